@@ -1,0 +1,27 @@
+# Sourced by scripts/run and scripts/test: Debian packages and their installation.
+
+# What the program needs to build and run.
+PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-dev)
+# What the tests need on top: the external checkers and the time zones.
+PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata)
+
+# Installs the packages that are not installed yet (through sudo when not root).
+plix_install_missing() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+plix_jobs() {
+    nproc 2>/dev/null || echo 2
+}
