@@ -305,3 +305,147 @@ QByteArray DatBuilder::position129025(double lat, double lon)
     put32(b, uint32_t(int32_t(std::lround(lon * 1e7))));
     return b;
 }
+
+namespace {
+
+constexpr double AisCoordinateUnits = 1e7;       // per degree
+constexpr double AisCogUnits = 1e4;              // per radian
+constexpr double AisSogUnits = 100;              // per m/s
+constexpr double AisSizeUnits = 10;              // per metre
+constexpr char AisPad = '@';
+constexpr char Filler = char(0xFF);
+
+void putAisHead(QByteArray &b, uint8_t messageId, uint32_t mmsi)
+{
+    DatBuilder::put8(b, messageId);
+    DatBuilder::put32(b, mmsi);
+}
+
+void putCoordinates(QByteArray &b, double lat, double lon)
+{
+    DatBuilder::put32(b, uint32_t(int32_t(std::lround(lon * AisCoordinateUnits))));
+    DatBuilder::put32(b, uint32_t(int32_t(std::lround(lat * AisCoordinateUnits))));
+}
+
+void putCourse(QByteArray &b, double cogRad, double sogMs)
+{
+    DatBuilder::put16(b, uint16_t(std::lround(cogRad * AisCogUnits)));
+    DatBuilder::put16(b, uint16_t(std::lround(sogMs * AisSogUnits)));
+}
+
+void putSize(QByteArray &b, double metres)
+{
+    DatBuilder::put16(b, uint16_t(std::lround(metres * AisSizeUnits)));
+}
+
+void fill(QByteArray &b, int count)
+{
+    b.append(QByteArray(count, Filler));
+}
+
+} // namespace
+
+QByteArray DatBuilder::aisText(const QByteArray &text, int size)
+{
+    return text.left(size).leftJustified(size, AisPad);
+}
+
+void DatBuilder::set16(QByteArray &b, int offset, uint16_t v)
+{
+    b[offset] = char(v & 0xFF);
+    b[offset + 1] = char(v >> 8);
+}
+
+void DatBuilder::set32(QByteArray &b, int offset, uint32_t v)
+{
+    set16(b, offset, uint16_t(v));
+    set16(b, offset + 2, uint16_t(v >> 16));
+}
+
+QByteArray DatBuilder::aisClassAPosition129038(uint32_t mmsi, double lat, double lon, double cogRad, double sogMs,
+                                               uint8_t navStatus, uint8_t messageId)
+{
+    QByteArray b;
+    putAisHead(b, messageId, mmsi);
+    putCoordinates(b, lat, lon);
+    fill(b, 1);                                      // accuracy, RAIM, time stamp
+    putCourse(b, cogRad, sogMs);
+    fill(b, 7);                                      // communication state, transceiver, heading, rate of turn
+    put8(b, navStatus);
+    fill(b, 1);
+    return b;                                        // 27 bytes
+}
+
+QByteArray DatBuilder::aisClassBPosition129039(uint32_t mmsi, double lat, double lon, double cogRad, double sogMs,
+                                               uint8_t messageId)
+{
+    QByteArray b;
+    putAisHead(b, messageId, mmsi);
+    putCoordinates(b, lat, lon);
+    fill(b, 1);
+    putCourse(b, cogRad, sogMs);
+    fill(b, 8);                                      // communication state, transceiver, heading, flags
+    return b;                                        // 26 bytes
+}
+
+QByteArray DatBuilder::aisClassBExtended129040(uint32_t mmsi, double lat, double lon, uint8_t shipType,
+                                               double length, double beam, const QByteArray &name,
+                                               uint8_t messageId)
+{
+    QByteArray b;
+    putAisHead(b, messageId, mmsi);
+    putCoordinates(b, lat, lon);
+    fill(b, 1);
+    putCourse(b, 0, 0);
+    fill(b, 2);
+    put8(b, shipType);
+    fill(b, 3);                                      // heading, regional bits
+    putSize(b, length);
+    putSize(b, beam);
+    fill(b, 4);                                      // reference points
+    b.append(aisText(name, 20));
+    fill(b, 2);
+    return b;                                        // 54 bytes
+}
+
+QByteArray DatBuilder::aisClassAStatic129794(uint32_t mmsi, uint32_t imo, const QByteArray &callsign,
+                                             const QByteArray &name, uint8_t shipType, double length, double beam,
+                                             double draught, const QByteArray &destination, uint8_t messageId)
+{
+    QByteArray b;
+    putAisHead(b, messageId, mmsi);
+    put32(b, imo);
+    b.append(aisText(callsign, 7));
+    b.append(aisText(name, 20));
+    put8(b, shipType);
+    putSize(b, length);
+    putSize(b, beam);
+    fill(b, 10);                                     // reference points, ETA
+    putSize(b, draught);
+    b.append(aisText(destination, 20));
+    fill(b, 2);
+    return b;                                        // 75 bytes
+}
+
+QByteArray DatBuilder::aisClassBStaticA129809(uint32_t mmsi, const QByteArray &name, uint8_t messageId)
+{
+    QByteArray b;
+    putAisHead(b, messageId, mmsi);
+    b.append(aisText(name, 20));
+    fill(b, 1);
+    return b;                                        // 26 bytes
+}
+
+QByteArray DatBuilder::aisClassBStaticB129810(uint32_t mmsi, uint8_t shipType, const QByteArray &callsign,
+                                              double length, double beam, uint8_t messageId)
+{
+    QByteArray b;
+    putAisHead(b, messageId, mmsi);
+    put8(b, shipType);
+    b.append(aisText(QByteArray(), 7));              // vendor
+    b.append(aisText(callsign, 7));
+    putSize(b, length);
+    putSize(b, beam);
+    fill(b, 10);                                     // reference points, mothership
+    return b;                                        // 34 bytes
+}

@@ -80,6 +80,27 @@ public:
     static QByteArray timeDate129033(qint64 utcMs, int16_t localOffsetMin = 0);
     static QByteArray position129025(double lat, double lon);
 
+    // AIS payloads in the layouts receivers send; fields not named here are
+    // 0xFF. lat/lon in degrees, cog in radians, sog in m/s, sizes in metres;
+    // texts are padded with '@' (or cut) to their field.
+    static QByteArray aisClassAPosition129038(uint32_t mmsi, double lat, double lon, double cogRad = 0,
+                                              double sogMs = 0, uint8_t navStatus = 0, uint8_t messageId = 1);
+    static QByteArray aisClassBPosition129039(uint32_t mmsi, double lat, double lon, double cogRad = 0,
+                                              double sogMs = 0, uint8_t messageId = 18);
+    static QByteArray aisClassBExtended129040(uint32_t mmsi, double lat, double lon, uint8_t shipType,
+                                              double length, double beam, const QByteArray &name,
+                                              uint8_t messageId = 19);
+    static QByteArray aisClassAStatic129794(uint32_t mmsi, uint32_t imo, const QByteArray &callsign,
+                                            const QByteArray &name, uint8_t shipType, double length, double beam,
+                                            double draught, const QByteArray &destination, uint8_t messageId = 5);
+    static QByteArray aisClassBStaticA129809(uint32_t mmsi, const QByteArray &name, uint8_t messageId = 24);
+    static QByteArray aisClassBStaticB129810(uint32_t mmsi, uint8_t shipType, const QByteArray &callsign,
+                                             double length, double beam, uint8_t messageId = 24);
+    static QByteArray aisText(const QByteArray &text, int size);
+    // Overwrites bytes of a composed payload (e.g. a "not available" value).
+    static void set16(QByteArray &b, int offset, uint16_t v);
+    static void set32(QByteArray &b, int offset, uint32_t v);
+
     // Little-endian field writers for composing other payloads.
     static void put8(QByteArray &b, uint8_t v) { b.append(char(v)); }
     static void put16(QByteArray &b, uint16_t v);
