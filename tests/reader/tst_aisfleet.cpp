@@ -154,6 +154,24 @@ void TestAisFleet::minimumPayloads()
     feed(shortFleet, pgn, payload.left(minimum - 1));
     QVERIFY(shortFleet.vessels.empty());
 
+    // The vessel's own decoders check the length as well.
+    const std::vector<unsigned char> shortRecord = aisRecord(pgn, payload.left(minimum - 1));
+    AISVessel direct(Mmsi, 0);
+    switch (pgn) {
+    case PgnAisClassAPosition: direct.AIS_Class_A_Position_Report_129038(shortRecord.data(), 1, 0); break;
+    case PgnAisClassBPosition: direct.AIS_Class_B_Position_Report_129039(shortRecord.data(), 1, 0); break;
+    case PgnAisClassBExtendedPosition:
+        direct.AIS_Class_B_Extended_Position_Report_129040(shortRecord.data(), 1, 0);
+        break;
+    case PgnAisClassAStatic: direct.AIS_Class_A_Static_and_Voyage_Related_Data_129794(shortRecord.data()); break;
+    case PgnAisClassBStaticA: direct.AIS_Class_B_static_Part_A_129809(shortRecord.data()); break;
+    case PgnAisClassBStaticB: direct.AIS_Class_B_static_Part_B_129810(shortRecord.data()); break;
+    }
+    QVERIFY(direct.positions.empty());
+    QVERIFY(direct.classA);
+    QCOMPARE(direct.name[0], '\0');
+    QCOMPARE(direct.callsign[0], '\0');
+
     // Exactly the minimum, and the longest payload a record can carry.
     for (const QByteArray &p : {payload.left(minimum), payload.leftJustified(255, char(0xFF))}) {
         AISFleet fleet;
