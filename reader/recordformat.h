@@ -2,6 +2,8 @@
 // The version 4 recorder data file: record layouts and the functions that
 // interpret a single record.
 
+#include "bytes.h"
+
 #include <cstdint>
 
 // Set by "/anypgn" before any reader exists; read by validateMessage.
@@ -80,6 +82,20 @@ constexpr uint32_t YearMask = 0x7F, MonthMask = 0x0F, DayMask = 0x1F, HourMask =
                    SecondsMask = 0x1F;
 constexpr int BaseYear = 1980;
 } // namespace FatTime
+
+// Field access on a record whose first 8 bytes are in memory.
+inline uint16_t recordTime(const unsigned char *record) { return plix::le16(record + RecordTimeOffset); }
+inline uint32_t recordId(const unsigned char *record) { return plix::le32(record + RecordIdOffset); }
+inline bool isServiceRecord(const unsigned char *record) { return recordId(record) == ServiceId; }
+inline char serviceKind(const unsigned char *record) { return char(record[ServiceRecord::KindOffset]); }
+inline char serviceSubKind(const unsigned char *record) { return char(record[ServiceRecord::SubKindOffset]); }
+// Audio note ('Y'+'W') and information ('Y'+'I') records: timed, never the end of the data.
+inline bool isAudioOrInformation(const unsigned char *record)
+{
+    return serviceKind(record) == ServiceRecord::KindY
+           && (serviceSubKind(record) == ServiceRecord::SubKindAudio
+               || serviceSubKind(record) == ServiceRecord::SubKindInformation);
+}
 
 // Results of validateMessage.
 enum MessageValidity { MessageValid = 0, MessageSkippable = 1, MessageDamaged = 2 };

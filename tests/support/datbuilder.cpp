@@ -200,6 +200,13 @@ void DatBuilder::clear()
     m_sequence = 0;
 }
 
+QByteArray DatBuilder::takeBytes()
+{
+    QByteArray out;
+    out.swap(m_bytes);
+    return out;
+}
+
 bool DatBuilder::writeTo(const QString &path) const
 {
     QFile f(path);

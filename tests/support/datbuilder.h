@@ -58,6 +58,9 @@ public:
     const QByteArray &bytes() const { return m_bytes; }
     int size() const { return m_bytes.size(); }
     void clear();
+    // Hands out the bytes composed so far and forgets them, keeping the clock:
+    // large recordings are written piece by piece.
+    QByteArray takeBytes();
     bool writeTo(const QString &path) const;
     // Writes into the folder and returns the path (empty on failure).
     QString save(const QTemporaryDir &dir, const QString &name) const;

@@ -1,0 +1,77 @@
+#include "blockbuffer.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+
+BlockBuffer::BlockBuffer(int blockSize) : m_block(size_t(std::max(blockSize, 1)))
+{
+}
+
+void BlockBuffer::attach(QIODevice *device)
+{
+    m_device = device;
+    m_blockStart = 0;
+    m_blockLength = 0;
+    m_devicePos = device ? device->pos() : 0;
+    m_deviceEnd = device == nullptr;
+    m_pos = 0;
+}
+
+void BlockBuffer::seek(qint64 pos)
+{
+    m_pos = std::max<qint64>(pos, 0);
+}
+
+void BlockBuffer::refill()
+{
+    const qint64 blockEnd = m_blockStart + m_blockLength;
+    if (m_pos < m_blockStart || m_pos > blockEnd) {
+        // A jump away from the block: start a new one at the position.
+        m_blockStart = m_pos;
+        m_blockLength = 0;
+        m_deviceEnd = m_device == nullptr;
+    } else {
+        // Keep the unread tail and append behind it.
+        const int keep = int(blockEnd - m_pos);
+        std::memmove(m_block.data(), m_block.data() + (m_pos - m_blockStart), size_t(keep));
+        m_blockStart = m_pos;
+        m_blockLength = keep;
+    }
+    if (m_deviceEnd)
+        return;
+    const qint64 wanted = m_blockStart + m_blockLength;
+    if (m_devicePos != wanted) {
+        if (!m_device->seek(wanted)) {
+            m_deviceEnd = true;
+            return;
+        }
+        m_devicePos = wanted;
+    }
+    const int capacity = int(m_block.size());
+    while (m_blockLength < capacity) {
+        const qint64 n = m_device->read(reinterpret_cast<char *>(m_block.data()) + m_blockLength,
+                                        capacity - m_blockLength);
+        if (n <= 0) {
+            // End of the device, or a read error, which ends the data the same way.
+            m_deviceEnd = true;
+            break;
+        }
+        m_blockLength += int(n);
+        m_devicePos += n;
+    }
+}
+
+int BlockBuffer::read(unsigned char *dest, int max)
+{
+    max = std::clamp(max, 0, int(m_block.size()));
+    if (m_pos < m_blockStart || m_pos + max > m_blockStart + m_blockLength)
+        refill();
+    const qint64 available = m_blockStart + m_blockLength - m_pos;
+    const int n = int(std::clamp<qint64>(available, 0, max));
+    if (n > 0)
+        std::memcpy(dest, m_block.data() + (m_pos - m_blockStart), size_t(n));
+    m_pos += n;
+    return n;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Reads a device through a block of memory of its own, with a logical
+// position that moves exactly as plain reads and seeks would move the
+// device's: stepping back over bytes still in the block costs nothing, and
+// sequential reading costs one device read per block.
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <vector>
+
+class QIODevice;
+
+class BlockBuffer
+{
+public:
+    static constexpr int DefaultBlockSize = 256 * 1024;
+
+    explicit BlockBuffer(int blockSize = DefaultBlockSize);
+
+    // Starts reading `device` (or nothing, when null) at position 0.
+    void attach(QIODevice *device);
+
+    qint64 pos() const { return m_pos; }
+    // Any position from 0 on; the device is touched only by the next read.
+    void seek(qint64 pos);
+    // Copies up to `max` bytes (at most the block size) from the position on
+    // and moves the position past them; fewer at the end of the device.
+    int read(unsigned char *dest, int max);
+
+private:
+    void refill();
+
+    QIODevice *m_device = nullptr;
+    std::vector<unsigned char> m_block;
+    qint64 m_blockStart = 0;   // device position of m_block[0]
+    int m_blockLength = 0;     // bytes of m_block that hold data
+    qint64 m_devicePos = 0;    // where the device is positioned
+    bool m_deviceEnd = false;  // the device had nothing behind the block
+    qint64 m_pos = 0;
+};

@@ -1,0 +1,203 @@
+// LogReader: opening a file, the header check, the two record readers and the
+// record stream of repaired and joined copies.
+//
+// Records are read as the recorder format suggests, "read 270 bytes, judge
+// them, step back to the end of the record", but through BlockBuffer, so a
+// step back is arithmetic on a block in memory and the logical position (and
+// with it GetProgress) is exactly that of plain reads and seeks.
+
+#include "logreader.h"
+
+#include "bytes.h"
+#include "recordformat.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+constexpr qint64 MinFileSize = SignatureRecord::Size + ServiceRecordSize; // a signature and an end record
+constexpr int HeaderReadSize = 16;                                        // reaches the v5 signature
+// A skipped record is passed over when the next one follows within this time.
+constexpr uint16_t MaxSkipFollowMs = 49;
+
+bool bytesEqual(const unsigned char *p, const char *text, int length)
+{
+    return std::memcmp(p, text, size_t(length)) == 0;
+}
+
+uint32_t saturatingAdd(uint32_t total, int64_t step)
+{
+    const int64_t sum = int64_t(total) + step;
+    if (sum < 0)
+        return 0;
+    if (sum > int64_t(std::numeric_limits<uint32_t>::max()))
+        return std::numeric_limits<uint32_t>::max();
+    return uint32_t(sum);
+}
+} // namespace
+
+void LogReader::SetNewFile(const QString &path)
+{
+    file.close();
+    startTime = 0;
+    startMs = 0;
+    durationMin = 0;
+    endFatTime = 0;
+    needsRepair = false;
+    useTimeDate = useSystemTime = useGnssTime = false;
+    aisFleet = nullptr;
+    fileName = path;
+    file.setFileName(path);
+    // The block buffer does the buffering; Qt's own would only copy twice.
+    if (!path.isEmpty())
+        file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    fileSize = file.isOpen() ? file.size() : 0;
+    block.attach(file.isOpen() ? &file : nullptr);
+}
+
+double LogReader::GetProgress() const
+{
+    if (!file.isOpen() || fileSize <= 0)
+        return 0;
+    return double(filePos()) / double(fileSize);
+}
+
+int LogReader::ValidateHeader()
+{
+    elapsedMs = 0;
+    if (!file.isOpen())
+        return HeaderNotOpen;
+    if (fileSize < MinFileSize)
+        return HeaderTooSmall;
+    unsigned char head[HeaderReadSize];
+    if (block.read(head, HeaderReadSize) < HeaderReadSize)
+        return HeaderReadError;
+    if (bytesEqual(head + SignatureRecord::V5SignatureOffset, SignatureRecord::V5Signature,
+                   SignatureRecord::SignatureLength))
+        return HeaderVersion5;
+    if (!bytesEqual(head + SignatureRecord::SignatureOffset, SignatureRecord::Signature,
+                    SignatureRecord::SignatureLength))
+        return HeaderBadSignature;
+    firstRecordTime = recordTime(head);
+
+    unsigned char last[ServiceRecordSize];
+    fileSeek(fileSize - ServiceRecordSize);
+    if (block.read(last, ServiceRecordSize) < ServiceRecordSize)
+        return HeaderReadError;
+    if (isServiceRecord(last) && serviceKind(last) == ServiceRecord::KindEnd)
+        durationMin = onPlixE(&endFatTime, last);
+    if (endFatTime == 0 || isInvalidFATTime(endFatTime)) {
+        endFatTime = 0;
+        needsRepair = true;
+        fileSeek(SignatureRecord::Size);
+        recoveryTimeData(&durationMin, &endFatTime);
+    }
+    fileSeek(SignatureRecord::Size);
+    return HeaderUsable;
+}
+
+int64_t LogReader::readNextMessage_nf(int size, unsigned char *buffer)
+{
+    const qint64 start = filePos();
+    const int n = block.read(buffer, size);
+    const int validity = validateMessage(n, buffer);
+    if (validity == MessageValid) {
+        const int length = messageSize(buffer);
+        fileSeek(start + length);
+        return length;
+    }
+    needsRepair = true;
+    if (validity == MessageDamaged)
+        return 0;
+
+    // One skippable record is passed over when the next one follows in step.
+    const uint16_t skippedTime = recordTime(buffer);
+    const qint64 next = start + messageSize(buffer);
+    fileSeek(next);
+    const int m = block.read(buffer, size);
+    if (validateMessage(m, buffer) != MessageValid)
+        return 0;
+    const uint16_t followTime = recordTime(buffer);
+    const int lag = int(followTime) - int(skippedTime) + (followTime < skippedTime ? MaxRecordTime : 0);
+    if (lag > MaxSkipFollowMs)
+        return 0;
+    const int length = messageSize(buffer);
+    fileSeek(next + length);
+    return length;
+}
+
+int64_t LogReader::readNextMessage(int size, unsigned char *buffer)
+{
+    for (;;) {
+        const int64_t length = readNextMessage_nf(size, buffer);
+        if (length == 0 || filterMode == FilterOff || filterPasses(recordId(buffer)))
+            return length;
+    }
+}
+
+void LogReader::DirtyHack()
+{
+    needsRepair = true;
+    if (startTime == 0)
+        startTime = 1;
+    if (endFatTime == 0)
+        endFatTime = 1;
+}
+
+int LogReader::GetFirstRecord(unsigned char *buffer)
+{
+    if (!needsRepair || startTime == 0 || endFatTime == 0)
+        return 0;
+    fileSeek(0);
+    elapsedMs = 0;
+    if (fileSize < MinFileSize)
+        return 0;
+    if (block.read(buffer, SignatureRecord::Size) < SignatureRecord::Size)
+        return 0;
+    if (!bytesEqual(buffer + SignatureRecord::SignatureOffset, SignatureRecord::Signature,
+                    SignatureRecord::SignatureLength))
+        return 0;
+    prevTime = firstRecordTime;
+    curTime = startTime;
+    curMs = startMs;
+    return SignatureRecord::Size;
+}
+
+int LogReader::GetNextRecord(unsigned char *buffer)
+{
+    const int64_t length = readNextMessage(RecordReadSize, buffer);
+    if (length == 0)
+        return 0;
+    int64_t step;
+    if (isServiceRecord(buffer)) {
+        const char kind = serviceKind(buffer);
+        if (kind == ServiceRecord::KindMinuteGap) {
+            step = onPlixT(prevTime, buffer);
+            if (step == 0)
+                return 0;
+        } else if (kind == ServiceRecord::KindY && isAudioOrInformation(buffer)) {
+            step = onMessage(prevTime, buffer);
+        } else {
+            // The end record (a new one follows from GetLastRecord) or the end of the readable data.
+            return 0;
+        }
+    } else {
+        step = onMessage(prevTime, buffer);
+    }
+    prevTime = recordTime(buffer);
+    elapsedMs = saturatingAdd(elapsedMs, step);
+    return int(length);
+}
+
+int LogReader::GetLastRecord(unsigned char *buffer)
+{
+    if (endFatTime == 0)
+        return 0;
+    plix::put16(buffer + RecordTimeOffset, prevTime);
+    plix::put32(buffer + RecordIdOffset, ServiceId);
+    buffer[ServiceRecord::KindOffset] = ServiceRecord::KindEnd;
+    plix::put16(buffer + EndRecord::DurationOffset, durationMin);
+    plix::put32(buffer + EndRecord::FatTimeOffset, endFatTime);
+    buffer[EndRecord::ZoneOffset] = 0; // the end time is already UTC
+    return ServiceRecordSize;
+}

@@ -1,0 +1,344 @@
+// LogReader: the time model. Record times are milliseconds within the minute;
+// absolute time comes from the end record and from the time messages on the
+// network, which a recovery scan turns into start, end and duration when the
+// end record is missing or refused.
+
+#include "logreader.h"
+
+#include "bytes.h"
+#include "fattime.h"
+#include "platformtime.h"
+#include "recordformat.h"
+#include "timemessages.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// End records dated 2015-01-01 come from a recorder whose clock was never set.
+constexpr uint32_t UnsetClockFatDate = 0x4621;
+constexpr int FatDateShift = 16;
+constexpr int ZoneQuarterMinutes = 15;
+constexpr int MaxZoneMinutes = 840;
+constexpr int64_t SecondsPerZoneQuarter = ZoneQuarterMinutes * 60;
+constexpr uint32_t MinEndYearField = 10;  // 1990
+constexpr uint32_t MaxEndYearField = 100; // 2080
+constexpr int MaxMsFromFirstRecord = 5000;
+constexpr char DateRangeFormat[] = "yyyy-MM-dd HH:mm";
+constexpr int DateRangeFormatLength = 16;
+
+// Time kinds of the recovery scan, in the order of their priority.
+enum TimeKind { KindSystemTime, KindGnss, KindTimeDate, TimeKindCount };
+
+struct KindTimes {
+    bool hasStart = false;
+    SecondsMs start;
+    bool seen = false;
+    int64_t lastSeconds = 0;
+    int lastMs = 0;
+    int64_t lastElapsed = 0;
+};
+
+FatFields fieldsOf(const std::tm &t)
+{
+    FatFields f;
+    f.year = t.tm_year + 1900;
+    f.month = t.tm_mon + 1;
+    f.day = t.tm_mday;
+    f.hour = t.tm_hour;
+    f.minute = t.tm_min;
+    f.second = t.tm_sec;
+    return f;
+}
+
+uint16_t saturatedMinutes(int64_t ms)
+{
+    return uint16_t(std::clamp<int64_t>(ms / MsPerMinute, 0, UINT16_MAX));
+}
+} // namespace
+
+uint16_t LogReader::onMessage(uint16_t previousTime, const unsigned char *record) const
+{
+    const uint16_t time = recordTime(record);
+    return uint16_t(time - previousTime + (time < previousTime ? MaxRecordTime : 0));
+}
+
+int64_t LogReader::onPlixT(uint16_t previousTime, const unsigned char *record)
+{
+    using namespace MinuteGapRecord;
+    const uint16_t now = plix::le16(record + CounterNowOffset);
+    const uint16_t before = plix::le16(record + CounterPrevOffset);
+    const int minutes = int(now) - int(before) + (now < before ? CounterModulo : 0);
+    if (minutes == 0) {
+        needsRepair = true;
+        return 0;
+    }
+    return int64_t(recordTime(record)) - previousTime + int64_t(minutes) * MsPerMinute;
+}
+
+uint16_t LogReader::onPlixE(uint32_t *fatOut, const unsigned char *record) const
+{
+    *fatOut = 0;
+    uint32_t fat = plix::le32(record + EndRecord::FatTimeOffset);
+    if ((fat >> FatDateShift) == UnsetClockFatDate)
+        return 0;
+    // isInvalidFATTime leaves dates such as 31 February through; they would
+    // become invalid times for every user of the end time.
+    if (!isCalendarFatTime(fat))
+        return 0;
+    const int zone = int8_t(record[EndRecord::ZoneOffset]);
+    if (zone != 0) {
+        if (zone * ZoneQuarterMinutes < -MaxZoneMinutes || zone * ZoneQuarterMinutes > MaxZoneMinutes)
+            return 0;
+        // Through the C library's local time: the net effect is the wall
+        // time minus the zone offset, off by a daylight-saving change of this
+        // computer only right around one.
+        const FatFields f = fatFields(fat);
+        std::tm local{};
+        local.tm_year = f.year - 1900;
+        local.tm_mon = f.month - 1;
+        local.tm_mday = f.day;
+        local.tm_hour = f.hour;
+        local.tm_min = f.minute;
+        local.tm_sec = f.second;
+        local.tm_isdst = -1;
+        int64_t seconds;
+        std::tm shifted{};
+        if (!localToSeconds(local, &seconds)
+            || !localBrokenDown(seconds - int64_t(zone) * SecondsPerZoneQuarter, &shifted)
+            || !packFatTime(fieldsOf(shifted), &fat))
+            return 0;
+    }
+    const uint32_t month = (fat >> FatTime::MonthShift) & FatTime::MonthMask;
+    const uint32_t yearField = (fat >> FatTime::YearShift) & FatTime::YearMask;
+    if (month == 0 || yearField < MinEndYearField || yearField > MaxEndYearField)
+        return 0;
+    *fatOut = fat;
+    return plix::le16(record + EndRecord::DurationOffset);
+}
+
+bool LogReader::is_valid_time(uint16_t date, uint32_t ms) const
+{
+    int64_t endSeconds;
+    if (endFatTime == 0 || !fatToUnixSeconds(endFatTime, &endSeconds))
+        return true;
+    const int64_t endMinuteMs = (endSeconds - endSeconds % 60) * MsPerSecond;
+    const int64_t t = int64_t(date) * MsPerDay + ms;
+    return t >= endMinuteMs - int64_t(durationMin) * MsPerMinute - MsPerMinute && t <= endMinuteMs + MsPerMinute;
+}
+
+int64_t LogReader::decodeDateTime(const unsigned char *dateTime, int *ms)
+{
+    const uint16_t date = plix::le16(dateTime);
+    const uint32_t units = plix::le32(dateTime + DateBytes);
+    if (date == DateNotAvailable || units == TimeOfDayNotAvailable)
+        return 0;
+    const uint32_t msOfDay = units / TimeUnitsPerMs;
+    if (!is_valid_time(date, msOfDay))
+        return 0;
+    *ms = int(msOfDay % MsPerSecond);
+    lastTimeBytes.fill(0);
+    std::memcpy(lastTimeBytes.data(), dateTime, DateTimeBytes);
+    return int64_t(date) * SecondsPerDay + msOfDay / MsPerSecond;
+}
+
+int64_t LogReader::onSysTime126992(const unsigned char *record, int *ms)
+{
+    return decodeDateTime(record + SystemTime::DateOffset, ms);
+}
+
+int64_t LogReader::onSysTime129029(const unsigned char *record, int *ms)
+{
+    // A shorter payload does not reach the time: the bytes behind it belong
+    // to no message.
+    if (record[FastPacketLengthOffset] < GnssPosition::TimePayloadLength)
+        return 0;
+    return decodeDateTime(record + GnssPosition::DateOffset, ms);
+}
+
+int64_t LogReader::onSysTime(const unsigned char *record, int *ms)
+{
+    const unsigned char *bytes = record + TimeDate::CompareOffset;
+    if (!timeDateSeen) {
+        // The first message after a reset may be stale: it is only remembered.
+        timeDateSeen = true;
+        std::memcpy(lastTimeBytes.data(), bytes, TimeDate::CompareLength);
+        return 0;
+    }
+    if (std::memcmp(lastTimeBytes.data(), bytes, TimeDate::CompareLength) == 0)
+        return 0;
+    const uint16_t date = plix::le16(record + TimeDate::DateOffset);
+    const uint32_t msOfDay = plix::le32(record + TimeDate::TimeOffset) / TimeUnitsPerMs;
+    *ms = int(msOfDay % MsPerSecond);
+    std::memcpy(lastTimeBytes.data(), bytes, TimeDate::CompareLength);
+    if (!is_valid_time(date, msOfDay))
+        return 0;
+    int16_t offsetMin = plix::le16s(record + TimeDate::LocalOffsetOffset);
+    if (offsetMin == TimeDate::LocalOffsetNotAvailable)
+        offsetMin = 0;
+    // The sender's local time, used as if it were UTC.
+    return int64_t(date) * SecondsPerDay + msOfDay / MsPerSecond + int64_t(offsetMin) * 60;
+}
+
+bool LogReader::recoveryTimeData(uint16_t *durationOut, uint32_t *endOut)
+{
+    const bool quick = durationOut == nullptr && endOut == nullptr;
+    timeDateSeen = false;
+    if (endOut)
+        *endOut = 0;
+
+    const auto useKind = [this](int kind) {
+        useSystemTime = kind == KindSystemTime;
+        useGnssTime = kind == KindGnss;
+        useTimeDate = kind == KindTimeDate;
+    };
+
+    KindTimes kinds[TimeKindCount];
+    bool anyUsed = false;
+    int64_t elapsed = 0;
+    uint16_t previous = firstRecordTime;
+    unsigned char record[RecordReadSize];
+    while (readNextMessage(RecordReadSize, record) > 0) {
+        if (isServiceRecord(record)) {
+            const char kind = serviceKind(record);
+            if (kind == ServiceRecord::KindMinuteGap) {
+                elapsed += onPlixT(previous, record);
+                previous = recordTime(record);
+                continue;
+            }
+            if (kind == ServiceRecord::KindEnd) {
+                if (anyUsed)
+                    break;
+                if (endOut) {
+                    const uint16_t minutes = onPlixE(endOut, record);
+                    if (durationOut)
+                        *durationOut = minutes;
+                }
+                return false;
+            }
+            if (kind == ServiceRecord::KindY && serviceSubKind(record) == ServiceRecord::SubKindInformation)
+                continue;
+            if (kind == ServiceRecord::KindY && serviceSubKind(record) != ServiceRecord::SubKindAudio)
+                break;
+        }
+        elapsed += onMessage(previous, record);
+        previous = recordTime(record);
+        if (isServiceRecord(record))
+            continue;
+
+        int kind;
+        int ms = 0;
+        int64_t seconds;
+        switch (getPGN(recordId(record))) {
+        case PgnSystemTime:
+            kind = KindSystemTime;
+            seconds = onSysTime126992(record, &ms);
+            break;
+        case PgnGnssPosition:
+            kind = KindGnss;
+            seconds = onSysTime129029(record, &ms);
+            break;
+        case PgnTimeDate:
+            kind = KindTimeDate;
+            seconds = onSysTime(record, &ms);
+            break;
+        default:
+            continue;
+        }
+        if (seconds == 0)
+            continue;
+        KindTimes &k = kinds[kind];
+        if (!k.hasStart) {
+            // A start at or before 1970 would read as "unknown" or worse.
+            const SecondsMs start = minusMs(seconds, ms, elapsed);
+            if (start.seconds > 0) {
+                k.start = start;
+                k.hasStart = true;
+            }
+        }
+        k.seen = true;
+        k.lastSeconds = seconds;
+        k.lastMs = ms;
+        k.lastElapsed = elapsed;
+        anyUsed = true;
+        if (quick && kind == KindSystemTime && k.hasStart) {
+            startTime = k.start.seconds;
+            startMs = uint16_t(k.start.ms);
+            useKind(KindSystemTime);
+            return true;
+        }
+    }
+
+    for (int kind = 0; kind < TimeKindCount; ++kind) {
+        if (kinds[kind].hasStart) {
+            startTime = kinds[kind].start.seconds;
+            startMs = uint16_t(kinds[kind].start.ms);
+            useKind(kind);
+            break;
+        }
+    }
+    if (durationOut)
+        *durationOut = saturatedMinutes(elapsed);
+    bool anySeen = false;
+    for (int kind = 0; kind < TimeKindCount; ++kind) {
+        const KindTimes &k = kinds[kind];
+        if (!k.seen)
+            continue;
+        anySeen = true;
+        const int64_t endSeconds = k.lastSeconds + (elapsed + k.lastMs - k.lastElapsed) / MsPerSecond;
+        std::tm utc{};
+        uint32_t fat;
+        if (!utcBrokenDown(endSeconds, &utc) || !packFatTime(fieldsOf(utc), &fat))
+            continue; // not storable: the next kind may be
+        if (endOut)
+            *endOut = fat;
+        useKind(kind);
+        break;
+    }
+    return anySeen;
+}
+
+void LogReader::initGmtStartTime(int64_t fallback)
+{
+    if (startTime != 0)
+        return;
+    recoveryTimeData(nullptr, nullptr);
+    if (startTime == 0)
+        startTime = fallback;
+    fileSeek(SignatureRecord::Size);
+}
+
+QDateTime LogReader::GetStartRecordGmtDateTime()
+{
+    initGmtStartTime(0);
+    if (startTime == 0)
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(int64_t(uint32_t(startTime)) * MsPerSecond + startMs, Qt::UTC);
+}
+
+bool LogReader::CheckDateRange(const QDateTime &from, const QDateTime &to)
+{
+    if (!from.isValid() || !to.isValid())
+        return true;
+    if (endFatTime == 0)
+        return false;
+    const QDateTime end = QDateTime::fromString(LastRecordTimeLocal().left(DateRangeFormatLength),
+                                                QLatin1String(DateRangeFormat));
+    const QDateTime start = end.addSecs(-int64_t(durationMin) * 60);
+    return start < to && from < end;
+}
+
+int LogReader::MsFrom1stRecord() const
+{
+    const int d = int(prevTime) - int(firstRecordTime) + (prevTime < firstRecordTime ? MaxRecordTime : 0);
+    return d <= MaxMsFromFirstRecord ? d : 0;
+}
+
+void LogReader::ForceRepair()
+{
+    fileSeek(SignatureRecord::Size);
+    recoveryTimeData(&durationMin, &endFatTime);
+    needsRepair = true;
+}

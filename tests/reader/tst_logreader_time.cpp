@@ -1,0 +1,523 @@
+// LogReader's time model: time messages and their validity window, the
+// recovery scans, the start time, the date range and the real recordings.
+
+#include "readerprobe.h"
+#include "recordformat.h"
+#include "shareddata.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+const qint64 T0 = utcMs(2020, 6, 1, 11, 50, 10, 250);
+const qint64 Noon = utcMs(2020, 6, 1, 12, 0, 0);
+
+QByteArray frameAt(uint16_t time, uint32_t pgn, const QByteArray &payload)
+{
+    DatBuilder b;
+    b.record(time, pgn, payload);
+    return b.bytes();
+}
+
+QDateTime utc(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+// Start of a recording as the reader holds it, in UTC milliseconds.
+qint64 startOf(const ReaderProbe &r)
+{
+    return r.startTime * 1000 + r.startMs;
+}
+
+enum Kinds { System = 1, Gnss = 2, TimeAndDate = 4 };
+} // namespace
+
+class TestLogReaderTime : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void validityWindow_data();
+    void validityWindow();
+    void dateTimeDecoders_data();
+    void dateTimeDecoders();
+    void timeDateSequence();
+    void recoveryPriority_data();
+    void recoveryPriority();
+    void borrow();
+    void quickScan();
+    void scanSteps_data();
+    void scanSteps();
+    void scanStopsAtOtherY();
+    void forceRepair();
+    void durationSaturates();
+    void startBefore1970Ignored();
+    void endNotStorableTriesNextKind();
+    void checkDateRange_data();
+    void checkDateRange();
+    void msFromFirstRecord_data();
+    void msFromFirstRecord();
+    void realDirona();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestLogReaderTime::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestLogReaderTime::validityWindow_data()
+{
+    QTest::addColumn<qint64>("offset"); // from the end minute 12:00:00
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("end minute") << qint64(0) << true;
+    QTest::newRow("60 s after") << qint64(60000) << true;
+    QTest::newRow("60.001 s after") << qint64(60001) << false;
+    QTest::newRow("61 s after") << qint64(61000) << false;
+    QTest::newRow("duration and a minute before") << qint64(-11 * 60000) << true;
+    QTest::newRow("1 ms earlier") << qint64(-11 * 60000 - 1) << false;
+    QTest::newRow("a day earlier") << qint64(-86400000) << false;
+}
+
+void TestLogReaderTime::validityWindow()
+{
+    QFETCH(qint64, offset);
+    QFETCH(bool, accepted);
+    ReaderProbe r;
+    r.endFatTime = DatBuilder::fatTime(2020, 6, 1, 12, 0, 58); // seconds dropped: 12:00
+    r.durationMin = 10;
+    const qint64 t = Noon + offset;
+    QCOMPARE(r.is_valid_time(uint16_t(t / 86400000), uint32_t(t % 86400000)), accepted);
+    r.endFatTime = 0; // unknown end: every time
+    QVERIFY(r.is_valid_time(uint16_t(t / 86400000), uint32_t(t % 86400000)));
+    QVERIFY(r.is_valid_time(0, 0));
+}
+
+void TestLogReaderTime::dateTimeDecoders_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("endKnown");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<int>("ms");
+
+    const qint64 t = Noon + 1234;
+    const QByteArray gnss = DatBuilder::gnssPosition129029(t);
+    QTest::newRow("126992") << frameAt(100, 126992, DatBuilder::systemTime126992(t)) << false << t / 1000 << 234;
+    QTest::newRow("126992 in window") << frameAt(100, 126992, DatBuilder::systemTime126992(t)) << true << t / 1000
+                                      << 234;
+    QTest::newRow("126992 out of window")
+        << frameAt(100, 126992, DatBuilder::systemTime126992(t + 3600000)) << true << qint64(0) << 0;
+    QTest::newRow("126992 no date")
+        << frameAt(100, 126992, DatBuilder::systemTime126992(0xFFFF, DatBuilder::unitsOf(t))) << false << qint64(0)
+        << 0;
+    QTest::newRow("126992 no time")
+        << frameAt(100, 126992, DatBuilder::systemTime126992(DatBuilder::daysOf(t), 0xFFFFFFFF)) << false << qint64(0)
+        << 0;
+    QTest::newRow("126992 units below a ms")
+        << frameAt(100, 126992, DatBuilder::systemTime126992(DatBuilder::daysOf(t), DatBuilder::unitsOf(t) + 9))
+        << false << t / 1000 << 234;
+    QTest::newRow("129029") << frameAt(100, 129029, gnss) << false << t / 1000 << 234;
+    QTest::newRow("129029 seven bytes") << frameAt(100, 129029, gnss.left(7)) << false << t / 1000 << 234;
+    // Shorter payloads do not hold the time; the bytes behind them belong to no message.
+    QTest::newRow("129029 six bytes") << frameAt(100, 129029, gnss.left(6)) << false << qint64(0) << 0;
+    QTest::newRow("129029 empty") << frameAt(100, 129029, QByteArray()) << false << qint64(0) << 0;
+    QTest::newRow("129029 no date")
+        << frameAt(100, 129029, DatBuilder::gnssPosition129029(0xFFFF, DatBuilder::unitsOf(t))) << false << qint64(0)
+        << 0;
+}
+
+void TestLogReaderTime::dateTimeDecoders()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, endKnown);
+    QFETCH(qint64, seconds);
+    QFETCH(int, ms);
+    ReaderProbe r;
+    if (endKnown) {
+        r.endFatTime = DatBuilder::fatTime(2020, 6, 1, 12, 5, 0);
+        r.durationMin = 10;
+    }
+    r.lastTimeBytes.fill(0xAA);
+    // The whole 270-byte read buffer, as the readers hand it over.
+    QByteArray buffer = record;
+    buffer.append(QByteArray(RecordReadSize - record.size(), '\x77'));
+    const bool gnss = getPGN(recordId(bytesOf(record))) == 129029;
+    int outMs = -1;
+    const int64_t s = gnss ? r.onSysTime129029(bytesOf(buffer), &outMs) : r.onSysTime126992(bytesOf(buffer), &outMs);
+    QCOMPARE(qint64(s), seconds);
+    if (seconds == 0) {
+        QCOMPARE(outMs, -1);
+        QCOMPARE(r.lastTimeBytes[0], uint8_t(0xAA));
+    } else {
+        QCOMPARE(outMs, ms);
+        const int offset = gnss ? 9 : 8;
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.lastTimeBytes.data()), 8),
+                 record.mid(offset, 6) + QByteArray(2, '\0'));
+    }
+}
+
+void TestLogReaderTime::timeDateSequence()
+{
+    // The first 129033 after a reset is ignored, a repeat too, a new time is
+    // used; the local offset is added and the result taken as UTC.
+    ReaderProbe r;
+    const auto td = [](qint64 t, int16_t offset) { return frameAt(100, 129033, DatBuilder::timeDate129033(t, offset)); };
+    int ms = -1;
+    const QByteArray first = td(Noon + 500, 120);
+    QCOMPARE(r.onSysTime(bytesOf(first), &ms), int64_t(0));
+    QVERIFY(r.timeDateSeen);
+    QCOMPARE(r.onSysTime(bytesOf(first), &ms), int64_t(0));
+    QCOMPARE(ms, -1);
+    QCOMPARE(r.onSysTime(bytesOf(td(Noon + 1500, 120)), &ms), int64_t(Noon / 1000 + 1 + 7200));
+    QCOMPARE(ms, 500);
+    QCOMPARE(r.onSysTime(bytesOf(td(Noon + 2750, 0x7FFF)), &ms), int64_t(Noon / 1000 + 2));
+    QCOMPARE(ms, 750);
+    QCOMPARE(r.onSysTime(bytesOf(td(Noon + 3000, -60)), &ms), int64_t(Noon / 1000 + 3 - 3600));
+
+    // A 129033 carrying the date and time of the last used 126992 and a zero
+    // offset counts as a repeat.
+    const qint64 t = Noon + 4000;
+    QVERIFY(r.onSysTime126992(bytesOf(frameAt(100, 126992, DatBuilder::systemTime126992(t))), &ms) != 0);
+    QCOMPARE(r.onSysTime(bytesOf(td(t, 0)), &ms), int64_t(0));
+
+    // Refused by the window, yet remembered: the same message again is a repeat.
+    r.endFatTime = DatBuilder::fatTime(2020, 6, 1, 11, 0, 0);
+    const QByteArray late = td(Noon + 5250, 0);
+    ms = -1;
+    QCOMPARE(r.onSysTime(bytesOf(late), &ms), int64_t(0));
+    QCOMPARE(ms, 250);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.lastTimeBytes.data()), 8), late.mid(6, 8));
+}
+
+void TestLogReaderTime::recoveryPriority_data()
+{
+    QTest::addColumn<int>("kinds");
+    QTest::addColumn<int>("offsetMin"); // 129033 local offset
+    QTest::addColumn<int>("winner");
+    // Each kind claims its own clock: system time the true one, GNSS 2 s
+    // ahead, time and date 4 s ahead plus its local offset.
+    QTest::newRow("all three") << (System | Gnss | TimeAndDate) << 0 << int(System);
+    QTest::newRow("system time") << int(System) << 0 << int(System);
+    QTest::newRow("GNSS and time-date") << (Gnss | TimeAndDate) << 0 << int(Gnss);
+    QTest::newRow("GNSS") << int(Gnss) << 0 << int(Gnss);
+    QTest::newRow("time-date") << int(TimeAndDate) << 0 << int(TimeAndDate);
+    QTest::newRow("time-date, local offset") << int(TimeAndDate) << 120 << int(TimeAndDate);
+}
+
+void TestLogReaderTime::recoveryPriority()
+{
+    QFETCH(int, kinds);
+    QFETCH(int, offsetMin);
+    QFETCH(int, winner);
+    DatBuilder b;
+    b.start(T0);
+    for (int s = 0; s < 150; ++s) {
+        b.advance(37);
+        if (kinds & System)
+            b.message(126992, DatBuilder::systemTime126992(b.clockMs()));
+        b.advance(100);
+        if (kinds & Gnss)
+            b.message(129029, DatBuilder::gnssPosition129029(b.clockMs() + 2000));
+        b.advance(100);
+        if (kinds & TimeAndDate)
+            b.message(129033, DatBuilder::timeDate129033(b.clockMs() + 4000, int16_t(offsetMin)));
+        b.advance(100).message(129025, DatBuilder::position129025(1, 1));
+        b.advance(663);
+    }
+    const qint64 lastRecord = b.clockMs() - 663;
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "priority.DAT", b.bytes())), 0); // no end record: full scan
+    QVERIFY(r.needsRepair);
+
+    const qint64 ahead = winner == System ? 0 : winner == Gnss ? 2000 : 4000 + offsetMin * 60000LL;
+    QCOMPARE(startOf(r), T0 + ahead);
+    QCOMPARE(r.useSystemTime, winner == System);
+    QCOMPARE(r.useGnssTime, winner == Gnss);
+    QCOMPARE(r.useTimeDate, winner == TimeAndDate);
+    // The winner's last message moved on by the time recorded after it.
+    const qint64 endSeconds = (lastRecord + ahead) / 1000;
+    QCOMPARE(r.endFatTime, DatBuilder::fatTime(utc(endSeconds * 1000)));
+    QCOMPARE(int(r.durationMin), int((lastRecord - T0) / 60000));
+}
+
+void TestLogReaderTime::borrow()
+{
+    // 1234 ms after the signature a system time says 12:00:00.100: the
+    // recording started at 11:59:58.866, in both kinds of scan.
+    const QByteArray body = DatBuilder().signature(59000).bytes()
+                            + frameAt(234, 126992, DatBuilder::systemTime126992(Noon + 100));
+    for (bool withEnd : {true, false}) {
+        QByteArray bytes = body;
+        if (withEnd)
+            bytes += DatBuilder().endRecord(1000, 1, DatBuilder::fatTime(2020, 6, 1, 12, 0, 2)).bytes();
+        ReaderProbe r;
+        QCOMPARE(r.open(writeFile(m_dir, "borrow.DAT", bytes)), 0);
+        QCOMPARE(r.needsRepair, !withEnd);
+        QCOMPARE(r.GetStartRecordGmtDateTime(), utc(utcMs(2020, 6, 1, 11, 59, 58, 866)));
+        QVERIFY(r.useSystemTime);
+    }
+}
+
+void TestLogReaderTime::quickScan()
+{
+    // The start is found lazily: the first used system time ends the scan,
+    // GNSS and time-date only count when no system time follows.
+    const qint64 end = T0 + 120000;
+    for (bool withSystemTime : {true, false}) {
+        DatBuilder b;
+        b.start(T0);
+        b.advance(100).message(129029, DatBuilder::gnssPosition129029(b.clockMs() + 2000));
+        b.advance(100).message(129033, DatBuilder::timeDate129033(b.clockMs() + 4000));
+        b.advance(1000).message(129033, DatBuilder::timeDate129033(b.clockMs() + 4000));
+        if (withSystemTime) {
+            b.advance(100).message(126992, DatBuilder::systemTime126992(b.clockMs() + 700));
+            b.advance(100).message(126992, DatBuilder::systemTime126992(b.clockMs() - 5000));
+        }
+        b.advance(end - b.clockMs()).finish();
+        ReaderProbe r;
+        QCOMPARE(r.open(writeFile(m_dir, "quick.DAT", b.bytes())), 0);
+        QCOMPARE(r.startTime, int64_t(0));
+        QCOMPARE(r.GetStartRecordGmtDateTime(), utc(T0 + (withSystemTime ? 700 : 2000)));
+        QCOMPARE(r.useSystemTime, withSystemTime);
+        QCOMPARE(r.useGnssTime, !withSystemTime);
+        QCOMPARE(r.filePos(), qint64(14));
+        // The end record's times stay.
+        QCOMPARE(r.endFatTime, DatBuilder::fatTime(utc(end)));
+        QCOMPARE(int(r.durationMin), 2);
+        QVERIFY(!r.needsRepair);
+    }
+
+    // No time at all: unknown, then the fallback for the raw stream and windows.
+    DatBuilder b;
+    b.start(T0).advance(100).message(129025, DatBuilder::position129025(1, 1)).advance(1000).finish();
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "notime.DAT", b.bytes())), 0);
+    QVERIFY(!r.GetStartRecordGmtDateTime().isValid());
+    QCOMPARE(r.startTime, int64_t(0));
+    r.initGmtStartTime(DefaultStartTime);
+    QCOMPARE(r.startTime, int64_t(1420070400));
+    QCOMPARE(r.filePos(), qint64(14));
+    QCOMPARE(r.GetStartRecordGmtDateTime(), utc(1420070400000LL));
+}
+
+void TestLogReaderTime::scanSteps_data()
+{
+    QTest::addColumn<QByteArray>("records"); // between the signature (time 1000) and the system time (claims noon)
+    QTest::addColumn<int>("systemTimeAt");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<bool>("marked");
+
+    QTest::newRow("nothing between") << QByteArray() << 1500 << qint64(500) << false;
+    QTest::newRow("five minute gap") << DatBuilder().minuteGap(3000, 12, 7).bytes() << 3500
+                                     << qint64(2000 + 300000 + 500) << false;
+    QTest::newRow("gap across the counter wrap") << DatBuilder().minuteGap(3000, 1, 14399).bytes() << 3500
+                                                 << qint64(2000 + 120000 + 500) << false;
+    QTest::newRow("zero gap") << DatBuilder().minuteGap(3000, 7, 7).bytes() << 3500 << qint64(500) << true;
+    QTest::newRow("information adds nothing") << DatBuilder().information(30000).bytes() << 2000 << qint64(1000)
+                                              << false;
+    QTest::newRow("audio note steps") << DatBuilder().audioNote(30000, 1, 2, 5).bytes() << 2000
+                                      << qint64(29000 + 32000) << false;
+    QTest::newRow("wrap") << frameAt(59000, 129025, QByteArray(8, 0)) << 500 << qint64(58000 + 1500) << false;
+}
+
+void TestLogReaderTime::scanSteps()
+{
+    QFETCH(QByteArray, records);
+    QFETCH(int, systemTimeAt);
+    QFETCH(qint64, elapsed);
+    QFETCH(bool, marked);
+    const QByteArray bytes = DatBuilder().signature(1000).bytes() + records
+                             + frameAt(uint16_t(systemTimeAt), 126992, DatBuilder::systemTime126992(Noon))
+                             + DatBuilder().endRecord(uint16_t(systemTimeAt), 1, DatBuilder::fatTime(utc(Noon))).bytes();
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "steps.DAT", bytes)), 0);
+    QVERIFY(!r.needsRepair);
+    QCOMPARE(r.GetStartRecordGmtDateTime(), utc(Noon - elapsed));
+    QCOMPARE(r.needsRepair, marked);
+}
+
+void TestLogReaderTime::scanStopsAtOtherY()
+{
+    const QByteArray bytes = DatBuilder().signature(1000).service(1100, 'Y', "Z").bytes()
+                             + frameAt(1500, 126992, DatBuilder::systemTime126992(Noon));
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "otherY.DAT", bytes)), 0);
+    QCOMPARE(r.LastRecordTimeGmt(), QString("Unknown"));
+    QCOMPARE(r.Duration(), QString("< 1 min"));
+    QVERIFY(!r.GetStartRecordGmtDateTime().isValid());
+}
+
+void TestLogReaderTime::forceRepair()
+{
+    // Without time messages the scan takes the end record itself; with them
+    // it rebuilds end and duration whatever the end record says.
+    const uint32_t recorded = DatBuilder::fatTime(2020, 6, 1, 13, 0, 0);
+    DatBuilder plain;
+    plain.start(T0).advance(100).message(129025, DatBuilder::position129025(1, 1));
+    plain.endRecord(5000, 42, recorded, 4);
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "force1.DAT", plain.bytes())), 0);
+    QVERIFY(!r.needsRepair);
+    r.ForceRepair();
+    QVERIFY(r.needsRepair);
+    QCOMPARE(r.endFatTime, DatBuilder::fatTime(2020, 6, 1, 12, 0, 0));
+    QCOMPARE(int(r.durationMin), 42);
+    QCOMPARE(r.startTime, int64_t(0));
+
+    DatBuilder timed;
+    timed.start(T0);
+    for (int s = 0; s < 200; ++s)
+        timed.advance(500).message(126992, DatBuilder::systemTime126992(timed.clockMs())).advance(500);
+    timed.endRecord(5000, 42, recorded, 0);
+    ReaderProbe t;
+    QCOMPARE(t.open(writeFile(m_dir, "force2.DAT", timed.bytes())), 0);
+    QCOMPARE(t.LastRecordTimeGmt(), QString("2020-06-01 13:00:00"));
+    t.ForceRepair();
+    QVERIFY(t.needsRepair);
+    QCOMPARE(t.endFatTime, DatBuilder::fatTime(utc(T0 + 199500)));
+    QCOMPARE(int(t.durationMin), 3);
+    QCOMPARE(startOf(t), T0);
+}
+
+void TestLogReaderTime::durationSaturates()
+{
+    // 72000 minutes of gaps do not fit the 16-bit minutes: they stop at 65535.
+    DatBuilder b;
+    b.signature(0);
+    uint16_t counter = 0;
+    for (int i = 0; i < 5; ++i) {
+        const uint16_t next = uint16_t((counter + 14399) % 14400);
+        b.minuteGap(0, next, counter);
+        counter = next;
+    }
+    const qint64 claim = Noon + 5LL * 14399 * 60000;
+    b.raw(frameAt(0, 126992, DatBuilder::systemTime126992(claim)));
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "long.DAT", b.bytes())), 0);
+    QCOMPARE(int(r.durationMin), 65535);
+    QCOMPARE(r.endFatTime, DatBuilder::fatTime(utc(claim)));
+    QCOMPARE(startOf(r), Noon);
+}
+
+void TestLogReaderTime::startBefore1970Ignored()
+{
+    // A system time of 1970-01-01 00:00:01 five seconds into the recording
+    // would start it before 1970; the next one gives the start.
+    const QByteArray bytes = DatBuilder().signature(0).bytes()
+                             + frameAt(5000, 126992, DatBuilder::systemTime126992(0, 10000))
+                             + frameAt(6000, 126992, DatBuilder::systemTime126992(Noon));
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "epoch.DAT", bytes)), 0);
+    QCOMPARE(startOf(r), Noon - 6000);
+    QCOMPARE(r.endFatTime, DatBuilder::fatTime(utc(Noon)));
+    r.startTime = 0; // the quick scan likewise
+    r.initGmtStartTime(0);
+    QCOMPARE(startOf(r), Noon - 6000);
+}
+
+void TestLogReaderTime::endNotStorableTriesNextKind()
+{
+    // A system clock in 1975 gives the start but cannot end a FAT date-time:
+    // the end comes from GNSS, and so does the time kind.
+    const qint64 old = utcMs(1975, 3, 1, 8, 0, 0);
+    const QByteArray bytes = DatBuilder().signature(0).bytes()
+                             + frameAt(1000, 126992, DatBuilder::systemTime126992(old))
+                             + frameAt(2000, 129029, DatBuilder::gnssPosition129029(Noon));
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "1975.DAT", bytes)), 0);
+    QCOMPARE(startOf(r), old - 1000);
+    QCOMPARE(r.endFatTime, DatBuilder::fatTime(utc(Noon)));
+    QVERIFY(r.useGnssTime);
+    QVERIFY(!r.useSystemTime);
+
+    // With no storable kind at all the end stays unknown.
+    const QByteArray onlyOld = DatBuilder().signature(0).bytes()
+                               + frameAt(1000, 126992, DatBuilder::systemTime126992(old));
+    ReaderProbe o;
+    QCOMPARE(o.open(writeFile(m_dir, "1975only.DAT", onlyOld)), 0);
+    QCOMPARE(o.endFatTime, 0u);
+    QCOMPARE(o.LastRecordTimeGmt(), QString("Unknown"));
+}
+
+void TestLogReaderTime::checkDateRange_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<bool>("meets");
+    // Recording: 11:50 to 12:00 (end 12:00:58 cut to the minute, 10 minutes).
+    const auto at = [](int h, int m, int s = 0) { return utc(utcMs(2020, 6, 1, h, m, s)); };
+    QTest::newRow("no range") << QDateTime() << QDateTime() << true;
+    QTest::newRow("open end") << at(13, 0) << QDateTime() << true;
+    QTest::newRow("before") << at(11, 0) << at(11, 50) << false;
+    QTest::newRow("overlaps the start") << at(11, 0) << at(11, 50, 1) << true;
+    QTest::newRow("after") << at(12, 0) << at(13, 0) << false;
+    QTest::newRow("overlaps the end") << at(11, 59, 59) << at(13, 0) << true;
+    QTest::newRow("inside") << at(11, 55) << at(11, 56) << true;
+    QTest::newRow("around") << at(0, 0) << at(23, 0) << true;
+}
+
+void TestLogReaderTime::checkDateRange()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    ReaderProbe r;
+    r.endFatTime = DatBuilder::fatTime(2020, 6, 1, 12, 0, 58);
+    r.durationMin = 10;
+    QTEST(r.CheckDateRange(from, to), "meets");
+    r.endFatTime = 0;
+    QCOMPARE(r.CheckDateRange(from, to), !from.isValid() || !to.isValid());
+}
+
+void TestLogReaderTime::msFromFirstRecord_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("across the minute") << 59000 << 2000 << 3000;
+    QTest::newRow("6000 is too far") << 59000 << 5000 << 0;
+    QTest::newRow("5000 exactly") << 1000 << 6000 << 5000;
+    QTest::newRow("5001") << 1000 << 6001 << 0;
+    QTest::newRow("same") << 1000 << 1000 << 0;
+}
+
+void TestLogReaderTime::msFromFirstRecord()
+{
+    QFETCH(int, first);
+    QFETCH(int, previous);
+    ReaderProbe r;
+    r.firstRecordTime = uint16_t(first);
+    r.prevTime = uint16_t(previous);
+    QTEST(r.MsFrom1stRecord(), "ms");
+}
+
+void TestLogReaderTime::realDirona()
+{
+    // The recording without its end record rebuilds start, end and duration
+    // from its time messages; they agree with the complete file.
+    PLIX_REQUIRE_SHARED(complete, "data/dirona.DAT");
+    PLIX_REQUIRE_SHARED(noEnd, "data/dirona-noend.DAT");
+    ReaderProbe whole;
+    QCOMPARE(whole.open(complete), 0);
+    QVERIFY(!whole.needsRepair);
+    QCOMPARE(whole.LastRecordTimeGmt(), QString("2016-02-28 19:58:06"));
+    QCOMPARE(whole.Duration(), QString("1"));
+    const QDateTime start = whole.GetStartRecordGmtDateTime();
+    QVERIFY(whole.useSystemTime);
+
+    ReaderProbe rebuilt;
+    QCOMPARE(rebuilt.open(noEnd), 0);
+    QVERIFY(rebuilt.needsRepair);
+    QCOMPARE(rebuilt.LastRecordTimeGmt().left(16), whole.LastRecordTimeGmt().left(16));
+    QCOMPARE(rebuilt.Duration(), whole.Duration());
+    QCOMPARE(rebuilt.GetStartRecordGmtDateTime(), start);
+    QVERIFY(rebuilt.useSystemTime);
+    // The capture began at 19:57:02.364; the network's clock runs a few seconds ahead.
+    const qint64 captureStart = utcMs(2016, 2, 28, 19, 57, 2, 364);
+    QVERIFY2(qAbs(start.toMSecsSinceEpoch() - captureStart) < 5000, qPrintable(start.toString(Qt::ISODateWithMs)));
+}
+
+QTEST_GUILESS_MAIN(TestLogReaderTime)
+#include "tst_logreader_time.moc"
