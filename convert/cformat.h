@@ -1,0 +1,21 @@
+#pragma once
+// printf-style formatting that always writes "." as decimal point. The C
+// library's printf follows the process's C locale, which QCoreApplication
+// takes from the environment, so a German desktop would write "1,50" into a
+// GPX file.
+//
+// Supported: %d %i %u %f %c %s %% with the flags '-', '0', '+' and ' ', a
+// width, a precision (for %f and %s) and the length modifiers l and ll.
+// Numbers are rounded as printf rounds them in the "C" locale.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstdarg>
+
+void appendFormat(QByteArray &out, const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
+void appendFormatV(QByteArray &out, const char *format, va_list args);
+QByteArray formatText(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
+
+// The number in fixed-point notation with that many decimals ("%.*f").
+void appendFixed(QByteArray &out, double value, int decimals);

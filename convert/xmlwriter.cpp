@@ -1,0 +1,172 @@
+// The writer's streams: the output file, the buffered track of the waypoint
+// mode, and the texts that go to them.
+
+#include "xmlwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+// A write that does not take the whole text has failed.
+bool writeAll(QIODevice &device, const QByteArray &text)
+{
+    return device.write(text) == text.size();
+}
+
+// Characters that may appear in an XML 1.0 document (surrogates are checked
+// in pairs by the caller).
+bool isXmlChar(char16_t c)
+{
+    if (c < 0x20)
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+} // namespace
+
+XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, QChar decimalSep, bool semicolon)
+    : outFile(fileName),
+      decimalSep(decimalSep),
+      semicolon(semicolon),
+      waypointMode(waypoints),
+      writerFormat(writerFormat)
+{
+    std::fill(std::begin(cells), std::end(cells), std::nan(""));
+    std::fill(std::begin(present), std::end(present), false);
+    // The table is Latin-1: a separator outside it becomes "?", as any text would.
+    decimalText = QByteArray(1, decimalSep.unicode() < 0x100 ? char(decimalSep.unicode()) : '?');
+    pointText.reserve(8192);
+
+    if (outFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && waypointMode && !trackBuffer.open()) {
+        outFile.close();
+        outFile.remove();
+    }
+}
+
+XmlWriter::~XmlWriter()
+{
+    trackBuffer.close();
+    outFile.close();
+}
+
+bool XmlWriter::write(const QByteArray &text, int target)
+{
+    if (text.isEmpty())
+        return true;
+    if (target & TargetMain) {
+        if (!writeAll(outFile, text))
+            return false;
+        if (!waypointMode)
+            return true;  // both targets are the output file: the text is written once
+    }
+    if (target & TargetTrack) {
+        if (waypointMode) {
+            trackBuffered = true;
+            return writeAll(trackBuffer, text);
+        }
+        return writeAll(outFile, text);
+    }
+    return true;
+}
+
+bool XmlWriter::insertTag(const QString &tag, const QString &text, int target, bool escape)
+{
+    const QString body = QLatin1Char('<') + tag + QLatin1Char('>') + (escape ? quoteXml(text) : text)
+                         + QLatin1String("</") + tag + QLatin1String(">\r\n");
+    return write(body.toUtf8(), target);
+}
+
+QString XmlWriter::quoteXml(const QString &text)
+{
+    QString quoted;
+    quoted.reserve(text.size());
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isSurrogate()) {
+            // Only a complete pair stands for a character; a lone half is dropped.
+            if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+                quoted += c;
+                quoted += text.at(++i);
+            }
+            continue;
+        }
+        // Other vessels' transmitters send names with control bytes; one of
+        // them would make the whole document unreadable.
+        if (!isXmlChar(c.unicode()))
+            continue;
+        switch (c.unicode()) {
+        case '&':
+            quoted += QLatin1String("&amp;");
+            break;
+        case '"':
+            quoted += QLatin1String("&quot;");
+            break;
+        case '<':
+            quoted += QLatin1String("&lt;");
+            break;
+        case '>':
+            quoted += QLatin1String("&gt;");
+            break;
+        case '%':
+            quoted += QLatin1String("&#37;");
+            break;
+        default:
+            quoted += c;
+        }
+    }
+    return quoted;
+}
+
+void XmlWriter::addNote(const QByteArray &text)
+{
+    trkCmt += text;
+    if (waypointMode)
+        wptCmt += text;
+}
+
+void XmlWriter::addExtension(const QByteArray &text)
+{
+    trkExt += text;
+    if (waypointMode)
+        wptExt += text;
+}
+
+bool XmlWriter::WaypointsFinished()
+{
+    waypointsFinished = true;
+    if (!waypointMode)
+        return true;
+    waypointMode = false;
+    if (!trackBuffered)
+        return true;
+    if (!trackBuffer.seek(0))  // also flushes what is still buffered
+        return false;
+    char chunk[TrackCopyChunk];
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 n = trackBuffer.read(chunk, sizeof chunk);
+        if (n < 0)
+            return false;  // a track cut short would look complete
+        if (n == 0)
+            break;
+        if (outFile.write(chunk, n) != n)
+            return false;
+        copied += n;
+    }
+    return copied > 0;
+}
+
+bool XmlWriter::End()
+{
+    return writerFormat == FormatCsv ? endCsv() : endGpx();
+}
+
+bool XmlWriter::DeleteFile()
+{
+    trackBuffer.close();
+    outFile.close();
+    return outFile.remove();
+}

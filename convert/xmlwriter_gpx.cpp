@@ -1,0 +1,223 @@
+// The GPX document frame: head, tracks, segments, points and the closing tag.
+
+#include "cformat.h"
+#include "maker.h"
+#include "timeparts.h"
+#include "xmlwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+constexpr char XsiNamespace[] = "http://www.w3.org/2001/XMLSchema-instance";
+constexpr char Gpx11Namespace[] = "http://www.topografix.com/GPX/1/1";
+constexpr char Gpx11Schema[] = "http://www.topografix.com/GPX/1/1/gpx.xsd";
+constexpr char GarminV3Namespace[] = "http://www.garmin.com/xmlschemas/GpxExtensions/v3";
+constexpr char GarminV3Schema[] = "http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd";
+constexpr char RaymarineNamespace[] = "http://www.raymarine.com";
+constexpr char RaymarineSchema[] = "http://www.raymarine.com/gpx_schema/RaymarineGPXExtensions.xsd";
+constexpr char MakerNamespacePath[] = "GPXExtensions/v1";
+constexpr char MakerSchemaPath[] = "GPXExtensionsv1.xsd";
+constexpr char CreatorPrefix[] = "Wakelog Converter - ";
+constexpr char DocumentEnd[] = "</gpx>";
+
+// The namespace declaration and the start of xsi:schemaLocation, which the
+// GPX namespace and schema then complete.
+QByteArray flavourText(int writerFormat)
+{
+    auto extension = [](const char *prefix, const QByteArray &ns, const QByteArray &schema) {
+        return "xmlns:" + QByteArray(prefix) + "=\"" + ns + "\" xsi:schemaLocation=\"" + ns + ' ' + schema + ' ';
+    };
+    switch (writerFormat) {
+    case FormatGpxExtended:
+        return extension("nv", QByteArray(MakerWebAddress) + MakerNamespacePath,
+                         QByteArray(MakerWebAddress) + MakerSchemaPath);
+    case FormatGpxGarminV3:
+        return extension("gpxx", GarminV3Namespace, GarminV3Schema);
+    case FormatGpxRaymarine:
+        return extension("raymarine", RaymarineNamespace, RaymarineSchema);
+    default:
+        return "xsi:schemaLocation=\"";
+    }
+}
+
+void appendUtcTime(QByteArray &out, const std::tm &t, unsigned short ms)
+{
+    appendFormat(out, "%04i-%02i-%02iT%02i:%02i:%02i.%03iZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                 t.tm_min, t.tm_sec, int(ms));
+}
+
+} // namespace
+
+bool XmlWriter::Begin(qint64 time, unsigned short ms)
+{
+    if (writerFormat < FormatGpx11 || writerFormat > FormatCsv)
+        writerFormat = FormatGpx11;
+    if (!outFile.isOpen())
+        return false;
+    if (writerFormat == FormatCsv)
+        return write(csvHeader(semicolon ? ';' : ','), TargetMain);
+    return beginGpx(time, ms);
+}
+
+bool XmlWriter::beginGpx(qint64 time, unsigned short ms)
+{
+    std::tm t;
+    if (!utcTimeParts(time, t))
+        return false;
+    QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    head += "<gpx xmlns:xsi=\"" + QByteArray(XsiNamespace) + "\" version=\"1.1\" \r\n";
+    head += "creator=\"" + QByteArray(CreatorPrefix) + MakerHost + "\"\r\n";
+    head += "xmlns=\"" + QByteArray(Gpx11Namespace) + "\"\r\n";
+    head += flavourText(writerFormat);
+    head += QByteArray(Gpx11Namespace) + ' ' + Gpx11Schema + "\">";
+    head += "<metadata><time>";
+    appendUtcTime(head, t, ms);
+    head += "</time></metadata>\r\n";
+    return write(head, TargetMain);
+}
+
+bool XmlWriter::BeginTrack(const QString &name)
+{
+    if (writerFormat == FormatCsv)
+        return true;
+    return write("<trk><name>" + quoteXml(name).toUtf8() + "</name>\r\n", TargetTrack);
+}
+
+bool XmlWriter::InsertDescription(const QString &text)
+{
+    if (writerFormat == FormatCsv)
+        return true;
+    return insertTag(QStringLiteral("desc"), text, TargetTrack, true);
+}
+
+bool XmlWriter::InsertComment(const QString &text)
+{
+    if (writerFormat == FormatCsv)
+        return true;
+    return insertTag(QStringLiteral("cmt"), text, TargetTrack, true);
+}
+
+bool XmlWriter::BeginSegment(const QString &fileName)
+{
+    if (writerFormat == FormatCsv)
+        return true;
+    const QByteArray name = quoteXml(fileName).toUtf8();
+    segmentExt.clear();
+    if (writerFormat == FormatGpxExtended && !name.isEmpty())
+        segmentExt = "<extensions><nv:FileName>" + name + "</nv:FileName></extensions>";
+    return write("<trkseg>\r\n", TargetTrack);
+}
+
+bool XmlWriter::EndSegment()
+{
+    if (writerFormat == FormatCsv)
+        return true;
+    return write(segmentExt + "</trkseg>\r\n", TargetTrack);
+}
+
+bool XmlWriter::EndTrack()
+{
+    if (writerFormat == FormatCsv)
+        return true;
+    return write("</trk>\r\n", TargetTrack);
+}
+
+bool XmlWriter::BeginPoint(double lat, double lon)
+{
+    if (writerFormat == FormatCsv) {
+        std::fill(std::begin(cells), std::end(cells), std::nan(""));
+        cells[cellOf(ColLatitude)] = lat;
+        cells[cellOf(ColLongitude)] = lon;
+        csvTime.clear();
+        csvAudio.clear();
+        return true;
+    }
+    trkExt.clear();
+    trkCmt.clear();
+    wptExt.clear();
+    wptCmt.clear();
+    pointEle.clear();
+    pointTime.clear();
+    pointName.clear();
+    trackPointNamed = false;
+
+    QByteArray position;
+    appendFormat(position, "lat=\"%.9f\" lon=\"%.9f\">", lat, lon);
+    if (!write("<trkpt " + position, TargetTrack))
+        return false;
+    return !waypointMode || write("<wpt " + position, TargetMain);
+}
+
+bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
+{
+    std::tm t;
+    if (writerFormat == FormatCsv) {
+        if (!localTimeParts(time, t))
+            return false;
+        csvTime.clear();
+        appendFormat(csvTime, "%04i-%02i-%02i %02i:%02i:%02i", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                     t.tm_min, t.tm_sec);
+        return true;
+    }
+    // After the waypoints (the AIS targets' tracks) a point carries its time only.
+    trackPointNamed = !waypointsFinished && writerFormat != FormatGpxGarminV3;
+    pointName.clear();
+    if (waypointMode || trackPointNamed) {
+        if (!localTimeParts(time, t))
+            return false;
+        appendFormat(pointName, "<name>%04i-%02i-%02i %02i:%02i:%02i.%03i</name>", t.tm_year + 1900, t.tm_mon + 1,
+                     t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, int(ms));
+    }
+    if (!utcTimeParts(time, t))
+        return false;
+    pointTime = "<time>";
+    appendUtcTime(pointTime, t, ms);
+    pointTime += "</time>";
+    return true;
+}
+
+bool XmlWriter::EndPoint()
+{
+    return writerFormat == FormatCsv ? endCsvRow() : endGpxPoint();
+}
+
+bool XmlWriter::endGpxPoint()
+{
+    auto appendNotes = [this](const QByteArray &cmt, const QByteArray &ext) {
+        if (!cmt.isEmpty())
+            pointText += "<cmt>" + cmt + "</cmt>\r\n";
+        if (!ext.isEmpty())
+            pointText += "<extensions>" + ext + "</extensions>\r\n";
+    };
+    if (waypointMode) {
+        pointText.resize(0);
+        pointText += pointEle;
+        pointText += pointName;
+        appendNotes(wptCmt, wptExt);
+        pointText += "</wpt>\r\n";
+        if (!write(pointText, TargetMain))
+            return false;
+    }
+    pointText.resize(0);
+    pointText += pointEle;
+    pointText += pointTime;
+    if (trackPointNamed)
+        pointText += pointName;
+    appendNotes(trkCmt, trkExt);
+    pointText += "</trkpt>\r\n";
+    return write(pointText, TargetTrack);
+}
+
+bool XmlWriter::endGpx()
+{
+    if (!outFile.isOpen())
+        return false;
+    const bool written = write(DocumentEnd, TargetMain);
+    // The buffered tail of the document reaches the disk only here.
+    const bool flushed = outFile.flush();
+    outFile.close();
+    return written && flushed && outFile.error() == QFileDevice::NoError;
+}

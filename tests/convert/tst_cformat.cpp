@@ -1,0 +1,95 @@
+#include "cformat.h"
+#include "clocale.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+QByteArray cPrintf(const char *format, double v)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, v);
+    return buffer;
+}
+
+} // namespace
+
+class TestCFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void conversions_data();
+    void conversions();
+    void fixedMatchesPrintfRounding();
+    void decimalPointUnderCommaLocale();
+};
+
+void TestCFormat::conversions_data()
+{
+    QTest::addColumn<QByteArray>("got");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("zero padded") << formatText("%08i", 12) << QByteArray("00000012");
+    QTest::newRow("zero padded negative") << formatText("%08i", -12) << QByteArray("-0000012");
+    QTest::newRow("two digits") << formatText("%02d:%02d", 1, 5) << QByteArray("01:05");
+    QTest::newRow("wider than width") << formatText("%02d", 123) << QByteArray("123");
+    QTest::newRow("unsigned") << formatText("%09u", 211000001u) << QByteArray("211000001");
+    QTest::newRow("long long") << formatText("%lld rows", 12345678901LL) << QByteArray("12345678901 rows");
+    QTest::newRow("char and string") << formatText("%c|%s|%.3s", 'F', "abc", "abcdef") << QByteArray("F|abc|abc");
+    QTest::newRow("percent") << formatText("%.1f %% (min %.1f)", 40.04, 39.96) << QByteArray("40.0 % (min 40.0)");
+    QTest::newRow("negated zero") << formatText("%.2f", -0.0) << QByteArray("-0.00");
+    QTest::newRow("width and left") << formatText("[%6.2f][%-6.1f]", 1.5, 2.25) << QByteArray("[  1.50][2.2   ]");
+    QTest::newRow("zero padded double") << formatText("%07.2f", -1.5) << QByteArray("-001.50");
+    QTest::newRow("plus and space") << formatText("%+d % d", 5, 5) << QByteArray("+5  5");
+    QTest::newRow("not a number") << formatText("%.2f|%5.1f", std::nan(""), -std::nan("")) << QByteArray("nan| -nan");
+    QTest::newRow("infinity") << formatText("%.2f %.0f", HUGE_VAL, -HUGE_VAL) << QByteArray("inf -inf");
+    QTest::newRow("default precision") << formatText("%f", 1.0 / 3) << QByteArray("0.333333");
+    QTest::newRow("nine decimals") << formatText("lat=\"%.9f\"", 59.123456789) << QByteArray("lat=\"59.123456789\"");
+    QTest::newRow("huge") << formatText("%.2f", 1e300) << cPrintf("%.2f", 1e300);
+    QTest::newRow("plain text") << formatText("no conversions") << QByteArray("no conversions");
+}
+
+void TestCFormat::conversions()
+{
+    QFETCH(QByteArray, got);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(got, expected);
+}
+
+// The C library's printf in the "C" locale is the reference for rounding,
+// ties included (20.125 at two decimals, 1500.5 at none).
+void TestCFormat::fixedMatchesPrintfRounding()
+{
+    std::mt19937_64 random(20240501);
+    std::uniform_real_distribution<double> wide(-1e6, 1e6);
+    std::uniform_int_distribution<int> quarters(-400000, 400000);
+    const char *formats[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%.5f", "%.7f", "%.9f"};
+    for (int i = 0; i < 20000; ++i) {
+        // Half the samples are exact binary fractions, where ties happen.
+        const double v = (i % 2) ? wide(random) : quarters(random) / 8.0;
+        const int p = i % 7;
+        QByteArray got;
+        appendFixed(got, v, p == 4 ? 5 : p == 5 ? 7 : p == 6 ? 9 : p);
+        QCOMPARE(got, cPrintf(formats[p], v));
+        QCOMPARE(formatText(formats[p], v), got);
+    }
+}
+
+void TestCFormat::decimalPointUnderCommaLocale()
+{
+    ScopedCLocale german("de_DE.UTF-8");
+    if (!german.active())
+        QSKIP("no German C locale here");
+    QCOMPARE(cPrintf("%.2f", 1.5), QByteArray("1,50"));  // the trap is real
+    QCOMPARE(formatText("%.2f %.9f", 1.5, -0.25), QByteArray("1.50 -0.250000000"));
+    QByteArray fixed;
+    appendFixed(fixed, 1234567.5, 5);
+    QCOMPARE(fixed, QByteArray("1234567.50000"));
+}
+
+QTEST_GUILESS_MAIN(TestCFormat)
+#include "tst_cformat.moc"
