@@ -54,6 +54,68 @@ public:
     bool End();
     bool DeleteFile();
 
+    // Point quantities, between BeginPoint and EndPoint. A record is a
+    // statistics record (doubles in StatSlot order); the unit flags name the
+    // non-metric unit, and the speed flags are the option mask's OptKnots and
+    // OptMph bits. Where the chosen unit shows, the record is converted in
+    // place, so each record is handed over once per point. All return true
+    // except a failing write.
+    bool AddPointTrueWind(double *speed, double *direction, double *angle, unsigned speedFlags);
+    bool AddPointApparentWind(double *speed, double *angle, unsigned speedFlags);
+    bool AddPointSTW(double *stat, unsigned speedFlags);
+    bool AddPointSOG(double *stat, unsigned speedFlags);
+    bool AddPointHeading(double *stat);
+    bool AddROT(double *stat);
+    bool AddPointCOG(double *stat);
+    bool AddPointYaw(double *stat);
+    bool AddPointRoll(double *stat);
+    bool AddPointPitch(double *stat);
+    bool AddPointPressure(double *stat);
+    bool AddPointHumidityInside(double *stat);
+    bool AddPointHumidityOutside(double *stat);
+    bool AddPointVoltage(double *stat);
+    bool AddPointVoltage2(double *stat);
+    bool AddPointDepth(double *stat, bool feet);
+    bool AddPointWaterTemp(double *stat, bool fahrenheit);
+    bool AddPointAirTemp(double *stat, bool fahrenheit);
+    bool AddPointInisdeTemp(double *stat, bool fahrenheit);
+    bool AddPointMainCabinTemp(double *stat, bool fahrenheit);
+    bool AddPointFridgeTemp(double *stat, bool fahrenheit);
+    bool AddPointFreezerTemp(double *stat, bool fahrenheit);
+    bool AddPointLiveWellTemp(double *stat, bool fahrenheit);
+    bool AddPointBiteWellTemp(double *stat, bool fahrenheit);
+    bool AddPointEngineRoomTemp(double *stat, bool fahrenheit);
+    bool AddPointHeatingTemp(double *stat, bool fahrenheit);
+    bool AddRudders(double *first, double *second);
+    bool AddTrim(double *port, double *starboard);
+    bool AddPointLogTrip(double log, double trip, bool km);
+    bool AddPointFuelTank(int index, double *level, int capacity, bool gallons);
+    bool AddPointFreshTank(int index, double *level, int capacity, bool gallons);
+    bool AddPointBlackTank(int index, double *level, int capacity, bool gallons);
+    bool AddAudio(int count, const quint32 *files, const quint16 *info);
+    bool AddDiverseYachts(const bool *present, double *values);
+
+    // Engine quantities: engine 1 is always given, engines 2 to 4 or null.
+    bool AddPointEngine(double *e1, double *e2, double *e3, double *e4);
+    bool AddPointEngineHours(double *e1, double *e2, double *e3, double *e4);
+    bool AddPointFuelRate(double *e1, double *e2, double *e3, double *e4, bool gallons);
+    bool AddPointEngLoad(double *e1, double *e2, double *e3, double *e4);
+    bool AddPointBoost(double *e1, double *e2, double *e3, double *e4, bool psi);
+    bool AddPointOilPressure(double *e1, double *e2, double *e3, double *e4, bool psi);
+    bool AddPointCoolPressure(double *e1, double *e2, double *e3, double *e4, bool psi);
+    bool AddPointTransPressure(double *e1, double *e2, double *e3, double *e4, bool psi);
+    bool AddPointExhaust(double *e1, double *e2, double *e3, double *e4, bool fahrenheit);
+    bool AddPointOilTemperature(double *e1, double *e2, double *e3, double *e4, bool fahrenheit);
+    bool AddPointCoolTemperature(double *e1, double *e2, double *e3, double *e4, bool fahrenheit);
+    bool AddPointTransTemperature(double *e1, double *e2, double *e3, double *e4, bool fahrenheit);
+
+    // How the shared bodies show one quantity (public so the tables can be
+    // constants of the source files).
+    struct Quantity;
+    struct Temperature;
+    struct Tank;
+    struct EngineGroup;
+
 private:
     Q_DISABLE_COPY(XmlWriter)
     friend class XmlWriterTestPeer;
@@ -75,6 +137,19 @@ private:
     // Collectors of the current point's notes and extension text.
     void addNote(const QByteArray &text);
     void addExtension(const QByteArray &text);
+    bool notesFormat() const;
+
+    static void getValuesString(QByteArray &out, const char *name, const double *stat, const char *idElement);
+    bool addQuantity(const Quantity &quantity, double *stat);
+    bool addTemperature(const Temperature &quantity, double *stat, bool fahrenheit);
+    bool addSpeed(const char *name, int column, double *stat, unsigned speedFlags);
+    bool addPointWind(char kind, double *speed, double *second, double *angle, unsigned speedFlags);
+    bool addTank(const Tank &tank, int index, double *level, int capacity, bool gallons);
+    void addEngineElements(const char *name, double *const engines[4]);
+    void setEngineCells(int firstColumn, int stride, int kind, double *const engines[4]);
+    bool addEngineGroup(double *const engines[4], void (*convert)(double *, int), const char *unit, const EngineGroup &group);
+    bool point_press(double *const engines[4], bool psi, const EngineGroup &group);
+    bool point_temp(double *const engines[4], bool fahrenheit, const EngineGroup &group);
 
     QFile outFile;
     QTemporaryFile trackBuffer;

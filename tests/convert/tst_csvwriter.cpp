@@ -2,6 +2,7 @@
 #include "csvcolumns.h"
 #include "externalcheck.h"
 #include "filesizelimit.h"
+#include "loadcells.h"
 #include "statrecord.h"
 #include "writertest.h"
 #include "xmlwriter.h"
@@ -59,6 +60,7 @@ private slots:
     void init();
     void columnConstants_data();
     void columnConstants();
+    void loadCellColumnsFollowTheCellNames();
     void headerWithoutRows_data();
     void headerWithoutRows();
     void onlyDepthAndSogKept();
@@ -126,6 +128,20 @@ void TestCsvWriter::columnConstants()
     QFETCH(int, column);
     QFETCH(QString, name);
     QCOMPARE(QString::fromLatin1(CsvColumnNames[column - 1]), name);
+}
+
+// The table names each load cell without blanks, N, N(min), N(max), in the
+// order of the cells' own names.
+void TestCsvWriter::loadCellColumnsFollowTheCellNames()
+{
+    for (int n = 0; n < LoadCellCount; ++n) {
+        const QString cell = QString::fromLatin1(dy_names[n]).remove(QLatin1Char(' '));
+        const int column = ColLoadCells + 3 * n;
+        QCOMPARE(QString::fromLatin1(CsvColumnNames[column - 1]).toLower(), cell.toLower());
+        QCOMPARE(QString::fromLatin1(CsvColumnNames[column]), QString::fromLatin1(CsvColumnNames[column - 1]) + "(min)");
+        QCOMPARE(QString::fromLatin1(CsvColumnNames[column + 1]), QString::fromLatin1(CsvColumnNames[column - 1]) + "(max)");
+    }
+    QCOMPARE(ColLoadCells + 3 * LoadCellCount, int(ColAudio));
 }
 
 void TestCsvWriter::headerWithoutRows_data()
