@@ -2,8 +2,10 @@
 
 # What the program needs to build and run.
 PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-dev)
-# What the tests need on top: the external checkers and the time zones.
-PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata)
+# What the tests need on top: the external checkers (perl brings zipdetails) and the time zones.
+PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata perl)
+# What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
+PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # Installs the packages that are not installed yet (through sudo when not root).
 plix_install_missing() {
