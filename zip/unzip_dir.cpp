@@ -1,15 +1,11 @@
 // Extracting entries into a directory tree, never outside it.
 #include "unzip_p.h"
+#include "zipnames.h"
 #include "ziptime.h"
 
 #include <QDebug>
 
 namespace {
-
-bool isAsciiLetter(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
 
 // Names that could reach outside the target directory on any platform the
 // archive may come from: absolute, drive-relative, climbing or truncating.
@@ -17,9 +13,7 @@ bool isUnsafeEntryName(const QString &name)
 {
     if (name.contains(QChar(0)))
         return true;
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        return true;
-    if (name.size() >= 2 && isAsciiLetter(name.at(0)) && name.at(1) == QLatin1Char(':'))
+    if (zip_startsWithSeparator(name) || zip_startsWithDrive(name))
         return true;
     int start = 0;
     for (int i = 0; i <= name.size(); ++i) {

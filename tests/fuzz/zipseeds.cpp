@@ -1,10 +1,12 @@
 // Writes the seed archives for fuzz_unzip into the folder given: archives
-// composed record by record, and, when Info-ZIP zip is installed, archives
-// it wrote (plain, stored, encrypted with the fuzzer's password, streamed,
-// with a comment).
+// composed record by record, archives from this project's writer, and, when
+// Info-ZIP zip is installed, archives it wrote (plain, stored, encrypted with
+// the fuzzer's password, streamed, with a comment).
+#include "zip.h"
 #include "zipbuilder.h"
 #include "ziptools.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,13 +18,18 @@ namespace {
 
 int seedCount = 0;
 
-void writeSeed(const QDir &out, const QString &name, const QByteArray &bytes)
+void putFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(out.filePath(QStringLiteral("%1-%2.zip").arg(++seedCount, 2, 10, QLatin1Char('0')).arg(name)));
+    QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-        fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+        fprintf(stderr, "cannot write %s\n", qPrintable(path));
         exit(1);
     }
+}
+
+void writeSeed(const QDir &out, const QString &name, const QByteArray &bytes)
+{
+    putFile(out.filePath(QStringLiteral("%1-%2.zip").arg(++seedCount, 2, 10, QLatin1Char('0')).arg(name)), bytes);
 }
 
 QByteArray text(int size)
@@ -83,6 +90,28 @@ void builtSeeds(const QDir &out)
     writeSeed(out, "bomb", bombs.finish());
 }
 
+void writerSeeds(const QDir &out)
+{
+    QTemporaryDir work;
+    const QDir src(work.path());
+    src.mkpath(QStringLiteral("book/Pictures"));
+    src.mkpath(QStringLiteral("book/Empty"));
+    const auto put = [&](const QString &rel, const QByteArray &bytes) { putFile(src.filePath(rel), bytes); };
+    put(QStringLiteral("book/mimetype"), "application/vnd.oasis.opendocument.text");
+    put(QStringLiteral("book/content.xml"), "<content>" + text(1500) + "</content>");
+    put(QStringLiteral("book/Pictures/p.jpg"), text(400));
+    for (const QString &password : {QString(), QStringLiteral("fuzz")}) {
+        QBuffer buf;
+        Zip z;
+        z.setPassword(password);
+        z.createArchive(&buf);
+        z.addDirectory(src.filePath(QStringLiteral("book")), Zip::LevelByTypeFull);
+        z.setArchiveComment(QStringLiteral("log book"));
+        z.closeArchive();
+        writeSeed(out, password.isEmpty() ? QStringLiteral("writer") : QStringLiteral("writer-encrypted"), buf.data());
+    }
+}
+
 void infoZipSeeds(const QDir &out)
 {
     const QString zip = findTool(QStringLiteral("zip"));
@@ -93,11 +122,7 @@ void infoZipSeeds(const QDir &out)
     QTemporaryDir work;
     const QDir src(work.path());
     src.mkpath(QStringLiteral("tree/sub"));
-    const auto put = [&](const QString &rel, const QByteArray &bytes) {
-        QFile f(src.filePath(rel));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-    };
+    const auto put = [&](const QString &rel, const QByteArray &bytes) { putFile(src.filePath(rel), bytes); };
     put(QStringLiteral("tree/a.txt"), text(2000));
     put(QStringLiteral("tree/small.txt"), "tiny");
     put(QStringLiteral("tree/sub/b.xml"), "<b>" + text(500) + "</b>");
@@ -153,6 +178,7 @@ int main(int argc, char **argv)
     if (!out.exists() && !QDir().mkpath(out.path()))
         return 1;
     builtSeeds(out);
+    writerSeeds(out);
     infoZipSeeds(out);
     printf("%d seeds\n", seedCount);
     return 0;

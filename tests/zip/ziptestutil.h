@@ -53,7 +53,10 @@ inline QByteArray noise(int size, uint32_t seed = 1)
 class FailingDevice : public QIODevice
 {
 public:
-    explicit FailingDevice(qint64 limit, bool sequential = false) : m_limit(limit), m_sequential(sequential) {}
+    explicit FailingDevice(qint64 writeLimit, bool sequential = false) : limit(writeLimit), m_sequential(sequential)
+    {
+    }
+    qint64 limit;
     QByteArray data;
     bool isSequential() const override { return m_sequential; }
     qint64 size() const override { return data.size(); }
@@ -76,7 +79,7 @@ protected:
     qint64 writeData(const char *in, qint64 len) override
     {
         const qint64 at = pos();
-        if (at + len > m_limit)
+        if (at + len > limit)
             return -1;
         if (at + len > data.size())
             data.resize(int(at + len));
@@ -85,6 +88,5 @@ protected:
     }
 
 private:
-    qint64 m_limit;
     bool m_sequential;
 };
