@@ -2,9 +2,12 @@
 
 # What the program needs to build and run.
 PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-dev)
-# What the tests need on top: the external checkers, the time zones and the
-# locale sources (tests build a decimal-comma C locale with localedef).
-PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales)
+# What the tests need on top: the external checkers (perl brings zipdetails),
+# the time zones and the locale sources (tests build a decimal-comma C locale
+# with localedef).
+PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl)
+# What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
+PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # Installs the packages that are not installed yet (through sudo when not root).
 plix_install_missing() {

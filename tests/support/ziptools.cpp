@@ -1,0 +1,34 @@
+#include "ziptools.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+QString findTool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+ToolRun runTool(const QString &program, const QStringList &args, const QString &workDir, const QByteArray &input)
+{
+    ToolRun r;
+    QProcess p;
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return r;
+    r.started = true;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+ToolRun runPython(const QString &python, const QString &script, const QStringList &args)
+{
+    return runTool(python, QStringList{QStringLiteral("-c"), script} + args);
+}

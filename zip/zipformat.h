@@ -1,0 +1,100 @@
+#pragma once
+// Byte layout of the archive records this library reads and writes.
+// All numbers are little-endian; offsets are from the start of each record.
+
+#include <cstdint>
+
+namespace ZipFormat {
+
+// Blocks that stream entry data; both sides keep two of them per object.
+constexpr int BufferSize = 262144;
+
+constexpr uint16_t VersionNeeded = 20;     // 2.0: deflate and traditional encryption
+constexpr uint16_t VersionMadeBy = 0;
+constexpr uint16_t MethodStored = 0;
+constexpr uint16_t MethodDeflated = 8;
+
+constexpr uint16_t FlagEncrypted = 0x0001;
+constexpr uint16_t FlagDataDescriptor = 0x0008;
+
+constexpr int EncryptionHeaderSize = 12;
+
+namespace Local {
+constexpr uint32_t Signature = 0x04034b50;
+constexpr int Size = 30;
+constexpr int VersionNeeded = 4;
+constexpr int Flags = 6;
+constexpr int Method = 8;
+constexpr int ModTime = 10;
+constexpr int ModDate = 12;
+constexpr int Crc = 14;
+constexpr int CompressedSize = 18;
+constexpr int UncompressedSize = 22;
+constexpr int NameLength = 26;
+constexpr int ExtraLength = 28;
+} // namespace Local
+
+namespace Descriptor {
+constexpr uint32_t Signature = 0x08074b50;
+constexpr int Size = 16;            // with its signature
+constexpr int FieldsSize = 12;      // CRC-32, compressed and uncompressed size
+} // namespace Descriptor
+
+namespace Central {
+constexpr uint32_t Signature = 0x02014b50;
+constexpr int Size = 46;
+constexpr int VersionMadeBy = 4;
+constexpr int VersionNeeded = 6;
+constexpr int Flags = 8;
+constexpr int Method = 10;
+constexpr int ModTime = 12;
+constexpr int ModDate = 14;
+constexpr int Crc = 16;
+constexpr int CompressedSize = 20;
+constexpr int UncompressedSize = 24;
+constexpr int NameLength = 28;
+constexpr int ExtraLength = 30;
+constexpr int CommentLength = 32;
+constexpr int DiskStart = 34;
+constexpr int InternalAttributes = 36;
+constexpr int ExternalAttributes = 38;
+constexpr int LocalHeaderOffset = 42;
+} // namespace Central
+
+namespace End {
+constexpr uint32_t Signature = 0x06054b50;
+constexpr int Size = 22;
+constexpr int DiskNumber = 4;
+constexpr int CentralDirDisk = 6;
+constexpr int EntriesOnDisk = 8;
+constexpr int TotalEntries = 10;
+constexpr int CentralDirSize = 12;
+constexpr int CentralDirOffset = 16;
+constexpr int CommentLength = 20;
+} // namespace End
+
+// What the 16- and 32-bit fields can hold. A 32-bit size or offset of all
+// ones means "look in a ZIP64 record" to other tools, so it is not written.
+constexpr uint64_t MaxField32 = 0xFFFFFFFEu;
+constexpr int MaxField16 = 0xFFFF;
+
+inline uint16_t get16(const unsigned char *p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t get32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void put16(unsigned char *p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void put32(unsigned char *p, uint32_t v)
+{
+    put16(p, uint16_t(v));
+    put16(p + 2, uint16_t(v >> 16));
+}
+
+} // namespace ZipFormat

@@ -1,0 +1,39 @@
+// The present UTC offset, one branch per platform.
+#include "ziptime.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <ctime>
+
+#ifdef Q_OS_WIN
+
+int zip_currentUtcOffset()
+{
+    const time_t now = time(nullptr);
+    _tzset();
+    struct tm utc;
+    if (gmtime_s(&utc, &now) != 0)
+        return 0;
+    const time_t utcAsLocal = mktime(&utc);
+    struct tm local;
+    if (localtime_s(&local, &now) != 0)
+        return 0;
+    const bool dst = local.tm_isdst > 0;
+    const time_t localBack = mktime(&local);
+    const double d = std::floor(difftime(utcAsLocal, localBack) + 0.5);
+    return int(-d) + (dst ? 3600 : 0);
+}
+
+#else
+
+int zip_currentUtcOffset()
+{
+    const time_t now = time(nullptr);
+    struct tm local;
+    if (!localtime_r(&now, &local))
+        return 0;
+    return int(local.tm_gmtoff);
+}
+
+#endif
