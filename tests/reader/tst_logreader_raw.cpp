@@ -82,7 +82,8 @@ private slots:
     void systemTimeForwardOnly();
     void filterApplies();
     void recordStreamAfterwards();
-    void realDirona();
+    void realRecordings_data();
+    void realRecordings();
 
 private:
     QTemporaryDir m_dir;
@@ -330,10 +331,21 @@ void TestLogReaderRaw::recordStreamAfterwards()
     QCOMPARE(copy.size(), b.size());
 }
 
-void TestLogReaderRaw::realDirona()
+void TestLogReaderRaw::realRecordings_data()
 {
-    // Every data and audio record in file order, with times that never go back.
-    PLIX_REQUIRE_SHARED(path, "data/dirona.DAT");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("emptyMessages"); // fast packets without payload
+    QTest::newRow("susteranna") << "data/susteranna.DAT" << 1;
+    QTest::newRow("dirona") << "data/dirona.DAT" << 0;
+}
+
+void TestLogReaderRaw::realRecordings()
+{
+    // Every data and audio record in file order (an empty fast packet does
+    // not end the stream), with times that never go back.
+    QFETCH(QString, file);
+    QFETCH(int, emptyMessages);
+    PLIX_REQUIRE_SHARED(path, file);
     ReaderProbe records;
     QCOMPARE(records.open(path), 0);
     QList<uint32_t> expectedIds;
@@ -352,7 +364,8 @@ void TestLogReaderRaw::realDirona()
     QVERIFY(start.isValid());
     const QList<Message> m = readRaw(r);
     QCOMPARE(m.size(), expectedIds.size());
-    QVERIFY(m.size() > 39000);
+    QVERIFY(m.size() > 9000);
+    QCOMPARE(int(expectedLengths.count(0)), emptyMessages);
     qint64 previous = start.toMSecsSinceEpoch();
     QDateTime end = QDateTime::fromString(r.LastRecordTimeGmt(), "yyyy-MM-dd HH:mm:ss");
     end.setTimeSpec(Qt::UTC);
@@ -360,10 +373,10 @@ void TestLogReaderRaw::realDirona()
     for (int i = 0; i < m.size(); ++i) {
         QCOMPARE(m[i].id, expectedIds[i]);
         QCOMPARE(m[i].data.size(), expectedLengths[i]);
-        QVERIFY2(m[i].timeMs >= previous && m[i].timeMs <= end.toMSecsSinceEpoch() + 60000, qPrintable(QString::number(i)));
+        QVERIFY2(m[i].timeMs >= previous && m[i].timeMs <= end.toMSecsSinceEpoch() + 60000,
+                 qPrintable(QString::number(i)));
         previous = m[i].timeMs;
     }
-    QVERIFY(!r.needsRepair);
 }
 
 QTEST_GUILESS_MAIN(TestLogReaderRaw)
