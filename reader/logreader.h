@@ -83,7 +83,21 @@ public:
     int MsFrom1stRecord() const;
     void ForceRepair();
 
-    // --- raw-message stream (GetFirstData, GetNextData): added with it ---------
+    // --- raw-message stream: every message with its absolute time -----------------
+    // Each returns the data length of the message handed out (the payload of a
+    // fast packet, 8 for any other record, 3 valid bytes of an ISO Request), or
+    // 0 at the end. A fast packet may carry no payload and so also give 0:
+    // DataEnded() tells the two apart. Any pointer may be null; `data` holds
+    // at least 255 bytes. Minute gap records are never handed out.
+    int GetFirstData(uint32_t *id, int *sequence, QDateTime *time, unsigned char *data);
+    int GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigned char *data);
+    bool DataEnded() const { return dataEnded; }
+
+private:
+    bool dataEnded = false; // the raw-message stream has reached its end
+    int endData();
+
+public:
     // --- point windows (ProcessFirstData, ProcessNextData, onAudio,
     //     onPosition129025): added with them --------------------------------------
 

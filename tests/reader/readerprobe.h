@@ -32,6 +32,7 @@ public:
     using LogReader::filters;
     using LogReader::firstRecordTime;
     using LogReader::is_valid_time;
+    using LogReader::lastDataTime;
     using LogReader::lastTimeBytes;
     using LogReader::onMessage;
     using LogReader::onPlixE;

@@ -1,0 +1,21 @@
+#pragma once
+// What the program does with its command line: set a switch and open the
+// wizard, or join recorder files without a window.
+
+#include "join.h"
+
+#include <QStringList>
+
+// The arguments left after Qt took out its own, as UTF-8 text; the program
+// name is the first.
+QStringList programArguments(int argc, char **argv);
+
+// Sets the process-wide flag of a switch that is the only argument; any
+// other argument, or more than one, sets nothing.
+void applySwitches(const QStringList &arguments);
+
+// "/join", at least two inputs and an output.
+bool isJoinCommand(const QStringList &arguments);
+
+// Runs the program for its arguments; errors of the join go to `message`.
+int runProgram(const QStringList &arguments, const MessageFn &message);

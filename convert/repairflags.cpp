@@ -1,0 +1,4 @@
+#include "repairflags.h"
+
+bool doRepair = false;
+bool doForce = false;

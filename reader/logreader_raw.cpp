@@ -1,0 +1,123 @@
+// LogReader: the raw-message stream. Every message of the file (through the
+// record filter) with its identifier, fast-packet sequence byte, absolute time
+// and data bytes, for the raw-data outputs and the device list.
+//
+// The running time advances by the record steps; time messages re-synchronise
+// it only in the way the start time was found: 129033 sets it, 126992 may only
+// move it forward, 129029 never does.
+
+#include "logreader.h"
+
+#include "recordformat.h"
+#include "timemessages.h"
+
+#include <QDateTime>
+
+#include <cstring>
+
+namespace {
+// Minute gap records read in a row before one message is given up on.
+constexpr int64_t MaxMinuteGapsPerMessage = 0x600000;
+// Sequence reported for records that are not fast packets.
+constexpr int NoSequence = -1;
+// Data bytes handed out for any record that is not a fast packet.
+constexpr int PlainDataBytes = 8;
+
+void advance(int64_t &seconds, uint16_t &ms, int64_t stepMs)
+{
+    const int64_t total = int64_t(ms) + stepMs % MsPerSecond;
+    seconds += stepMs / MsPerSecond + total / MsPerSecond;
+    ms = uint16_t(total % MsPerSecond);
+}
+
+bool isLater(int64_t seconds, int ms, int64_t thanSeconds, int thanMs)
+{
+    return seconds > thanSeconds || (seconds == thanSeconds && ms > thanMs);
+}
+} // namespace
+
+int LogReader::endData()
+{
+    dataEnded = true;
+    return 0;
+}
+
+int LogReader::GetFirstData(uint32_t *id, int *sequence, QDateTime *time, unsigned char *data)
+{
+    initGmtStartTime(DefaultStartTime);
+    prevTime = firstRecordTime;
+    timeDateSeen = false;
+    curTime = startTime;
+    curMs = startMs;
+    dataEnded = false;
+    return GetNextData(id, sequence, time, data);
+}
+
+int LogReader::GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigned char *data)
+{
+    // Once ended, the stream stays ended: reading on would pass a zero gap
+    // or the end record.
+    if (dataEnded)
+        return 0;
+
+    unsigned char record[RecordReadSize] = {};
+    int64_t stepMs = 0; // since the message handed out last
+    int64_t gapBudget = MaxMinuteGapsPerMessage;
+    for (;;) {
+        if (readNextMessage(RecordReadSize, record) == 0)
+            return endData();
+        lastDataTime = recordTime(record);
+        if (!isServiceRecord(record))
+            break;
+        const char kind = serviceKind(record);
+        if (kind == ServiceRecord::KindMinuteGap) {
+            const int64_t gap = onPlixT(prevTime, record);
+            if (gap == 0)
+                return endData(); // the file is marked
+            stepMs += gap;
+            prevTime = recordTime(record);
+            if (--gapBudget == 0)
+                return endData();
+            continue;
+        }
+        if (isAudioOrInformation(record))
+            break;
+        return endData(); // the end record, or the end of the readable data
+    }
+
+    stepMs += onMessage(prevTime, record);
+    const uint32_t pgn = getPGN(recordId(record));
+    int ms = 0;
+    int64_t seconds = 0;
+    if (pgn == PgnTimeDate && useTimeDate && (seconds = onSysTime(record, &ms)) != 0) {
+        const SecondsMs synced = minusMs(seconds, ms, stepMs);
+        curTime = synced.seconds;
+        curMs = uint16_t(synced.ms);
+    } else if (pgn == PgnSystemTime && useSystemTime && (seconds = onSysTime126992(record, &ms)) != 0) {
+        if (isLater(seconds, ms, curTime, curMs)) {
+            curTime = seconds;
+            curMs = uint16_t(ms);
+        }
+    } else {
+        advance(curTime, curMs, stepMs);
+    }
+    prevTime = recordTime(record);
+
+    if (id)
+        *id = recordId(record);
+    if (time)
+        *time = QDateTime::fromMSecsSinceEpoch(int64_t(uint32_t(curTime)) * MsPerSecond + curMs, Qt::UTC);
+    if (isFastPGN(pgn)) {
+        const int length = record[FastPacketLengthOffset];
+        if (sequence)
+            *sequence = record[FastPacketSequenceOffset];
+        if (data)
+            std::memcpy(data, record + FastPacketHeaderSize, size_t(length));
+        return length;
+    }
+    if (sequence)
+        *sequence = NoSequence;
+    if (data)
+        std::memcpy(data, record + RecordDataOffset, PlainDataBytes);
+    return messageSize(record) - RecordDataOffset;
+}

@@ -1,0 +1,292 @@
+// The join mode run in-process: its output, its four messages and exit codes.
+
+#include "filesizelimit.h"
+#include "join.h"
+#include "joinfiles.h"
+#include "logreader.h"
+#include "shareddata.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace joinfiles;
+
+namespace {
+const qint64 T0 = utcMs(2020, 6, 1, 10, 0, 8);
+
+struct Shown {
+    QStringList texts;
+    MessageFn sink()
+    {
+        return [this](const QString &text) { texts << text; };
+    }
+};
+
+
+// Minute gaps only: `gaps` gap records of `minutes` each, then one record.
+QByteArray longRecording(int gaps, int minutes)
+{
+    DatBuilder b;
+    b.signature(0);
+    uint16_t counter = 0;
+    for (int i = 0; i < gaps; ++i) {
+        const uint16_t next = uint16_t((counter + minutes) % 14400);
+        b.minuteGap(0, next, counter);
+        counter = next;
+    }
+    b.frame(0, DatBuilder::canId(130306), QByteArray());
+    b.endRecord(0, 1, DatBuilder::fatTime(2020, 6, 1, 12, 0, 0));
+    return b.bytes();
+}
+} // namespace
+
+class TestJoin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void twoRecordings();
+    void inputTwice();
+    void outputExists_data();
+    void outputExists();
+    void danglingLink();
+    void cannotCreate();
+    void badInput_data();
+    void badInput();
+    void writeFails_data();
+    void writeFails();
+    void duration_data();
+    void duration();
+    void realRecordings();
+
+private:
+    QString save(const QByteArray &bytes, const QString &name);
+    QString outPath(const QString &name) { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestJoin::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestJoin::save(const QByteArray &bytes, const QString &name)
+{
+    return saveFile(m_dir, name, bytes);
+}
+
+void TestJoin::twoRecordings()
+{
+    // 10 and 20 minutes, the second ending two hours east of UTC: the end
+    // record has 30 minutes, the second's end in UTC and its last record time.
+    const DatBuilder a = recording(T0, 10);
+    const DatBuilder b = recording(T0 + 3600000, 20, 8);
+    const QString out = outPath("two.DAT");
+    Shown shown;
+    QCOMPARE(joinRecordings({save(a.bytes(), "a10.DAT"), save(b.bytes(), "b20.DAT")}, out, shown.sink()), 0);
+    QCOMPARE(shown.texts, QStringList());
+    const QByteArray joined = readFile(out);
+    QCOMPARE(joined, expectedJoin({a.bytes(), b.bytes()}, 30, endFatOf(b)));
+    QCOMPARE(joined.size(), a.size() + b.size() - 2 * 14);
+
+    // A fresh reader takes the joined file as a complete recording.
+    LogReader r(0);
+    r.SetNewFile(out);
+    QCOMPARE(r.ValidateHeader(), 0);
+    QVERIFY(!r.needsRepair);
+    QCOMPARE(r.Duration(), QString("30"));
+    QCOMPARE(r.LastRecordTimeGmt(), QDateTime::fromMSecsSinceEpoch(b.clockMs(), Qt::UTC)
+                                        .toString("yyyy-MM-dd HH:mm:ss"));
+}
+
+void TestJoin::inputTwice()
+{
+    const DatBuilder a = recording(T0, 2);
+    const QString in = save(a.bytes(), "twice.DAT");
+    const QString out = outPath("twice-out.DAT");
+    Shown shown;
+    QCOMPARE(joinRecordings({in, in}, out, shown.sink()), 0);
+    QCOMPARE(readFile(out), expectedJoin({a.bytes(), a.bytes()}, 4, endFatOf(a)));
+}
+
+void TestJoin::outputExists_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file") << false;
+    QTest::newRow("folder") << true;
+}
+
+void TestJoin::outputExists()
+{
+    QFETCH(bool, folder);
+    const QString in = save(recording(T0, 1).bytes(), "exists-in.DAT");
+    const QString out = outPath(folder ? "exists-dir" : "exists.DAT");
+    if (folder)
+        QVERIFY(QDir().mkpath(out));
+    else
+        QVERIFY(!save("keep me", "exists.DAT").isEmpty());
+    Shown shown;
+    QCOMPARE(joinRecordings({in, in}, out, shown.sink()), 1);
+    QCOMPARE(shown.texts, QStringList{"Output file is already exists:\r\n" + out});
+    if (folder)
+        QVERIFY(QDir(out).isEmpty());
+    else
+        QCOMPARE(readFile(out), QByteArray("keep me"));
+}
+
+void TestJoin::danglingLink()
+{
+    // A link to nowhere is not followed: its target is never created.
+    const QString in = save(recording(T0, 1).bytes(), "link-in.DAT");
+    const QString target = outPath("link-target.DAT");
+    const QString out = outPath("link.DAT");
+    QVERIFY(QFile::link(target, out));
+    Shown shown;
+    QCOMPARE(joinRecordings({in, in}, out, shown.sink()), 1);
+    QCOMPARE(shown.texts, QStringList{"Unable to create output file:\r\n" + out});
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(out).isSymLink());
+}
+
+void TestJoin::cannotCreate()
+{
+    const QString in = save(recording(T0, 1).bytes(), "create-in.DAT");
+    const QString out = outPath("no-such-folder/out.DAT");
+    Shown shown;
+    QCOMPARE(joinRecordings({in, in}, out, shown.sink()), 1);
+    QCOMPARE(shown.texts, QStringList{"Unable to create output file:\r\n" + out});
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+void TestJoin::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<int>("position"); // of the bad input
+    QTest::addColumn<int>("inputs");
+
+    DatBuilder v5;
+    v5.raw(QByteArray(8, '\0') + "PLIX v05" + QByteArray(32, '\x11'));
+    DatBuilder signature;
+    signature.signature(0, "PLIX v03").frame(10, DatBuilder::canId(130306), QByteArray()).endRecord(
+        10, 0, DatBuilder::fatTime(2020, 6, 1, 12, 0, 0));
+    QTest::newRow("version 5, second of two") << v5.bytes() << 1 << 2;
+    QTest::newRow("bad signature, second of three") << signature.bytes() << 1 << 3;
+    QTest::newRow("too small, third of three") << QByteArray(27, '\0') << 2 << 3;
+    QTest::newRow("missing, first of two") << QByteArray() << 0 << 2;
+}
+
+void TestJoin::badInput()
+{
+    // The output keeps the inputs before the bad one, without an end record.
+    QFETCH(QByteArray, bad);
+    QFETCH(int, position);
+    QFETCH(int, inputs);
+    const DatBuilder good = recording(T0, 3);
+    const QString goodPath = save(good.bytes(), "good.DAT");
+    const QString badPath = bad.isNull() ? outPath("missing.DAT") : save(bad, "bad.DAT");
+    QStringList paths;
+    for (int i = 0; i < inputs; ++i)
+        paths << (i == position ? badPath : goodPath);
+    const QString out = outPath(QString("bad-%1-%2.DAT").arg(position).arg(inputs));
+    Shown shown;
+    QCOMPARE(joinRecordings(paths, out, shown.sink()), 1);
+    QCOMPARE(shown.texts, QStringList{"File is corrupted:\r\n" + badPath});
+    QByteArray expected;
+    for (int i = 0; i < position; ++i)
+        expected += (i == 0 ? good.bytes().left(14) : QByteArray()) + bodyRecords(good.bytes()).join();
+    QCOMPARE(readFile(out), expected);
+}
+
+void TestJoin::writeFails_data()
+{
+    QTest::addColumn<int>("minutes"); // of each input
+    QTest::addColumn<int>("limit");   // bytes the output may have
+    // Large inputs fail while records are written; small ones only when the
+    // output is flushed at the end.
+    QTest::newRow("while writing") << 60 << 1000;
+    QTest::newRow("at the end") << 1 << 100;
+}
+
+void TestJoin::writeFails()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, limit);
+    const DatBuilder a = recording(T0, minutes);
+    const QString in = save(a.bytes(), QString("limit-%1.DAT").arg(minutes));
+    const QString out = outPath(QString("limited-%1-%2.DAT").arg(minutes).arg(limit));
+    Shown shown;
+    int code;
+    {
+        FileSizeLimit cap{rlim_t(limit)};
+        QVERIFY(cap.active());
+        code = joinRecordings({in, in}, out, shown.sink());
+    }
+    QCOMPARE(code, 1);
+    QCOMPARE(shown.texts, QStringList{"Unable to write output file:\r\n" + out});
+    QCOMPARE(readFile(out).size(), limit);
+}
+
+void TestJoin::duration_data()
+{
+    QTest::addColumn<int>("gaps");    // per input, of 13334 minutes each
+    QTest::addColumn<int>("minutes"); // in the joined end record
+    // More milliseconds than a signed 32-bit sum holds.
+    QTest::newRow("two of 26668 minutes") << 2 << 53336;
+    // More than 65535 minutes, and more milliseconds than 32 bits hold: the top.
+    QTest::newRow("two of 40002 minutes") << 3 << 65535;
+}
+
+void TestJoin::duration()
+{
+    QFETCH(int, gaps);
+    QFETCH(int, minutes);
+    const QString in = save(longRecording(gaps, 13334), QString("long-%1.DAT").arg(gaps));
+    const QString out = outPath(QString("long-out-%1.DAT").arg(gaps));
+    Shown shown;
+    QCOMPARE(joinRecordings({in, in}, out, shown.sink()), 0);
+    const QByteArray joined = readFile(out);
+    QCOMPARE(int(plix::le16(bytesOf(joined.right(14)) + EndRecord::DurationOffset)), minutes);
+}
+
+void TestJoin::realRecordings()
+{
+    // Every data record of both recordings, in order, and nothing else.
+    PLIX_REQUIRE_SHARED(first, "data/susteranna.DAT");
+    PLIX_REQUIRE_SHARED(second, "data/dirona.DAT");
+    const QString out = outPath("real.DAT");
+    Shown shown;
+    QCOMPARE(joinRecordings({first, second}, out, shown.sink()), 0);
+    QCOMPARE(shown.texts, QStringList());
+    const QByteArray a = readFile(first);
+    const QByteArray b = readFile(second);
+    const QList<QByteArray> joined = splitRecords(readFile(out));
+    const QList<QByteArray> expected = bodyRecords(a) + bodyRecords(b);
+    QCOMPARE(joined.size(), expected.size() + 2);
+    QCOMPARE(joined.first(), a.left(14));
+    QVERIFY(joined.mid(1, expected.size()) == expected);
+    const QByteArray end = joined.last();
+    QCOMPARE(serviceKind(bytesOf(end)), 'E');
+    QCOMPARE(end.mid(9, 4), b.right(14).mid(9, 4)); // the second's end, already UTC
+    QCOMPARE(int(end.at(13)), 0);
+    QCOMPARE(recordTime(bytesOf(end)), recordTime(bytesOf(expected.last())));
+
+    // Read back through the reader: a complete recording of both.
+    LogReader r(0);
+    r.SetNewFile(out);
+    QCOMPARE(r.ValidateHeader(), 0);
+    QVERIFY(!r.needsRepair);
+    const int expectedMessages = int(std::count_if(expected.begin(), expected.end(), [](const QByteArray &rec) {
+        return !(isServiceRecord(bytesOf(rec)) && serviceKind(bytesOf(rec)) == ServiceRecord::KindMinuteGap);
+    }));
+    int messages = 0;
+    for (r.GetFirstData(nullptr, nullptr, nullptr, nullptr); !r.DataEnded();
+         r.GetNextData(nullptr, nullptr, nullptr, nullptr))
+        ++messages;
+    QCOMPARE(messages, expectedMessages);
+    QVERIFY(!r.needsRepair);
+}
+
+QTEST_GUILESS_MAIN(TestJoin)
+#include "tst_join.moc"

@@ -1,0 +1,117 @@
+// PlixConv run as a process, offscreen, on the paths that show no window:
+// the join, the switches and the plain start.
+
+#include "joinfiles.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace joinfiles;
+
+namespace {
+const qint64 T0 = utcMs(2021, 7, 3, 18, 30, 0);
+constexpr int ProcessTimeoutMs = 120000;
+
+} // namespace
+
+class TestPlixConv : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void join();
+    void noWindowStarts_data();
+    void noWindowStarts();
+    void filtersBesideProgram();
+
+private:
+    // Exit code of the program, or -1 when it crashed or hung.
+    int run(const QString &program, const QStringList &arguments);
+    QString save(const QByteArray &bytes, const QString &name);
+    QTemporaryDir m_dir;
+    DatBuilder m_first = recording(T0, 3);
+    DatBuilder m_second = recording(T0 + 86400000, 2, -4);
+};
+
+void TestPlixConv::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QFileInfo(PLIXCONV_PATH).isExecutable());
+}
+
+int TestPlixConv::run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(environment);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(program, arguments);
+    if (!p.waitForFinished(ProcessTimeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString TestPlixConv::save(const QByteArray &bytes, const QString &name)
+{
+    return saveFile(m_dir, name, bytes);
+}
+
+void TestPlixConv::join()
+{
+    // Paths are UTF-8 on the command line.
+    const QString a = save(m_first.bytes(), QString::fromUtf8("première.DAT"));
+    const QString b = save(m_second.bytes(), QString::fromUtf8("zweite Fahrt.DAT"));
+    const QString out = m_dir.filePath(QString::fromUtf8("verbunden-ö.DAT"));
+    QCOMPARE(run(PLIXCONV_PATH, {"/join", a, b, out}), 0);
+    QCOMPARE(readFile(out), expectedJoin({m_first.bytes(), m_second.bytes()}, 5, endFatOf(m_second)));
+}
+
+void TestPlixConv::noWindowStarts_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("plain") << QStringList();
+    QTest::newRow("/repair") << QStringList{"/repair"};
+    QTest::newRow("/notime") << QStringList{"/notime"};
+    QTest::newRow("/join with one input") << QStringList{"/join", "IN", "OUT"};
+}
+
+void TestPlixConv::noWindowStarts()
+{
+    // Until the wizard exists these end at once; "/join" with one input is no join.
+    QFETCH(QStringList, arguments);
+    const QString in = save(m_first.bytes(), "one.DAT");
+    const QString out = m_dir.filePath("not-written.DAT");
+    arguments.replaceInStrings("IN", in).replaceInStrings("OUT", out);
+    QCOMPARE(run(PLIXCONV_PATH, arguments), 0);
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+void TestPlixConv::filtersBesideProgram()
+{
+    // The join reads through the record filter of "filters.ini" beside the program.
+    QTemporaryDir programDir;
+    QVERIFY(programDir.isValid());
+    const QString program = programDir.filePath("PlixConv");
+    QVERIFY(QFile::copy(PLIXCONV_PATH, program));
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(PLIXCONV_PATH)));
+    QFile ini(programDir.filePath("filters.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("FILTER_MODE=BLOCK\nFILTER_1=1FD0200\nMASK_1=1FFFF00\n"); // PGN 130306
+    ini.close();
+
+    const QString a = save(m_first.bytes(), "filtered-first.DAT");
+    const QString b = save(m_second.bytes(), "filtered-second.DAT");
+    const QString out = m_dir.filePath("filtered.DAT");
+    QCOMPARE(run(program, {"/join", a, b, out}), 0);
+    // Each input now ends 10 ms earlier, at its last position: 4 minutes 59.98 s.
+    QCOMPARE(readFile(out), expectedJoin({m_first.bytes(), m_second.bytes()}, 4, endFatOf(m_second), 130306));
+}
+
+QTEST_GUILESS_MAIN(TestPlixConv)
+#include "tst_plixconv.moc"
