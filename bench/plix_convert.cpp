@@ -1,0 +1,127 @@
+// Runs one conversion without the wizard, for benchmarks and end-to-end
+// checks: constructs the conversion thread with exactly the given arguments,
+// runs it to its end, answers every question with No, and prints the result
+// text, the wall time, the input's MB/s and the peak resident memory.
+//
+//   plix-convert --type N --interval SECONDS [--mask HEX] [--flavour N]
+//                [--decimal N] [--semicolon] [--from ISO] [--to ISO]
+//                -o OUT IN.DAT...
+//
+// Exit code 0 when the conversion left a result, 1 when it did not, 2 for
+// wrong arguments.
+
+#include "converter.h"
+#include "peakmemory.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+constexpr double MiB = 1024.0 * 1024.0;
+// The separator argument that asks for "," between CSV columns.
+constexpr int ColumnsByComma = 1;
+constexpr int DecimalPointArg = 1;
+
+bool toInt(const QString &text, int &out)
+{
+    bool ok = false;
+    out = text.toInt(&ok);
+    return ok;
+}
+
+bool toMask(QString text, unsigned long long &out)
+{
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    bool ok = false;
+    out = text.toULongLong(&ok, 16);
+    return ok;
+}
+
+bool toTime(const QString &text, QDateTime &out)
+{
+    if (text.isEmpty())
+        return true;  // no end: no range
+    out = QDateTime::fromString(text, Qt::ISODate);
+    return out.isValid();
+}
+
+// Messages arrive in the worker thread; the lines are written whole.
+void showMessage(const QString &text)
+{
+    const bool question = !text.isEmpty() && text.at(0).isDigit();
+    QString shown = question ? text.mid(1) : text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    std::fprintf(stderr, "%s%s\n", question ? "question (answered No): " : "message: ", qPrintable(shown));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Runs one conversion without the wizard."));
+    parser.addHelpOption();
+    const QCommandLineOption typeOption("type", "Output type code 0..6.", "N");
+    const QCommandLineOption intervalOption("interval", "Interval between points or records.", "SECONDS");
+    const QCommandLineOption maskOption("mask", "Option mask (default 0).", "HEX", "0");
+    const QCommandLineOption flavourOption("flavour", "GPX flavour 0..3 (type 0, default 0).", "N", "0");
+    const QCommandLineOption decimalOption("decimal", "CSV decimal separator: 0 locale, 1 \".\", else \",\" (default 1).",
+                                           "N", QString::number(DecimalPointArg));
+    const QCommandLineOption semicolonOption("semicolon", "Separate CSV columns with \";\".");
+    const QCommandLineOption fromOption("from", "Start of the date range.", "ISO");
+    const QCommandLineOption toOption("to", "End of the date range.", "ISO");
+    const QCommandLineOption outputOption("o", "Output file.", "OUT");
+    parser.addOptions({typeOption, intervalOption, maskOption, flavourOption, decimalOption, semicolonOption,
+                       fromOption, toOption, outputOption});
+    parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
+    parser.process(app);
+
+    int type = 0;
+    int interval = 0;
+    int flavour = 0;
+    int decimal = 0;
+    unsigned long long mask = 0;
+    QDateTime from;
+    QDateTime to;
+    const QStringList inputs = parser.positionalArguments();
+    const QString output = parser.value(outputOption);
+    if (!parser.isSet(typeOption) || !toInt(parser.value(typeOption), type) || !parser.isSet(intervalOption)
+        || !toInt(parser.value(intervalOption), interval) || !toMask(parser.value(maskOption), mask)
+        || !toInt(parser.value(flavourOption), flavour) || !toInt(parser.value(decimalOption), decimal)
+        || !toTime(parser.value(fromOption), from) || !toTime(parser.value(toOption), to) || output.isEmpty()
+        || inputs.isEmpty()) {
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        return 2;
+    }
+
+    const int typeArg = type == FileTypeGpx ? flavour : decimal;
+    const int columnSeparator = parser.isSet(semicolonOption) ? 0 : ColumnsByComma;
+    qint64 inputBytes = 0;
+    for (const QString &path : inputs)
+        inputBytes += QFileInfo(path).size();
+
+    Converter converter(type, from, to, output, inputs, interval, mask, typeArg, QString(), columnSeparator);
+    QObject::connect(&converter, &Converter::ShowMessage, &converter, &showMessage, Qt::DirectConnection);
+    QElapsedTimer timer;
+    timer.start();
+    converter.start();
+    converter.wait();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+
+    std::printf("result: %s\n", converter.resultText.isEmpty() ? "(none)" : qPrintable(converter.resultText));
+    std::printf("wall time: %.3f s\n", seconds);
+    std::printf("input: %.1f MB, %.1f MB/s\n", double(inputBytes) / MiB,
+                seconds > 0 ? double(inputBytes) / MiB / seconds : 0.0);
+    const qint64 peak = peakResidentBytes();
+    if (peak >= 0)
+        std::printf("peak resident memory: %.1f MB\n", double(peak) / MiB);
+    else
+        std::printf("peak resident memory: unknown\n");
+    return converter.resultText.isEmpty() ? 1 : 0;
+}

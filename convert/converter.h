@@ -1,0 +1,137 @@
+#pragma once
+// The conversion thread: one run over the input files, in list order, into
+// one output file of one type. The progress dialog constructs it, connects
+// its signals, starts it and waits for it; the GUI talks to it only through
+// `controlFlags` (under `flagsMutex`) and reads `resultText` once it finished.
+//
+// Code by concern:
+//   converter.cpp        construction, control flags, messages, start of a run
+//   converter_files.cpp  the file loop every output type shares
+//   converter_track.cpp  GPX and CSV output
+// Pure helpers: gridalign.h (the point grid), progress.h (progress values).
+
+#include "progress.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class LogReader;
+class XmlWriter;
+
+// Output type codes: the index of the wizard's type list.
+enum FileType : int {
+    FileTypeGpx = 0,
+    FileTypeCsv = 1,
+    FileTypeLogBook = 2,
+    FileTypeOpenSkipper = 3,
+    FileTypeCanBoat = 4,
+    FileTypeCanLog = 5,
+    FileTypeDevices = 6,
+};
+
+// Bits of `controlFlags`. A question's answer Yes ORs its leading digit in.
+enum ControlFlag : int {
+    FlagSkipErrors = 0x1,  // ask no more about unreadable input files in this run
+    FlagStop = 0x10,       // stop at the next poll
+};
+
+class Converter : public QThread
+{
+    Q_OBJECT
+public:
+    // Idle, never started: only for checking log book templates.
+    Converter();
+    // `typeArg`: the GPX flavour (type 0), the decimal separator choice
+    // (types 1 and 6: 0 the locale's, 1 ".", else ","), the log book's time
+    // zone in minutes east (type 2). `columnSeparator` 0 separates CSV
+    // columns with ";", anything else with ",".
+    Converter(int type, const QDateTime &from, const QDateTime &to, const QString &outputFile,
+              const QStringList &files, int intervalSec, unsigned long long optionBits, int typeArg,
+              const QString &templateFile, int columnSeparator);
+    ~Converter() override;
+
+    // Whether a time lies in the date range, both ends included; with either
+    // end invalid there is no range and every time is in it.
+    bool inRange(const QDateTime &t) const;
+    bool inRange(qint64 utcMs) const;
+
+signals:
+    void ShowMessage(QString text);
+    void SetProgress(int progress);
+
+protected:
+    void run() override;
+
+public:
+    QString templateHead;
+    QString templateBody;
+    QString templateTail;
+    int macroSets = 0;   // records per log book page; read by the log book page
+    int pageNumber = 0;
+
+protected:
+    int fileType = FileTypeGpx;
+    QString outputFile;
+    QStringList files;
+    qint64 intervalMs = 0;  // 64 bits: 9999 hours do not fit in 32
+    int writerFormat = 0;
+    int timezoneMin = 0;
+    QChar decimalSep = QLatin1Char('.');
+    bool semicolon = false;
+    uint64_t optionBits = 0;
+    QDateTime rangeStart;
+    QDateTime rangeEnd;
+    QString templateFile;
+    // The log book's page state: added with the log book.
+
+public:
+    QMutex flagsMutex;
+    int controlFlags = 0;  // ControlFlag bits; every read and write holds flagsMutex
+    QString resultText;    // the summary of a successful run; empty otherwise
+
+private:
+    // What a branch does with one usable input file. False ends the run: the
+    // branch has reported why and removed its output.
+    using FileStep = std::function<bool(LogReader &reader, const QString &path)>;
+    struct TrackRun;
+
+    // --- control flags and messages (converter.cpp) ---------------------------
+    int readFlags();
+    void setFlags(int bits);
+    bool stopRequested();
+    // Start of a run: adjusts the option mask to the type and refuses what
+    // cannot run. False when the run ends here (after a message).
+    bool prepareRun();
+    bool hasRange() const { return rangeValid; }
+    bool outputIsAnInput() const;
+    void sendProgress(std::optional<int> value);
+    // The "no data" ending: the message of the type, then the stop bit.
+    void reportNoData();
+
+    // --- the file loop (converter_files.cpp) ----------------------------------
+    // Walks the input files through `sharedReader`, or through a fresh reader
+    // per file when it is null. False when a step ended the run.
+    bool readFiles(LogReader *sharedReader, const FileStep &step);
+    void askAboutFile(const LogReader &reader, int code);
+    // Progress inside the current file after a window or a raw message.
+    void fileProgress(const LogReader &reader);
+
+    // --- GPX and CSV (converter_track.cpp) -------------------------------------
+    void runTrack();
+    bool trackFile(TrackRun &track, LogReader &reader, const QString &path);
+    void finishTrack(TrackRun &track);
+    // Every writer failure ends here: message, output removed.
+    void writerFailed(XmlWriter &writer);
+
+    ProgressTracker progress;
+    bool rangeValid = false;   // both ends valid
+    qint64 rangeStartMs = 0;   // the ends as milliseconds since 1970 UTC
+    qint64 rangeEndMs = 0;
+};

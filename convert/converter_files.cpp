@@ -1,0 +1,57 @@
+// The file loop that every output type shares: the checks of each input
+// file, the question about files that cannot be read, and progress.
+
+#include "converter.h"
+
+#include "logreader.h"
+
+#include <memory>
+
+namespace {
+// The leading digit that makes a message a question; Yes ORs its value into
+// the control flags.
+constexpr int QuestionDigit = FlagSkipErrors;
+} // namespace
+
+bool Converter::readFiles(LogReader *sharedReader, const FileStep &step)
+{
+    // The point outputs need a start time to lay their grid on.
+    const bool needsStartTime = fileType == FileTypeGpx || fileType == FileTypeCsv || fileType == FileTypeLogBook;
+    for (const QString &path : qAsConst(files)) {
+        if (stopRequested())
+            break;
+        std::unique_ptr<LogReader> ownReader;
+        LogReader *reader = sharedReader;
+        if (!reader) {
+            ownReader = std::make_unique<LogReader>(optionBits);
+            reader = ownReader.get();
+        }
+        reader->SetNewFile(path);
+        const int code = reader->ValidateHeader();
+        if (code != HeaderUsable) {
+            askAboutFile(*reader, code);
+        } else if (needsStartTime && !reader->GetStartRecordGmtDateTime().isValid()) {
+            // skipped without a word
+        } else if (!reader->CheckDateRange(rangeStart, rangeEnd)) {
+            // skipped without a word
+        } else if (!step(*reader, path)) {
+            return false;
+        }
+        sendProgress(progress.fileDone());
+    }
+    return true;
+}
+
+void Converter::askAboutFile(const LogReader &reader, int code)
+{
+    if (readFlags() & FlagSkipErrors)
+        return;
+    // Blocking: the answer is in controlFlags when the signal returns.
+    emit ShowMessage(QString::number(QuestionDigit) + reader.ErrorMessage(code)
+                     + tr("Do you want to skip error messages? Press Cancel to abort operation."));
+}
+
+void Converter::fileProgress(const LogReader &reader)
+{
+    sendProgress(progress.inFile(reader.GetProgress()));
+}

@@ -1,0 +1,552 @@
+#include "converter.h"
+#include "datbuilder.h"
+#include "optionmask.h"
+#include "writertest.h"
+
+#include <QEventLoop>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// How the stand-in dialog answers questions.
+enum class Answer { Yes, No, Cancel };
+Q_DECLARE_METATYPE(Answer)
+
+namespace {
+// 2021-07-01 06:00:00 UTC.
+constexpr qint64 T0 = 1625119200000;
+constexpr int OneSecond = 1;
+constexpr int FormatGarmin = 2;
+
+const QString SkipQuestion = QStringLiteral("Do you want to skip error messages? Press Cancel to abort operation.");
+
+QString trackNoData(const QString &output)
+{
+    return "No points was added to the vessel track and no AIS targets are processed. "
+           "Output file contains no data and will be deleted:\r\n\r\n"
+           + output;
+}
+
+QDateTime utc(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+// A recording of `minutes` minutes from `startMs` with system times and positions.
+QString recording(const QTemporaryDir &dir, const QString &name, qint64 startMs, int minutes = 3)
+{
+    DatBuilder b;
+    b.start(startMs);
+    for (int second = 0; second < minutes * 60; second += 10) {
+        b.advance(100).message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(100).message(129025, DatBuilder::position129025(50.1, -1.5), 3);
+        b.advance(9800);
+    }
+    b.finish();
+    return b.save(dir, name);
+}
+
+// Readable, but without any time: its start cannot be known.
+QString timelessRecording(const QTemporaryDir &dir, const QString &name)
+{
+    DatBuilder b;
+    b.start(T0).advance(100).message(129025, DatBuilder::position129025(50.1, -1.5)).advance(1000);
+    b.endRecord(b.clockMs() % 60000, 0, 0);
+    return b.save(dir, name);
+}
+
+QString badSignature(const QTemporaryDir &dir, const QString &name)
+{
+    DatBuilder b;
+    b.signature(0, "PLIX v03").frame(10, DatBuilder::canId(127250), QByteArray(8, '\1')).finish();
+    return b.save(dir, name);
+}
+
+class ConverterProbe : public Converter
+{
+public:
+    using Converter::Converter;
+    using Converter::run;
+    using Converter::decimalSep;
+    using Converter::fileType;
+    using Converter::intervalMs;
+    using Converter::optionBits;
+    using Converter::semicolon;
+    using Converter::templateFile;
+    using Converter::timezoneMin;
+    using Converter::writerFormat;
+};
+
+ConverterProbe *makeConverter(int type, const QString &output, const QStringList &files, int typeArg = 0,
+                              const QDateTime &from = QDateTime(), const QDateTime &to = QDateTime(),
+                              uint64_t bits = OptUnitMask, int intervalSec = OneSecond)
+{
+    return new ConverterProbe(type, from, to, output, files, intervalSec, bits, typeArg, QString(), 1);
+}
+} // namespace
+
+// Stands in for the progress dialog: shows errors, answers questions by
+// writing into the control flags, and takes the progress values.
+class DialogStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    DialogStandIn(Converter &converter, Answer answer) : converter(converter), answer(answer) {}
+
+    QStringList questions;  // without their digit
+    QStringList errors;
+    QList<int> progress;
+
+public slots:
+    void showMessage(const QString &text)
+    {
+        if (text.isEmpty() || !text.at(0).isDigit()) {
+            errors << text;
+            return;
+        }
+        questions << text.mid(1);
+        QMutexLocker lock(&converter.flagsMutex);
+        if (answer == Answer::Yes)
+            converter.controlFlags |= text.at(0).digitValue();
+        else if (answer == Answer::Cancel)
+            converter.controlFlags |= FlagStop;
+    }
+    void setProgress(int value) { progress << value; }
+
+private:
+    Converter &converter;
+    Answer answer;
+};
+
+namespace {
+// Runs the conversion in its thread, connected as the progress dialog connects it.
+void runLikeDialog(Converter &converter, DialogStandIn &dialog)
+{
+    QObject::connect(&converter, &Converter::ShowMessage, &dialog, &DialogStandIn::showMessage,
+                     Qt::BlockingQueuedConnection);
+    QObject::connect(&converter, &Converter::SetProgress, &dialog, &DialogStandIn::setProgress);
+    QEventLoop loop;
+    QObject::connect(&converter, &QThread::finished, &loop, &QEventLoop::quit);
+    converter.start();
+    loop.exec();
+    converter.wait();
+    QCoreApplication::sendPostedEvents();
+}
+
+int flagsOf(Converter &c)
+{
+    QMutexLocker lock(&c.flagsMutex);
+    return c.controlFlags;
+}
+} // namespace
+
+class TestConverter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void idleConverter();
+    void construction_data();
+    void construction();
+    void intervalIn64Bits();
+    void inRange_data();
+    void inRange();
+    void maskAdjustment_data();
+    void maskAdjustment();
+    void emptyInputList_data();
+    void emptyInputList();
+    void questions_data();
+    void questions();
+    void skipErrorsAlreadySet();
+    void stopBetweenFiles();
+    void skippedWithoutWord_data();
+    void skippedWithoutWord();
+    void writerFailure_data();
+    void writerFailure();
+    void outputIsAnInput_data();
+    void outputIsAnInput();
+    void intervalRefused_data();
+    void intervalRefused();
+    void unknownType_data();
+    void unknownType();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString output;
+};
+
+void TestConverter::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    output = dir->filePath("out.gpx");
+}
+
+void TestConverter::idleConverter()
+{
+    Converter c;
+    QCOMPARE(flagsOf(c), 0);
+    QCOMPARE(c.macroSets, 0);
+    QVERIFY(c.resultText.isEmpty());
+    QVERIFY(c.inRange(utc(0)));
+}
+
+void TestConverter::construction_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("typeArg");
+    QTest::addColumn<int>("columnSeparator");
+    QTest::addColumn<int>("writerFormat");
+    QTest::addColumn<QChar>("decimalSep");
+    QTest::addColumn<bool>("semicolon");
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<int>("timezoneMin");
+
+    const QChar point('.');
+    const QChar comma(',');
+    QTest::newRow("GPX: flavour") << 0 << FormatGarmin << 0 << FormatGarmin << point << false << QString() << 0;
+    QTest::newRow("CSV: locale's decimal") << 1 << 0 << 0 << 4 << comma << true << QString() << 0;
+    QTest::newRow("CSV: point, commas") << 1 << 1 << 1 << 4 << point << false << QString() << 0;
+    QTest::newRow("CSV: comma") << 1 << 2 << 7 << 4 << comma << false << QString() << 0;
+    QTest::newRow("CSV: any other value is a comma") << 1 << -1 << 0 << 4 << comma << true << QString() << 0;
+    QTest::newRow("devices: as CSV") << 6 << 1 << 0 << 4 << point << true << QString() << 0;
+    QTest::newRow("log book") << 2 << 120 << 0 << 0 << point << false << QString("book.odt") << 120;
+    QTest::newRow("raw: arguments ignored") << 4 << 2 << 0 << 0 << point << false << QString() << 0;
+}
+
+void TestConverter::construction()
+{
+    QFETCH(int, type);
+    QFETCH(int, typeArg);
+    QFETCH(int, columnSeparator);
+    // The locale's separator: a German default has a decimal comma.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ConverterProbe c(type, QDateTime(), QDateTime(), output, {"a.DAT"}, OneSecond, OptDepth, typeArg,
+                     QStringLiteral("book.odt"), columnSeparator);
+    QLocale::setDefault(previous);
+    QCOMPARE(c.fileType, type);
+    QTEST(c.writerFormat, "writerFormat");
+    QTEST(c.decimalSep, "decimalSep");
+    QTEST(c.semicolon, "semicolon");
+    QTEST(c.templateFile, "templateFile");
+    QTEST(c.timezoneMin, "timezoneMin");
+    QCOMPARE(c.optionBits, uint64_t(OptDepth));
+    QCOMPARE(flagsOf(c), 0);
+}
+
+void TestConverter::intervalIn64Bits()
+{
+    // The wizard's longest interval, 9999 hours, overflows 32-bit milliseconds.
+    ConverterProbe c(FileTypeGpx, QDateTime(), QDateTime(), output, {}, 9999 * 3600, 0, 0, QString(), 0);
+    QCOMPARE(c.intervalMs, qint64(35996400000));
+}
+
+void TestConverter::inRange_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<qint64>("t");
+    QTest::addColumn<bool>("in");
+
+    const QDateTime from = utc(T0);
+    const QDateTime to = utc(T0 + 3600000);
+    QTest::newRow("no range") << QDateTime() << QDateTime() << qint64(0) << true;
+    QTest::newRow("start only is no range") << from << QDateTime() << T0 - 86400000 << true;
+    QTest::newRow("end only is no range") << QDateTime() << to << T0 + 86400000 << true;
+    QTest::newRow("1 ms before the start") << from << to << T0 - 1 << false;
+    QTest::newRow("at the start") << from << to << T0 << true;
+    QTest::newRow("inside") << from << to << T0 + 1800000 << true;
+    QTest::newRow("at the end") << from << to << T0 + 3600000 << true;
+    QTest::newRow("1 ms after the end") << from << to << T0 + 3600001 << false;
+    QTest::newRow("end before start: nothing") << to << from << T0 + 1800000 << false;
+    // Ends in another zone are the same instants.
+    QTest::newRow("zone of the ends: at the start")
+        << QDateTime(QDate(2021, 7, 1), QTime(8, 0), Qt::OffsetFromUTC, 7200) << to << T0 << true;
+    QTest::newRow("zone of the ends: before the start")
+        << QDateTime(QDate(2021, 7, 1), QTime(8, 0), Qt::OffsetFromUTC, 7200) << to << T0 - 1 << false;
+}
+
+void TestConverter::inRange()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(qint64, t);
+    Converter c(FileTypeGpx, from, to, output, {}, OneSecond, 0, 0, QString(), 0);
+    QTEST(c.inRange(utc(t)), "in");
+    QTEST(c.inRange(t), "in");
+    // The time's own zone does not matter either.
+    QTEST(c.inRange(utc(t).toOffsetFromUtc(-5 * 3600)), "in");
+}
+
+void TestConverter::maskAdjustment_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<quint64>("before");
+    QTest::addColumn<quint64>("after");
+
+    const quint64 all = OptUnitMask | OptDepth | OptAisTracks | OptWaypoints | OptNewPageAtMidnight;
+    const quint64 noAisNoWaypoints = all & ~quint64(OptAisTracks | OptWaypoints);
+    QTest::newRow("GPX keeps everything") << 0 << all << all;
+    QTest::newRow("CSV drops AIS tracks and waypoints") << 1 << all << noAisNoWaypoints;
+    QTest::newRow("devices drop AIS tracks and waypoints") << 6 << all << noAisNoWaypoints;
+    QTest::newRow("CAN log keeps everything") << 5 << all << all;
+}
+
+void TestConverter::maskAdjustment()
+{
+    QFETCH(int, type);
+    QFETCH(quint64, before);
+    std::unique_ptr<ConverterProbe> c(makeConverter(type, output, {}, 0, QDateTime(), QDateTime(), before));
+    c->run();
+    QTEST(quint64(c->optionBits), "after");
+}
+
+void TestConverter::emptyInputList_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("GPX") << 0;
+    QTest::newRow("CSV") << 1;
+}
+
+void TestConverter::emptyInputList()
+{
+    QFETCH(int, type);
+    std::unique_ptr<ConverterProbe> c(makeConverter(type, output, {}));
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    QVERIFY(dialog.progress.isEmpty());
+    QCOMPARE(dialog.errors, QStringList{trackNoData(output)});
+    QVERIFY(dialog.questions.isEmpty());
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(c->resultText.isEmpty());
+    QVERIFY(flagsOf(*c) & FlagStop);
+}
+
+void TestConverter::questions_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("questionsAsked");
+    QTest::addColumn<bool>("noDataMessage");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("progressValues");
+
+    // Three unreadable files, then a good one.
+    QTest::newRow("Yes: no more questions") << Answer::Yes << 1 << true << (FlagSkipErrors | FlagStop) << 5;
+    QTest::newRow("No: every file asks") << Answer::No << 3 << true << int(FlagStop) << 5;
+    QTest::newRow("Cancel: stops before the next file") << Answer::Cancel << 1 << false << int(FlagStop) << 2;
+}
+
+void TestConverter::questions()
+{
+    QFETCH(Answer, answer);
+    const QString missing = dir->filePath("missing.DAT");
+    const QString wrongFormat = badSignature(*dir, "v03.DAT");
+    const QString tooSmall = dir->filePath("small.DAT");
+    QVERIFY(QFile(tooSmall).open(QIODevice::WriteOnly));
+    const QString good = recording(*dir, "good.DAT", T0);
+    std::unique_ptr<ConverterProbe> c(makeConverter(FileTypeGpx, output, {missing, wrongFormat, tooSmall, good}));
+    DialogStandIn dialog(*c, answer);
+    runLikeDialog(*c, dialog);
+
+    QTEST(int(dialog.questions.size()), "questionsAsked");
+    QCOMPARE(dialog.questions.first(), "Unable to open the file:\r\n\r\n" + missing + "\r\n\r\n" + SkipQuestion);
+    if (dialog.questions.size() == 3) {
+        QCOMPARE(dialog.questions[1],
+                 "Unsupported file format or file is corrupted:\r\n\r\n" + wrongFormat + "\r\n\r\n" + SkipQuestion);
+        QCOMPARE(dialog.questions[2], "File is too small:\r\n\r\n" + tooSmall + "\r\n\r\n" + SkipQuestion);
+    }
+    QFETCH(bool, noDataMessage);
+    QCOMPARE(dialog.errors, noDataMessage ? QStringList{trackNoData(output)} : QStringList());
+    QTEST(flagsOf(*c), "flags");
+    // Skipped files advance the bar like read ones; a stop leaves it where it is.
+    QTEST(int(dialog.progress.size()), "progressValues");
+    QCOMPARE(dialog.progress.first(), 1);
+    QCOMPARE(dialog.progress[1], 25);
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(c->resultText.isEmpty());
+}
+
+void TestConverter::skipErrorsAlreadySet()
+{
+    std::unique_ptr<ConverterProbe> c(
+        makeConverter(FileTypeCsv, output, {dir->filePath("a.DAT"), dir->filePath("b.DAT")}));
+    {
+        QMutexLocker lock(&c->flagsMutex);
+        c->controlFlags |= FlagSkipErrors;
+    }
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    QVERIFY(dialog.questions.isEmpty());
+    QCOMPARE(dialog.progress, (QList<int>{1, 50, 100}));
+    QCOMPARE(dialog.errors, QStringList{trackNoData(output)});
+}
+
+void TestConverter::stopBetweenFiles()
+{
+    // The Cancel button while the first file is read: the loop stops before
+    // the next file, nothing more is said and the output goes.
+    const QString good = recording(*dir, "good.DAT", T0);
+    std::unique_ptr<ConverterProbe> c(makeConverter(FileTypeGpx, output, {good, dir->filePath("missing.DAT")}));
+    ConverterProbe *converter = c.get();
+    QList<int> progress;
+    QObject::connect(
+        converter, &Converter::SetProgress, converter,
+        [converter, &progress](int value) {
+            progress << value;
+            if (value > 1) {
+                QMutexLocker lock(&converter->flagsMutex);
+                converter->controlFlags |= FlagStop;
+            }
+        },
+        Qt::DirectConnection);
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    QCOMPARE(progress, (QList<int>{1, 50}));
+    QVERIFY(dialog.questions.isEmpty());
+    QVERIFY(dialog.errors.isEmpty());
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(c->resultText.isEmpty());
+}
+
+void TestConverter::skippedWithoutWord_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+
+    QTest::newRow("no start time") << "timeless" << QDateTime() << QDateTime();
+    QTest::newRow("range before the recording") << "good" << utc(T0 - 7200000) << utc(T0 - 3600000);
+    QTest::newRow("range after the recording") << "good" << utc(T0 + 7200000) << utc(T0 + 9000000);
+}
+
+void TestConverter::skippedWithoutWord()
+{
+    QFETCH(QString, kind);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QStringList inputs;
+    for (const QString name : {"a.DAT", "b.DAT"})
+        inputs << (kind == "good" ? recording(*dir, name, T0) : timelessRecording(*dir, name));
+    std::unique_ptr<ConverterProbe> c(makeConverter(FileTypeCsv, output, inputs, 0, from, to));
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    QVERIFY(dialog.questions.isEmpty());
+    QCOMPARE(dialog.errors, QStringList{trackNoData(output)});
+    QCOMPARE(dialog.progress, (QList<int>{1, 50, 100}));
+    QVERIFY(!QFile::exists(output));
+}
+
+void TestConverter::writerFailure_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("usableFile");
+    QTest::newRow("GPX") << 0 << true;
+    QTest::newRow("CSV") << 1 << true;
+    QTest::newRow("GPX, every file out of range") << 0 << false;
+}
+
+void TestConverter::writerFailure()
+{
+    // An output that cannot be created shows at the document head, written at
+    // the first usable file; without a usable file the head is never written.
+    QFETCH(int, type);
+    QFETCH(bool, usableFile);
+    const QString unwritable = dir->filePath("no such folder/out.gpx");
+    const QStringList inputs{recording(*dir, "a.DAT", T0), recording(*dir, "b.DAT", T0 + 600000)};
+    const QDateTime from = utc(usableFile ? T0 : T0 + 7200000);
+    std::unique_ptr<ConverterProbe> c(makeConverter(type, unwritable, inputs, 0, from, from.addSecs(3600)));
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    if (usableFile) {
+        // Fatal: no more progress, no "no data" message, no result.
+        QCOMPARE(dialog.errors, QStringList{"Error writing to output file:\r\n\r\n" + unwritable});
+        QCOMPARE(dialog.progress, QList<int>{1});
+    } else {
+        QCOMPARE(dialog.errors, QStringList{trackNoData(unwritable)});
+        QCOMPARE(dialog.progress, (QList<int>{1, 50, 100}));
+    }
+    QVERIFY(c->resultText.isEmpty());
+}
+
+void TestConverter::outputIsAnInput_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("same path") << "same";
+    QTest::newRow("through a detour") << "detour";
+    QTest::newRow("through a link") << "link";
+}
+
+void TestConverter::outputIsAnInput()
+{
+    QFETCH(QString, how);
+    const QString first = recording(*dir, "first.DAT", T0);
+    const QString input = recording(*dir, "input.DAT", T0 + 600000);
+    const QByteArray before = readFile(input);
+    QVERIFY(QDir(dir->path()).mkdir("sub"));
+    QString out = input;
+    if (how == "detour")
+        out = dir->filePath("sub/../input.DAT");
+    else if (how == "link")
+        QVERIFY(QFile::link(input, out = dir->filePath("sub/out.gpx")));
+    for (int type : {FileTypeGpx, FileTypeCsv}) {
+        std::unique_ptr<ConverterProbe> c(makeConverter(type, out, {first, input}));
+        DialogStandIn dialog(*c, Answer::No);
+        runLikeDialog(*c, dialog);
+        QCOMPARE(dialog.errors, QStringList{"Unable to open output file:\r\n" + out});
+        QVERIFY(dialog.progress.isEmpty());
+        QVERIFY(c->resultText.isEmpty());
+        QCOMPARE(readFile(input), before);
+    }
+}
+
+void TestConverter::intervalRefused_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("intervalSec");
+    QTest::newRow("GPX, 0") << 0 << 0;
+    QTest::newRow("GPX, negative") << 0 << -5;
+    QTest::newRow("CSV, 0") << 1 << 0;
+    QTest::newRow("CSV, most negative") << 1 << std::numeric_limits<int>::min();
+}
+
+void TestConverter::intervalRefused()
+{
+    QFETCH(int, type);
+    QFETCH(int, intervalSec);
+    const QString good = recording(*dir, "good.DAT", T0);
+    std::unique_ptr<ConverterProbe> c(
+        makeConverter(type, output, {good}, 0, QDateTime(), QDateTime(), OptUnitMask, intervalSec));
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    QCOMPARE(dialog.errors,
+             QStringList{"Time interval between points or records should be at least one second."});
+    QVERIFY(dialog.progress.isEmpty());
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(c->resultText.isEmpty());
+}
+
+void TestConverter::unknownType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("7") << 7;
+    QTest::newRow("-1") << -1;
+}
+
+void TestConverter::unknownType()
+{
+    QFETCH(int, type);
+    const QString good = recording(*dir, "good.DAT", T0);
+    std::unique_ptr<ConverterProbe> c(makeConverter(type, output, {good}));
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    QCOMPARE(dialog.progress, QList<int>{1});
+    QVERIFY(dialog.errors.isEmpty());
+    QVERIFY(dialog.questions.isEmpty());
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(c->resultText.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestConverter)
+#include "tst_converter.moc"
