@@ -10,6 +10,8 @@
 //   logreader_file.cpp  opening, header check, record readers, record stream
 //   logreader_time.cpp  time steps, end record, time messages, recovery scans
 //   logreader_stats.cpp point statistics: updates, arcs, medians, reset, completion
+//   logreader_handlers.cpp  dispatch table and NMEA 2000 message handlers
+//   logreader_wind.cpp  wind: apparent, received and derived true wind
 
 #include "blockbuffer.h"
 #include "loadcells.h"
@@ -26,6 +28,7 @@
 
 class AISFleet;
 class QDateTime;
+struct N2kPayload;
 
 // One record filter pair: a record matches when its identifier agrees with
 // `value` in every bit set in `mask`.
@@ -292,6 +295,12 @@ protected:
     // The running time plus `ms` milliseconds.
     SecondsMs runningTimePlus(int64_t ms) const;
 
+    // Hands one data record of `size` bytes, read inside the current window at
+    // `pointAccMs`, to its handler when the data mask selects it: the position
+    // always, AIS messages to the attached fleet, every other supported PGN
+    // to its message handler. Other PGNs are not decoded.
+    void dispatchMessage(const unsigned char *record, int size);
+
     // Record readers: read up to `size` bytes (the buffer holds at least as
     // many) and return the size of the record now at its start; 0 at the end
     // of the data or at damage, which marks the file.
@@ -343,6 +352,50 @@ private:
     // The 25 arrays with a collector: visit(valid, stat, collector).
     template <class Reader, class Visit> static void visitCollectors(Reader &r, Visit &&visit);
     void takeValuesAtPoint();
+
+    // --- message handlers (logreader_handlers.cpp, wind in logreader_wind.cpp) ---
+    struct HandlerRow;
+    static const HandlerRow *handlerRow(uint32_t pgn);
+    void onPositionMessage(const N2kPayload &m);
+    void onAisMessage(const N2kPayload &m);
+    void onSpeed128259(const N2kPayload &m);
+    void onCOGSOG129026(const N2kPayload &m);
+    void onRudder127245(const N2kPayload &m);
+    void onTrimTab130576(const N2kPayload &m);
+    void onFluid127505(const N2kPayload &m);
+    void onDiverseYachts65293(const N2kPayload &m);
+    void onAttitude127257(const N2kPayload &m);
+    void onTransmission127493(const N2kPayload &m);
+    void onEngine127488(const N2kPayload &m);
+    void onEngine127489(const N2kPayload &m); // at pointAccMs into the window
+    void onTemperature130316(const N2kPayload &m);
+    void onTemperature130312(const N2kPayload &m);
+    void onDiverseYachts126720(const N2kPayload &m);
+    void onRot127251(const N2kPayload &m);
+    void onDirectionData130577(const N2kPayload &m);
+    void onVesselHeading127250(const N2kPayload &m);
+    void onRaymarine130846(const N2kPayload &m);
+    void onBatteryStatus127508(const N2kPayload &m);
+    void onLog128275(const N2kPayload &m);
+    void onPressure130314(const N2kPayload &m);
+    void onEnvironmental130310(const N2kPayload &m);
+    void onHumidity130313(const N2kPayload &m);
+    void onEnvironmental130311(const N2kPayload &m);
+    void onDepth128267(const N2kPayload &m);
+    void onWind130306(const N2kPayload &m);
+
+    void setSTW(unsigned short raw);
+    void setSOG(unsigned short raw);
+    void setHeading(unsigned short raw);
+    void setCOG(const N2kPayload &m, int referenceOffset, int referenceShift, int cogOffset);
+    // A temperature of a source of the temperature messages; sources beyond
+    // `lastSource` or without an array are ignored.
+    void setSourceTemperature(unsigned source, unsigned lastSource, double celsius);
+    void setPressureFromEnvironment(double hPa);
+    void setHumidityFromEnvironment(unsigned source, double percent);
+    // True wind: a received or derived speed and direction, then the angle to the bow.
+    void feedTrueWind(double speed, double direction);
+    void addTrueWindAngle();
 
     void loadFilters(const QString &filtersIni);
     bool filterPasses(uint32_t id) const;

@@ -1,7 +1,7 @@
 // The statistics of one point: sample updates, wind arcs, medians through the
 // reader's collectors, reset, completion at the end of a window, HasData.
 
-#include "readerprobe.h"
+#include "pointprobe.h"
 
 #include <QtTest>
 
@@ -14,12 +14,6 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
-
-class PointProbe : public ReaderProbe
-{
-public:
-    using LogReader::onPosition129025;
-};
 
 // Feeds wind angles as the wind handler does: the first restarts the arc.
 void feedArc(double *stat, Mediane &collector, const QVector<double> &angles)
