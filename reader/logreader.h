@@ -9,8 +9,15 @@
 //   logreader.cpp       construction, record filter, texts
 //   logreader_file.cpp  opening, header check, record readers, record stream
 //   logreader_time.cpp  time steps, end record, time messages, recovery scans
+//   logreader_stats.cpp point statistics: updates, arcs, medians, reset, completion
+//   logreader_handlers.cpp  dispatch table and NMEA 2000 message handlers
+//   logreader_wind.cpp  wind: apparent, received and derived true wind
 
 #include "blockbuffer.h"
+#include "loadcells.h"
+#include "mediane.h"
+#include "statrecord.h"
+#include "timemessages.h"
 
 #include <QFile>
 #include <QObject>
@@ -21,6 +28,7 @@
 
 class AISFleet;
 class QDateTime;
+struct N2kPayload;
 
 // One record filter pair: a record matches when its identifier agrees with
 // `value` in every bit set in `mask`.
@@ -43,6 +51,14 @@ enum HeaderResult {
     HeaderVersion5 = 5,
     ErrorTooShortForInterval = 6, // the conversion's own code, never the header's
 };
+
+constexpr int EngineCount = 4;
+constexpr int RudderCount = 2;
+constexpr int MaxAudioNotes = 100;
+constexpr uint8_t NoVoltSource = 255;
+
+// Order of the tank arrays.
+enum TankIndex { TankFuel1, TankFuel2, TankWater1, TankWater2, TankBlackWater1, TankBlackWater2, TankCount };
 
 // Start of files without a known start time, for the raw stream and the windows.
 constexpr int64_t DefaultStartTime = 1420070400; // 2015-01-01 00:00:00 UTC
@@ -109,11 +125,196 @@ public:
     int64_t pointAccMs = 0;        // milliseconds accumulated in the current window
     AISFleet *aisFleet = nullptr;  // where AIS messages go; not owned
 
-    // --- point data: position, value arrays with their validity flags, the 25
-    //     Mediane collectors, audio notes, tank capacities and the handlers'
-    //     state; added with the point statistics. -----------------------------------
+    // --- point data: the statistics of the current point ----------------------------
+    // Every value array is a statistics record indexed by StatSlot: StatSlotsMedian
+    // slots when a Mediane collects its samples, StatSlotsPlain otherwise. Its slots
+    // mean something only while its validity flag is set. Arrays of EngineCount are
+    // indexed by engine or transmission instance. Units are the reader's own:
+    // speeds m/s, angles degrees, temperatures degrees Celsius, pressures kPa
+    // (atmospheric hPa), levels and humidity percent, distances nautical miles.
+    //
+    // Validity flags, chosen once and read by the writers and the log book:
+    //   depthValid            depth
+    //   loadCellValid[c]      loadCell[c]; hasLoadCells: any load cell in the point
+    //   trueWindValid         tws and twd (one flag for the pair)
+    //   twaValid              twa
+    //   apparentWindValid     aws and awa (one flag for the pair)
+    //   stwValid, sogValid, cogValid, headingValid, battery1Valid, battery2Valid,
+    //   atmPressureValid, airTempValid, waterTempValid, insideTempValid,
+    //   fridgeTempValid, freezerTempValid, liveWellTempValid, baitWellTempValid,
+    //   engineRoomTempValid, heatingTempValid, mainCabinTempValid,
+    //   humidityInsideValid, humidityOutsideValid, yawValid, pitchValid, rollValid,
+    //   trimTabPortValid, trimTabStbdValid, rotValid
+    //                         the array of the same name
+    //   logValid              logTotal and logTrip (one flag for the pair)
+    //   tankLevelValid[t]     tankLevel[t]
+    //   engineRpmValid[e], engineHoursValid[e], fuelRateValid[e], exhaustTempValid[e],
+    //   boostPressureValid[e], oilPressureValid[e], oilTempValid[e], engineTempValid[e],
+    //   coolantPressureValid[e], engineLoadValid[e], gearOilPressureValid[e],
+    //   gearOilTempValid[e], rudderValid[r]
+    //                         the array of the same name and index
+
+    double lat = 0;        // degrees; lat and lon both 0: the point has no position
+    double lon = 0;
+    int64_t posTime = 0;   // the point's time, seconds since 1970 UTC, and its milliseconds
+    uint16_t posMs = 0;
+
+    double depth[StatSlotsPlain] = {};                       // m, transducer offset included
+    bool depthValid = false;
+    double loadCell[LoadCellCount][StatSlotsPlain] = {};     // kg; index as dy_names
+    bool loadCellValid[LoadCellCount] = {};
+    bool hasLoadCells = false;
+    double tws[StatSlotsMedian] = {};                        // true wind speed, m/s
+    double twd[StatSlotsMedian] = {};                        // true wind direction, arc
+    bool trueWindValid = false;
+    double twa[StatSlotsMedian] = {};                        // true wind angle to the bow, arc
+    bool twaValid = false;
+    double aws[StatSlotsMedian] = {};                        // apparent wind speed, m/s
+    double awa[StatSlotsMedian] = {};                        // apparent wind angle, arc
+    bool apparentWindValid = false;
+    double stw[StatSlotsMedian] = {};
+    bool stwValid = false;
+    double sog[StatSlotsMedian] = {};
+    bool sogValid = false;
+    double cog[StatSlotsMedian] = {};
+    bool cogValid = false;
+    double heading[StatSlotsMedian] = {};
+    bool headingValid = false;
+    double battery1[StatSlotsMedian] = {};                   // V
+    bool battery1Valid = false;
+    double battery2[StatSlotsMedian] = {};
+    bool battery2Valid = false;
+    double atmPressure[StatSlotsPlain] = {};                 // hPa
+    bool atmPressureValid = false;
+    double airTemp[StatSlotsPlain] = {};
+    bool airTempValid = false;
+    double waterTemp[StatSlotsPlain] = {};
+    bool waterTempValid = false;
+    double insideTemp[StatSlotsPlain] = {};
+    bool insideTempValid = false;
+    double fridgeTemp[StatSlotsPlain] = {};
+    bool fridgeTempValid = false;
+    double freezerTemp[StatSlotsPlain] = {};
+    bool freezerTempValid = false;
+    double liveWellTemp[StatSlotsPlain] = {};
+    bool liveWellTempValid = false;
+    double baitWellTemp[StatSlotsPlain] = {};
+    bool baitWellTempValid = false;
+    double engineRoomTemp[StatSlotsPlain] = {};
+    bool engineRoomTempValid = false;
+    double heatingTemp[StatSlotsPlain] = {};
+    bool heatingTempValid = false;
+    double mainCabinTemp[StatSlotsPlain] = {};
+    bool mainCabinTempValid = false;
+    double humidityInside[StatSlotsPlain] = {};
+    bool humidityInsideValid = false;
+    double humidityOutside[StatSlotsPlain] = {};
+    bool humidityOutsideValid = false;
+    double logTotal[StatSlotsPlain] = {};                    // nautical miles
+    double logTrip[StatSlotsPlain] = {};
+    bool logValid = false;
+    double tankLevel[TankCount][StatSlotsPlain] = {};        // percent; index TankIndex
+    bool tankLevelValid[TankCount] = {};
+    int tankCapacity[TankCount] = {-1, -1, -1, -1, -1, -1};  // whole litres; -1 unknown
+    double yaw[StatSlotsMedian] = {};                        // signed degrees
+    bool yawValid = false;
+    double pitch[StatSlotsMedian] = {};
+    bool pitchValid = false;
+    double roll[StatSlotsMedian] = {};
+    bool rollValid = false;
+    double engineRpm[EngineCount][StatSlotsMedian] = {};
+    bool engineRpmValid[EngineCount] = {};
+    double engineHours[EngineCount][StatSlotsPlain] = {};    // whole minutes
+    bool engineHoursValid[EngineCount] = {};
+    int64_t engineHoursTime[EngineCount] = {};               // seconds since 1970 UTC of the first sample
+    double fuelRate[EngineCount][StatSlotsMedian] = {};      // L/h
+    bool fuelRateValid[EngineCount] = {};
+    double exhaustTemp[EngineCount][StatSlotsPlain] = {};
+    bool exhaustTempValid[EngineCount] = {};
+    double boostPressure[EngineCount][StatSlotsPlain] = {};
+    bool boostPressureValid[EngineCount] = {};
+    double oilPressure[EngineCount][StatSlotsPlain] = {};
+    bool oilPressureValid[EngineCount] = {};
+    double oilTemp[EngineCount][StatSlotsPlain] = {};
+    bool oilTempValid[EngineCount] = {};
+    double engineTemp[EngineCount][StatSlotsPlain] = {};
+    bool engineTempValid[EngineCount] = {};
+    double coolantPressure[EngineCount][StatSlotsPlain] = {};
+    bool coolantPressureValid[EngineCount] = {};
+    double engineLoad[EngineCount][StatSlotsPlain] = {};     // percent
+    bool engineLoadValid[EngineCount] = {};
+    double gearOilPressure[EngineCount][StatSlotsPlain] = {};
+    bool gearOilPressureValid[EngineCount] = {};
+    double gearOilTemp[EngineCount][StatSlotsPlain] = {};
+    bool gearOilTempValid[EngineCount] = {};
+    double rudder[RudderCount][StatSlotsMedian] = {};        // signed degrees
+    bool rudderValid[RudderCount] = {};
+    double trimTabPort[StatSlotsPlain] = {};                 // signed percent as sent
+    bool trimTabPortValid = false;
+    double trimTabStbd[StatSlotsPlain] = {};
+    bool trimTabStbdValid = false;
+    double rot[StatSlotsMedian] = {};                        // degrees per minute
+    bool rotValid = false;
+
+    int audioCount = 0;                        // the point's audio notes
+    uint32_t audioFile[MaxAudioNotes] = {};
+    uint16_t audioInfo[MaxAudioNotes] = {};
+
+    // Handler state. pressureFromEnv and the humidity flags outlive the point:
+    // they matter only while their array holds samples of it.
+    bool deriveTrueWind = true;       // no true wind message in the point yet
+    uint8_t voltSource = NoVoltSource; // sender whose proprietary battery message feeds battery1
+    bool rudder0Seen = false;         // rudder instance 0 reported: instance 255 is ignored
+    bool pressureFromEnv = false;     // atmPressure samples came from the environment messages
+    bool humidityInsideFromEnv = false;
+    bool humidityOutsideFromEnv = false;
+
+    // The 25 collectors. They keep their storage from point to point.
+    Mediane twsMedian, twdMedian, twaMedian, awsMedian, awaMedian;
+    Mediane stwMedian, sogMedian, cogMedian, headingMedian;
+    Mediane battery1Median, battery2Median;
+    Mediane yawMedian, pitchMedian, rollMedian;
+    Mediane engineRpmMedian[EngineCount];
+    Mediane fuelRateMedian[EngineCount];
+    Mediane rudderMedian[RudderCount];
+    Mediane rotMedian;
+
+    // --- point statistics ------------------------------------------------------------
+    // Clears the point for the next window; slot values, posTime, engineHoursTime
+    // and the handlers' source flags stay. A new reader starts in this state.
+    void ResetVars();
+    // Whether the point holds a position or any value a table row would show.
+    bool HasData() const;
+    // Completes the point at the end of a window of `intervalMs`: the values at
+    // the point when no position came, then every collected median and average.
+    void CalcValues(int64_t intervalMs);
+
+    // Sample updates on one statistics record.
+    static void initArrayValues(double *stat, double v);
+    static void valueMinMax(double *stat, double v);
+    // Samples that are not finite are dropped: they would stick in the minimum
+    // and maximum for the rest of the point.
+    static void setArrayValue(bool *valid, double *stat, double v);
+    // Signed difference from `from` to `to` in degrees, -180 to 180.
+    static double angleDist(double from, double to);
+    // Grows the arc from StatMin clockwise to StatMax so that it holds v.
+    static void windAngleMinMax(double *stat, double v);
+    static void setMedAvg(double *stat, Mediane *collector);
 
 protected:
+    // The position record (rapid update, single frame): a position that is not
+    // available is ignored; otherwise it sets lat and lon, the point's time
+    // (the running time plus `ms`) and every valid array's value at the point.
+    void onPosition129025(int64_t ms, const unsigned char *record);
+    // The running time plus `ms` milliseconds.
+    SecondsMs runningTimePlus(int64_t ms) const;
+
+    // Hands one data record of `size` bytes, read inside the current window at
+    // `pointAccMs`, to its handler when the data mask selects it: the position
+    // always, AIS messages to the attached fleet, every other supported PGN
+    // to its message handler. Other PGNs are not decoded.
+    void dispatchMessage(const unsigned char *record, int size);
+
     // Record readers: read up to `size` bytes (the buffer holds at least as
     // many) and return the size of the record now at its start; 0 at the end
     // of the data or at damage, which marks the file.
@@ -159,6 +360,57 @@ protected:
     uint16_t nextPointTime = 0;
 
 private:
+    // Every value array but the load cells, with its validity flag:
+    // visit(valid, stat, testedByHasData).
+    template <class Reader, class Visit> static void visitValueArrays(Reader &r, Visit &&visit);
+    // The 25 arrays with a collector: visit(valid, stat, collector).
+    template <class Reader, class Visit> static void visitCollectors(Reader &r, Visit &&visit);
+    void takeValuesAtPoint();
+
+    // --- message handlers (logreader_handlers.cpp, wind in logreader_wind.cpp) ---
+    struct HandlerRow;
+    static const HandlerRow *handlerRow(uint32_t pgn);
+    void onPositionMessage(const N2kPayload &m);
+    void onAisMessage(const N2kPayload &m);
+    void onSpeed128259(const N2kPayload &m);
+    void onCOGSOG129026(const N2kPayload &m);
+    void onRudder127245(const N2kPayload &m);
+    void onTrimTab130576(const N2kPayload &m);
+    void onFluid127505(const N2kPayload &m);
+    void onDiverseYachts65293(const N2kPayload &m);
+    void onAttitude127257(const N2kPayload &m);
+    void onTransmission127493(const N2kPayload &m);
+    void onEngine127488(const N2kPayload &m);
+    void onEngine127489(const N2kPayload &m); // at pointAccMs into the window
+    void onTemperature130316(const N2kPayload &m);
+    void onTemperature130312(const N2kPayload &m);
+    void onDiverseYachts126720(const N2kPayload &m);
+    void onRot127251(const N2kPayload &m);
+    void onDirectionData130577(const N2kPayload &m);
+    void onVesselHeading127250(const N2kPayload &m);
+    void onRaymarine130846(const N2kPayload &m);
+    void onBatteryStatus127508(const N2kPayload &m);
+    void onLog128275(const N2kPayload &m);
+    void onPressure130314(const N2kPayload &m);
+    void onEnvironmental130310(const N2kPayload &m);
+    void onHumidity130313(const N2kPayload &m);
+    void onEnvironmental130311(const N2kPayload &m);
+    void onDepth128267(const N2kPayload &m);
+    void onWind130306(const N2kPayload &m);
+
+    void setSTW(unsigned short raw);
+    void setSOG(unsigned short raw);
+    void setHeading(unsigned short raw);
+    void setCOG(const N2kPayload &m, int referenceOffset, int referenceShift, int cogOffset);
+    // A temperature of a source of the temperature messages; sources beyond
+    // `lastSource` or without an array are ignored.
+    void setSourceTemperature(unsigned source, unsigned lastSource, double celsius);
+    void setPressureFromEnvironment(double hPa);
+    void setHumidityFromEnvironment(unsigned source, double percent);
+    // True wind: a received or derived speed and direction, then the angle to the bow.
+    void feedTrueWind(double speed, double direction);
+    void addTrueWindAngle();
+
     void loadFilters(const QString &filtersIni);
     bool filterPasses(uint32_t id) const;
     // A date (u16) and time of day (u32) of 126992 or 129029, as those decoders use it.

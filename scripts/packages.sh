@@ -9,6 +9,10 @@ PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl)
 # What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
 PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# npm packages of the tests, installed into the build tree (never committed):
+# canboat's decoder, the independent check of the message handlers.
+PLIX_TEST_NPM_PACKAGES=("@canboat/canboatjs@3.20.0")
+
 # Installs the packages that are not installed yet (through sudo when not root).
 plix_install_missing() {
     local missing=()
@@ -28,4 +32,26 @@ plix_install_missing() {
 
 plix_jobs() {
     nproc 2>/dev/null || echo 2
+}
+
+# Installs the npm packages into PREFIX/node_modules unless that version is
+# there. Without Node.js it installs it first; the tests that need these skip
+# when anything here fails, so a failure is only a warning.
+plix_install_npm() {
+    local prefix=$1
+    shift
+    if ! command -v npm >/dev/null 2>&1; then
+        plix_install_missing nodejs npm || echo "warning: Node.js could not be installed"
+        command -v npm >/dev/null 2>&1 || return 0
+    fi
+    local spec name version
+    for spec in "$@"; do
+        name=${spec%@*}
+        version=${spec##*@}
+        if grep -qs "\"version\": \"$version\"" "$prefix/node_modules/$name/package.json"; then
+            continue
+        fi
+        npm install --prefix "$prefix" --no-audit --no-fund --loglevel=error "$spec" \
+            || echo "warning: npm could not install $spec"
+    done
 }

@@ -1,0 +1,660 @@
+// LogReader: the NMEA 2000 message handlers. Once per record of a window the
+// dispatch table chooses a handler by PGN and the data mask; the handler reads
+// its fields in place from the record and feeds the point's value arrays.
+// This runs for every record of a recording, so nothing here allocates.
+
+#include "logreader.h"
+
+#include "aisfleet.h"
+#include "n2kpayload.h"
+#include "optionmask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+using namespace N2kUnits;
+namespace NA = N2kNotAvailable;
+
+namespace {
+
+// Rows that run whatever the data mask holds.
+constexpr uint64_t Always = 0;
+// The record size that the log and direction-data rows ask for: a 14-byte payload.
+constexpr int FourteenBytePayloadRecord = FastPacketHeaderSize + 14;
+
+constexpr uint8_t DirectionTrue = 0;
+constexpr uint8_t ReferenceMask = 0x03;
+constexpr uint8_t PositionPayloadSize = 8;
+
+// Instances of the rudder message.
+constexpr uint8_t RudderFirst = 0;
+constexpr uint8_t RudderSecond = 1;
+constexpr uint8_t RudderUnknown = 255;
+
+// Tank fluid types and where their two instances go.
+constexpr uint8_t FluidFuel = 0;
+constexpr uint8_t FluidFreshWater = 1;
+constexpr uint8_t FluidBlackWater = 5;
+constexpr int TankInstances = 2;
+
+constexpr uint8_t RaymarineVoltageSubType = 1;
+constexpr uint8_t ExhaustGasSource = 14;
+constexpr unsigned LastTemperatureSource = 13;
+constexpr unsigned LastEnvironmentTemperatureSource = 4;
+constexpr unsigned HumidityInside = 0;
+constexpr unsigned HumidityOutside = 1;
+
+// Load-cell amplifier, single frame: manufacturer 641 with industry group 4.
+constexpr uint16_t LoadCellMaker = 0x9A81;
+constexpr uint8_t LoadCellFixedByte = 0xFF;
+
+// Named load cell, fast packet: fixed bytes at fixed places, then the load and the name.
+constexpr int NamedLoadMinPayload = 31;
+struct FixedBytes {
+    int offset;
+    unsigned char bytes[6];
+    int count;
+};
+constexpr FixedBytes NamedLoadFixed[] = {
+    {0, {0xE5, 0x98, 0x9C, 0x17}, 4}, // manufacturer code 229, industry group 4, ...
+    {4, {0x02, 0x02, 0x05, 0x01}, 4},
+    {9, {0x0E, 0x03, 0x04}, 3},
+    {16, {0x11, 0x00, 0x19, 0x03, 0x27, 0x0A}, 6},
+};
+constexpr int NamedLoadValueOffset = 12;
+constexpr int NamedLoadNameOffset = 22;
+constexpr int NamedLoadNameLength = 10;
+constexpr float KilogramsPerTonne = 1000;
+
+bool isNamePadding(unsigned char c)
+{
+    return c == 0x00 || c == 0x20 || c == 0xFF;
+}
+
+} // namespace
+
+// --- dispatch -------------------------------------------------------------------------
+
+struct LogReader::HandlerRow {
+    uint32_t pgn;
+    uint64_t mask;        // decoded when the data mask has one of these bits; Always: always
+    int recordSize;       // 0, or the only record size decoded
+    void (LogReader::*handler)(const N2kPayload &);
+};
+
+const LogReader::HandlerRow *LogReader::handlerRow(uint32_t pgn)
+{
+    // Ascending by PGN.
+    static constexpr HandlerRow rows[] = {
+        {65293, OptLoadCells, 0, &LogReader::onDiverseYachts65293},
+        {126720, OptLoadCells, 0, &LogReader::onDiverseYachts126720},
+        {127245, OptRudderAttitude, 0, &LogReader::onRudder127245},
+        {127250, OptWind | OptSpeedDirection, 0, &LogReader::onVesselHeading127250},
+        {127251, OptSpeedDirection, 0, &LogReader::onRot127251},
+        {127257, OptRudderAttitude, 0, &LogReader::onAttitude127257},
+        {127488, OptEngine | OptAdvancedEngine, 0, &LogReader::onEngine127488},
+        {127489, OptEngine | OptAdvancedEngine, 0, &LogReader::onEngine127489},
+        {127493, OptAdvancedEngine, 0, &LogReader::onTransmission127493},
+        {127505, OptTanks, 0, &LogReader::onFluid127505},
+        {127508, OptBattery, 0, &LogReader::onBatteryStatus127508},
+        {128259, OptSpeedDirection, 0, &LogReader::onSpeed128259},
+        {128267, OptDepth, 0, &LogReader::onDepth128267},
+        {128275, OptLog, FourteenBytePayloadRecord, &LogReader::onLog128275},
+        {129025, Always, 0, &LogReader::onPositionMessage},
+        {129026, OptSpeedDirection, 0, &LogReader::onCOGSOG129026},
+        {PgnAisClassAPosition, Always, 0, &LogReader::onAisMessage},
+        {PgnAisClassBPosition, Always, 0, &LogReader::onAisMessage},
+        {PgnAisClassBExtendedPosition, Always, 0, &LogReader::onAisMessage},
+        {PgnAisClassAStatic, Always, 0, &LogReader::onAisMessage},
+        {PgnAisClassBStaticA, Always, 0, &LogReader::onAisMessage},
+        {PgnAisClassBStaticB, Always, 0, &LogReader::onAisMessage},
+        {130306, OptWind, 0, &LogReader::onWind130306},
+        {130310, OptEnvironment, 0, &LogReader::onEnvironmental130310},
+        {130311, OptEnvironment, 0, &LogReader::onEnvironmental130311},
+        {130312, OptEnvironment, 0, &LogReader::onTemperature130312},
+        {130313, OptEnvironment, 0, &LogReader::onHumidity130313},
+        {130314, OptEnvironment, 0, &LogReader::onPressure130314},
+        {130316, OptEnvironment | OptAdvancedEngine, 0, &LogReader::onTemperature130316},
+        {130576, OptRudderAttitude, 0, &LogReader::onTrimTab130576},
+        {130577, OptWind | OptSpeedDirection, FourteenBytePayloadRecord, &LogReader::onDirectionData130577},
+        {130846, OptBattery, 0, &LogReader::onRaymarine130846},
+    };
+    const auto row = std::lower_bound(std::begin(rows), std::end(rows), pgn,
+                                      [](const HandlerRow &r, uint32_t p) { return r.pgn < p; });
+    return row != std::end(rows) && row->pgn == pgn ? row : nullptr;
+}
+
+void LogReader::dispatchMessage(const unsigned char *record, int size)
+{
+    if (size < RecordHeaderSize)
+        return;
+    const HandlerRow *row = handlerRow(getPGN(recordId(record)));
+    if (!row || (row->mask != Always && (dataMask & row->mask) == 0))
+        return;
+    if (row->recordSize != 0 && size != row->recordSize)
+        return;
+    (this->*row->handler)(payloadOf(record, size));
+}
+
+void LogReader::onPositionMessage(const N2kPayload &m)
+{
+    if (m.size >= PositionPayloadSize)
+        onPosition129025(pointAccMs, m.record);
+}
+
+void LogReader::onAisMessage(const N2kPayload &m)
+{
+    // The fleet reads the whole payload the record announces.
+    if (!aisFleet || m.recordSize < FastPacketHeaderSize || m.size != m.record[FastPacketLengthOffset])
+        return;
+    const SecondsMs at = runningTimePlus(pointAccMs);
+    aisFleet->AddData(m.record, at.seconds, static_cast<unsigned short>(at.ms));
+}
+
+// --- shared operations -----------------------------------------------------------------
+
+void LogReader::setSTW(unsigned short raw)
+{
+    if (raw == NA::U16)
+        return;
+    setArrayValue(&stwValid, stw, raw / CentiPerUnit);
+    stwMedian.Append(raw / CentiPerUnit);
+}
+
+void LogReader::setSOG(unsigned short raw)
+{
+    if (raw == NA::U16)
+        return;
+    setArrayValue(&sogValid, sog, raw / CentiPerUnit);
+    sogMedian.Append(raw / CentiPerUnit);
+}
+
+void LogReader::setHeading(unsigned short raw)
+{
+    if (raw == NA::U16)
+        return;
+    setArrayValue(&headingValid, heading, angleDegrees(raw));
+    headingMedian.Append(angleDegrees(raw));
+}
+
+void LogReader::setCOG(const N2kPayload &m, int referenceOffset, int referenceShift, int cogOffset)
+{
+    uint8_t reference;
+    uint16_t raw;
+    if (!m.u8(referenceOffset, reference) || ((reference >> referenceShift) & ReferenceMask) != DirectionTrue)
+        return;
+    if (!m.u16(cogOffset, raw) || raw == NA::U16)
+        return;
+    setArrayValue(&cogValid, cog, angleDegrees(raw));
+    cogMedian.Append(angleDegrees(raw));
+}
+
+// --- speed, course, heading, attitude, rudder, trim ---------------------------------------
+
+void LogReader::onSpeed128259(const N2kPayload &m)
+{
+    uint16_t raw;
+    if (m.u16(1, raw))
+        setSTW(raw);
+    if (m.u16(3, raw))
+        setSOG(raw);
+}
+
+void LogReader::onCOGSOG129026(const N2kPayload &m)
+{
+    setCOG(m, 1, 0, 2);
+    uint16_t raw;
+    if (m.u16(4, raw))
+        setSOG(raw);
+}
+
+void LogReader::onDirectionData130577(const N2kPayload &m)
+{
+    setCOG(m, 0, 4, 2);
+    uint16_t raw;
+    if (m.u16(4, raw))
+        setSOG(raw);
+    if (m.u16(6, raw))
+        setHeading(raw);
+    if (m.u16(8, raw))
+        setSTW(raw);
+}
+
+void LogReader::onVesselHeading127250(const N2kPayload &m)
+{
+    enum Reference : uint8_t { RefTrue = 0, RefMagnetic = 1, RefError = 2, RefNull = 3 };
+    uint8_t referenceByte;
+    uint16_t raw;
+    if (!m.u8(7, referenceByte) || !m.u16(1, raw))
+        return;
+    const uint8_t reference = referenceByte & ReferenceMask;
+    int16_t deviation = NA::I16;
+    m.i16(3, deviation);
+    const bool hasDeviation = (uint16_t(deviation) & NA::I16Bits) != NA::I16Bits;
+    if (reference == RefTrue || reference == RefNull || !hasDeviation) {
+        setHeading(raw);
+        return;
+    }
+    if (reference == RefError || raw == NA::U16)
+        return;
+    const double degrees = angleDegrees(raw) + angleDegrees(deviation);
+    setArrayValue(&headingValid, heading, degrees);
+    headingMedian.Append(degrees);
+}
+
+void LogReader::onRot127251(const N2kPayload &m)
+{
+    int32_t raw;
+    if (!m.i32(1, raw) || raw == NA::I32)
+        return;
+    setArrayValue(&rotValid, rot, rateDegreesPerMinute(raw));
+    rotMedian.Append(rateDegreesPerMinute(raw));
+}
+
+void LogReader::onAttitude127257(const N2kPayload &m)
+{
+    struct Axis {
+        int offset;
+        bool &valid;
+        double *stat;
+        Mediane &collector;
+    };
+    const Axis axes[] = {{1, yawValid, yaw, yawMedian}, {3, pitchValid, pitch, pitchMedian},
+                         {5, rollValid, roll, rollMedian}};
+    for (const Axis &axis : axes) {
+        int16_t raw;
+        if (!m.i16(axis.offset, raw) || raw == NA::I16)
+            continue;
+        setArrayValue(&axis.valid, axis.stat, angleDegrees(raw));
+        axis.collector.Append(angleDegrees(raw));
+    }
+}
+
+void LogReader::onRudder127245(const N2kPayload &m)
+{
+    uint8_t instance;
+    int16_t raw;
+    if (!m.i16(4, raw) || raw == NA::I16 || !m.u8(0, instance))
+        return;
+    int index;
+    if (instance == RudderFirst) {
+        rudder0Seen = true;
+        index = 0;
+    } else if (instance == RudderUnknown && !rudder0Seen) {
+        index = 0;
+    } else if (instance == RudderSecond) {
+        index = 1;
+    } else {
+        return;
+    }
+    setArrayValue(&rudderValid[index], rudder[index], angleDegrees(raw));
+    rudderMedian[index].Append(angleDegrees(raw));
+}
+
+void LogReader::onTrimTab130576(const N2kPayload &m)
+{
+    uint32_t reserved;
+    if (!m.u32(2, reserved) || reserved != NA::U32)
+        return;
+    int8_t tab;
+    if (m.i8(0, tab) && tab != NA::TrimTab)
+        setArrayValue(&trimTabPortValid, trimTabPort, tab);
+    if (m.i8(1, tab) && tab != NA::TrimTab)
+        setArrayValue(&trimTabStbdValid, trimTabStbd, tab);
+}
+
+// --- depth, log, tanks, batteries --------------------------------------------------------
+
+void LogReader::onDepth128267(const N2kPayload &m)
+{
+    uint32_t raw;
+    if (!m.u32(1, raw) || raw == NA::U32)
+        return;
+    int16_t offset;
+    if (!m.i16(5, offset) || offset == NA::I16)
+        offset = 0;
+    setArrayValue(&depthValid, depth, raw / CentiPerUnit + offset / MilliPerUnit);
+}
+
+void LogReader::onLog128275(const N2kPayload &m)
+{
+    uint32_t total, trip;
+    if (!m.u32(6, total) || !m.u32(10, trip) || total == NA::U32 || trip == NA::U32)
+        return;
+    const double totalMiles = total / MetresPerNauticalMile;
+    const double tripMiles = trip / MetresPerNauticalMile;
+    // One flag for the pair: the first message of the point starts both.
+    if (!logValid) {
+        initArrayValues(logTotal, totalMiles);
+        initArrayValues(logTrip, tripMiles);
+        logValid = true;
+        return;
+    }
+    valueMinMax(logTotal, totalMiles);
+    valueMinMax(logTrip, tripMiles);
+}
+
+void LogReader::onFluid127505(const N2kPayload &m)
+{
+    uint8_t kind;
+    int16_t level;
+    if (!m.u8(0, kind) || !m.i16(1, level) || (uint16_t(level) & NA::I16Bits) == NA::I16Bits)
+        return;
+    const int instance = kind & 0x0F;
+    const int fluid = kind >> 4;
+    if (instance >= TankInstances)
+        return;
+    int first;
+    switch (fluid) {
+    case FluidFuel:
+        first = TankFuel1;
+        break;
+    case FluidFreshWater:
+        first = TankWater1;
+        break;
+    case FluidBlackWater:
+        first = TankBlackWater1;
+        break;
+    default:
+        return;
+    }
+    const int tank = first + instance;
+    setArrayValue(&tankLevelValid[tank], tankLevel[tank], level / PercentPer0004);
+    // The capacity counts 0.1 L; the writers want whole litres.
+    int32_t capacity;
+    int litres = -1;
+    if (m.i32(3, capacity) && capacity >= 1)
+        litres = int((int64_t(capacity) + DeciLitresPerLitre / 2) / DeciLitresPerLitre);
+    tankCapacity[tank] = litres >= 1 ? litres : -1;
+}
+
+void LogReader::onBatteryStatus127508(const N2kPayload &m)
+{
+    uint8_t instance;
+    uint16_t raw;
+    if (!m.u8(0, instance) || !m.u16(1, raw) || raw == NA::U16)
+        return;
+    const double volts = raw / CentiPerUnit;
+    if (instance == 1) {
+        setArrayValue(&battery2Valid, battery2, volts);
+        battery2Median.Append(volts);
+        return;
+    }
+    if (instance != 0)
+        return;
+    // The battery message wins over the proprietary one for the rest of the point.
+    if (battery1Valid && voltSource == NoVoltSource) {
+        valueMinMax(battery1, volts);
+    } else {
+        initArrayValues(battery1, volts);
+        battery1Valid = true;
+        voltSource = NoVoltSource;
+    }
+    battery1Median.Append(volts);
+}
+
+void LogReader::onRaymarine130846(const N2kPayload &m)
+{
+    uint8_t subType;
+    uint16_t raw;
+    if (voltSource == NoVoltSource || voltSource != m.source)
+        return;
+    if (!m.u8(0, subType) || (subType & 0x0F) != RaymarineVoltageSubType || !m.u16(5, raw) || raw == NA::U16)
+        return;
+    setArrayValue(&battery1Valid, battery1, raw / CentiPerUnit);
+    battery1Median.Append(raw / CentiPerUnit);
+}
+
+// --- engines ------------------------------------------------------------------------------
+
+void LogReader::onEngine127488(const N2kPayload &m)
+{
+    uint8_t instance;
+    if (!m.u8(0, instance) || instance >= EngineCount)
+        return;
+    uint16_t raw;
+    if ((dataMask & OptEngine) && m.u16(1, raw) && raw != NA::U16) {
+        setArrayValue(&engineRpmValid[instance], engineRpm[instance], raw * QuarterRpm);
+        engineRpmMedian[instance].Append(raw * QuarterRpm);
+    }
+    if ((dataMask & OptAdvancedEngine) && m.u16(3, raw) && raw != NA::U16)
+        setArrayValue(&boostPressureValid[instance], boostPressure[instance], raw / DeciPerUnit);
+}
+
+void LogReader::onEngine127489(const N2kPayload &m)
+{
+    uint8_t instance;
+    if (!m.u8(0, instance) || instance >= EngineCount)
+        return;
+    const int e = instance;
+    uint32_t seconds;
+    if ((dataMask & OptEngine) && m.u32(11, seconds) && seconds != NA::U32) {
+        if (!engineHoursValid[e])
+            engineHoursTime[e] = runningTimePlus(pointAccMs).seconds;
+        setArrayValue(&engineHoursValid[e], engineHours[e], std::floor(seconds / SecondsPerMinute));
+    }
+    if (!(dataMask & OptAdvancedEngine))
+        return;
+    int16_t rate;
+    if (m.i16(9, rate) && rate != NA::I16 && rate >= 0) {
+        setArrayValue(&fuelRateValid[e], fuelRate[e], rate / DeciPerUnit);
+        fuelRateMedian[e].Append(rate / DeciPerUnit);
+    }
+    uint16_t raw;
+    if (m.u16(1, raw) && raw != NA::U16)
+        setArrayValue(&oilPressureValid[e], oilPressure[e], raw / DeciPerUnit);
+    if (m.u16(3, raw) && raw != NA::U16)
+        setArrayValue(&oilTempValid[e], oilTemp[e], celsiusFromDeciKelvin(raw));
+    if (m.u16(5, raw) && raw != NA::U16)
+        setArrayValue(&engineTempValid[e], engineTemp[e], celsiusFromCentiKelvin(raw));
+    if (m.u16(15, raw) && raw != NA::U16)
+        setArrayValue(&coolantPressureValid[e], coolantPressure[e], raw / DeciPerUnit);
+    uint8_t load;
+    if (m.u8(24, load) && load <= NA::EngineLoadMax)
+        setArrayValue(&engineLoadValid[e], engineLoad[e], load);
+}
+
+void LogReader::onTransmission127493(const N2kPayload &m)
+{
+    uint8_t instance;
+    if (!m.u8(0, instance) || instance >= EngineCount)
+        return;
+    uint16_t raw;
+    if (m.u16(4, raw) && raw != NA::U16)
+        setArrayValue(&gearOilTempValid[instance], gearOilTemp[instance], celsiusFromDeciKelvin(raw));
+    if (m.u16(2, raw) && raw != NA::U16)
+        setArrayValue(&gearOilPressureValid[instance], gearOilPressure[instance], raw / DeciPerUnit);
+}
+
+// --- environment -------------------------------------------------------------------------
+
+void LogReader::setSourceTemperature(unsigned source, unsigned lastSource, double celsius)
+{
+    struct Target {
+        bool LogReader::*valid;
+        double (LogReader::*stat)[StatSlotsPlain];
+    };
+    // Index = temperature source; sources 9 to 12 have no array.
+    static constexpr Target targets[] = {
+        {&LogReader::waterTempValid, &LogReader::waterTemp},
+        {&LogReader::airTempValid, &LogReader::airTemp},
+        {&LogReader::insideTempValid, &LogReader::insideTemp},
+        {&LogReader::engineRoomTempValid, &LogReader::engineRoomTemp},
+        {&LogReader::mainCabinTempValid, &LogReader::mainCabinTemp},
+        {&LogReader::liveWellTempValid, &LogReader::liveWellTemp},
+        {&LogReader::baitWellTempValid, &LogReader::baitWellTemp},
+        {&LogReader::fridgeTempValid, &LogReader::fridgeTemp},
+        {&LogReader::heatingTempValid, &LogReader::heatingTemp},
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+        {&LogReader::freezerTempValid, &LogReader::freezerTemp},
+    };
+    static_assert(std::size(targets) == LastTemperatureSource + 1, "one row per source");
+    if (source > lastSource || source >= std::size(targets) || !targets[source].valid)
+        return;
+    setArrayValue(&(this->*targets[source].valid), this->*targets[source].stat, celsius);
+}
+
+void LogReader::setPressureFromEnvironment(double hPa)
+{
+    // The pressure message wins: once it fed the point, these are ignored.
+    if (!atmPressureValid) {
+        pressureFromEnv = true;
+        setArrayValue(&atmPressureValid, atmPressure, hPa);
+    } else if (pressureFromEnv) {
+        valueMinMax(atmPressure, hPa);
+    }
+}
+
+void LogReader::setHumidityFromEnvironment(unsigned source, double percent)
+{
+    bool *fromEnv;
+    bool *valid;
+    double *stat;
+    if (source == HumidityInside) {
+        fromEnv = &humidityInsideFromEnv;
+        valid = &humidityInsideValid;
+        stat = humidityInside;
+    } else if (source == HumidityOutside) {
+        fromEnv = &humidityOutsideFromEnv;
+        valid = &humidityOutsideValid;
+        stat = humidityOutside;
+    } else {
+        return;
+    }
+    // The humidity message wins, but what came before it stays in the point.
+    if (!*fromEnv && *valid)
+        return;
+    *fromEnv = true;
+    setArrayValue(valid, stat, percent);
+}
+
+void LogReader::onTemperature130312(const N2kPayload &m)
+{
+    uint8_t instance, source;
+    uint16_t raw;
+    if (!m.u8(1, instance) || instance != 0 || !m.u8(2, source) || !m.u16(3, raw) || raw > NA::TemperatureMax)
+        return;
+    setSourceTemperature(source, LastTemperatureSource, celsiusFromCentiKelvin(raw));
+}
+
+void LogReader::onTemperature130316(const N2kPayload &m)
+{
+    uint8_t instance, source;
+    uint32_t raw;
+    if (!m.u8(1, instance) || !m.u8(2, source) || !m.u24(3, raw) || raw > NA::U24Max)
+        return;
+    const double celsius = celsiusFromMilliKelvin(raw);
+    if (instance < EngineCount && source == ExhaustGasSource && (dataMask & OptAdvancedEngine))
+        setArrayValue(&exhaustTempValid[instance], exhaustTemp[instance], celsius);
+    else if (source <= LastTemperatureSource && instance == 0 && (dataMask & OptEnvironment))
+        setSourceTemperature(source, LastTemperatureSource, celsius);
+}
+
+void LogReader::onEnvironmental130310(const N2kPayload &m)
+{
+    uint16_t raw;
+    if (m.u16(1, raw) && raw <= NA::TemperatureMax)
+        setArrayValue(&waterTempValid, waterTemp, celsiusFromCentiKelvin(raw));
+    if (m.u16(3, raw) && raw <= NA::TemperatureMax)
+        setArrayValue(&airTempValid, airTemp, celsiusFromCentiKelvin(raw));
+    if (m.u16(5, raw) && raw != NA::U16)
+        setPressureFromEnvironment(raw);
+}
+
+void LogReader::onEnvironmental130311(const N2kPayload &m)
+{
+    uint8_t sources;
+    if (!m.u8(1, sources))
+        return;
+    int16_t humidity;
+    if (m.i16(4, humidity) && humidity != NA::I16)
+        setHumidityFromEnvironment(sources >> 6, humidity / PercentPer0004);
+    uint16_t raw;
+    if (m.u16(2, raw) && raw <= NA::TemperatureMax)
+        setSourceTemperature(sources & 0x3F, LastEnvironmentTemperatureSource, celsiusFromCentiKelvin(raw));
+    if (m.u16(6, raw) && raw <= NA::TemperatureMax)
+        setPressureFromEnvironment(raw);
+}
+
+void LogReader::onHumidity130313(const N2kPayload &m)
+{
+    uint8_t instance, source;
+    int16_t raw;
+    if (!m.u8(1, instance) || instance != 0 || !m.u8(2, source) || !m.i16(3, raw) || raw == NA::I16)
+        return;
+    if (source == HumidityInside) {
+        humidityInsideFromEnv = false;
+        setArrayValue(&humidityInsideValid, humidityInside, raw / PercentPer0004);
+    } else if (source == HumidityOutside) {
+        humidityOutsideFromEnv = false;
+        setArrayValue(&humidityOutsideValid, humidityOutside, raw / PercentPer0004);
+    }
+}
+
+void LogReader::onPressure130314(const N2kPayload &m)
+{
+    uint8_t instance, source;
+    uint32_t raw;
+    if (!m.u8(1, instance) || instance != 0 || !m.u8(2, source) || source != 0 || !m.u32(3, raw)
+        || (raw & NA::U32Bits) == NA::U32Bits)
+        return;
+    const double hPa = raw / MilliPerUnit;
+    // Its first value in the point drops what the environment messages gave.
+    if (!atmPressureValid || pressureFromEnv) {
+        initArrayValues(atmPressure, hPa);
+        atmPressureValid = true;
+        pressureFromEnv = false;
+    } else {
+        valueMinMax(atmPressure, hPa);
+    }
+}
+
+// --- load cells ----------------------------------------------------------------------------
+
+void LogReader::onDiverseYachts65293(const N2kPayload &m)
+{
+    uint16_t maker;
+    uint8_t cell, fixed;
+    uint32_t grams;
+    if (!m.u16(0, maker) || maker != LoadCellMaker || !m.u8(2, cell) || cell >= LoadCellCount || !m.u8(3, fixed)
+        || fixed != LoadCellFixedByte || !m.u32(4, grams) || grams == NA::U32)
+        return;
+    setArrayValue(&loadCellValid[cell], loadCell[cell], grams / MilliPerUnit);
+    hasLoadCells = true;
+}
+
+void LogReader::onDiverseYachts126720(const N2kPayload &m)
+{
+    if (m.size < NamedLoadMinPayload)
+        return;
+    for (const FixedBytes &f : NamedLoadFixed)
+        if (std::memcmp(m.data + f.offset, f.bytes, size_t(f.count)) != 0)
+            return;
+    const uint32_t bits = plix::le32(m.data + NamedLoadValueOffset);
+    float tonnes;
+    static_assert(sizeof tonnes == sizeof bits, "an IEEE single");
+    std::memcpy(&tonnes, &bits, sizeof tonnes);
+    const float kilograms = tonnes * KilogramsPerTonne;
+    if (!std::isfinite(kilograms))
+        return;
+
+    // The name field may end with the payload (a 31-byte payload holds 9 of its bytes).
+    char name[NamedLoadNameLength + 1] = {};
+    int length = std::min(NamedLoadNameLength, m.size - NamedLoadNameOffset);
+    std::memcpy(name, m.data + NamedLoadNameOffset, size_t(length));
+    while (length > 1 && isNamePadding(static_cast<unsigned char>(name[length - 1])))
+        --length;
+    name[length] = '\0';
+    for (int cell = 0; cell < LoadCellCount; ++cell) {
+        if (std::strcmp(name, dy_names[cell]) == 0) {
+            setArrayValue(&loadCellValid[cell], loadCell[cell], double(kilograms));
+            hasLoadCells = true;
+            return;
+        }
+    }
+}
