@@ -4,7 +4,7 @@
 // the fuzzer's password, streamed, with a comment).
 #include "zip.h"
 #include "zipbuilder.h"
-#include "ziptools.h"
+#include "tools.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -11,9 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include "tools.h"
 
 #include <algorithm>
 #include <vector>
@@ -101,11 +102,9 @@ void TestAisRecording::vesselsAgreeWithCapture()
     if (python.isEmpty())
         QSKIP("python3 is not installed");
 
-    QProcess reference;
-    reference.start(python, {QStringLiteral(AIS_REFERENCE_SCRIPT), capturePath});
-    QVERIFY(reference.waitForFinished(60000));
-    QCOMPARE(reference.exitCode(), 0);
-    const QJsonObject expected = QJsonDocument::fromJson(reference.readAllStandardOutput()).object();
+    const ToolRun reference = runTool(python, {QStringLiteral(AIS_REFERENCE_SCRIPT), capturePath});
+    QVERIFY2(reference.ok(), reference.err.constData());
+    const QJsonObject expected = QJsonDocument::fromJson(reference.out).object();
     QVERIFY(expected.size() > 50);
 
     QFile file(datPath);

@@ -13,11 +13,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include "tools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,22 +108,16 @@ bool decodeWithAnalyzer(const QVector<CaptureMessage> &messages, QVector<QJsonOb
     QByteArray input;
     for (const CaptureMessage &m : messages)
         input += m.line + '\n';
-    QProcess node;
-    node.start(QStandardPaths::findExecutable(QStringLiteral("node")), {analyzerPath(), QStringLiteral("--no-enums")});
-    if (!node.waitForStarted(30000)) {
-        error = QStringLiteral("node did not start");
-        return false;
-    }
-    node.write(input);
-    node.closeWriteChannel();
-    if (!node.waitForFinished(300000) || node.exitCode() != 0) {
-        error = QStringLiteral("analyzerjs failed: ") + QString::fromLocal8Bit(node.readAllStandardError().left(2000));
+    const ToolRun node = runTool(findTool(QStringLiteral("node")), {analyzerPath(), QStringLiteral("--no-enums")},
+                                 QString(), input);
+    if (!node.ok()) {
+        error = QStringLiteral("analyzerjs failed: ") + QString::fromLocal8Bit(node.err.left(2000));
         return false;
     }
     const qint64 base = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     fields = QVector<QJsonObject>(messages.size());
     QVector<bool> seen(messages.size());
-    for (const QByteArray &line : node.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &line : node.out.split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();

@@ -4,12 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace {
-
-constexpr int ToolTimeoutMs = 60000;
 
 const char CsvReaderScript[] = "import csv, json, sys\n"
                                "with open(sys.argv[1], newline='', encoding='latin-1') as f:\n"
@@ -17,32 +13,6 @@ const char CsvReaderScript[] = "import csv, json, sys\n"
                                "json.dump(rows, sys.stdout)\n";
 
 } // namespace
-
-bool hasTool(const QString &program)
-{
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-ToolRun runTool(const QString &program, const QStringList &arguments)
-{
-    ToolRun run;
-    QProcess process;
-    process.start(program, arguments);
-    run.started = process.waitForStarted(ToolTimeoutMs);
-    if (!run.started)
-        return run;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(ToolTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.started = false;
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 QString gpxSchemaPath()
 {

@@ -9,16 +9,7 @@
 #include <QStringList>
 #include <QtTest>
 
-struct ToolRun {
-    bool started = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-bool hasTool(const QString &program);
-// Runs the program to its end (at most one minute).
-ToolRun runTool(const QString &program, const QStringList &arguments);
+#include "tools.h"
 
 // The wrapper schema of GPX 1.1 with the Garmin extensions; empty when absent.
 QString gpxSchemaPath();
@@ -29,15 +20,12 @@ QString gpxSchemaErrors(const QStringList &files);
 // quoting). False with a message when the file cannot be read as CSV.
 bool readCsvWithPython(const QString &path, char delimiter, QList<QStringList> &rows, QString &error);
 
-#define PLIX_REQUIRE_TOOL(program)                                                                                 \
-    if (!hasTool(program))                                                                                          \
-    QSKIP(qPrintable(QStringLiteral("tool missing: ") + (program)))
-
 // Validates GPX files against the wrapper schema; skips when xmllint or the
 // schema is missing, so put it after a test's own checks.
 #define PLIX_VERIFY_GPX_VALID(files)                                                                               \
     do {                                                                                                            \
-        PLIX_REQUIRE_TOOL(QStringLiteral("xmllint"));                                                               \
+        if (findTool(QStringLiteral("xmllint")).isEmpty())                                                         \
+            QSKIP("tool not installed: xmllint");                                                               \
         if (gpxSchemaPath().isEmpty())                                                                              \
             QSKIP("GPX schema missing");                                                                            \
         const QString gpxErrors_ = gpxSchemaErrors(files);                                                          \
@@ -47,7 +35,8 @@ bool readCsvWithPython(const QString &path, char delimiter, QList<QStringList> &
 // Reads a CSV file with python3 into `rows`; skips without python3.
 #define PLIX_READ_CSV(path, delimiter, rows)                                                                       \
     do {                                                                                                            \
-        PLIX_REQUIRE_TOOL(QStringLiteral("python3"));                                                               \
+        if (findTool(QStringLiteral("python3")).isEmpty())                                                         \
+            QSKIP("tool not installed: python3");                                                               \
         QString csvError_;                                                                                          \
         QVERIFY2(readCsvWithPython(path, delimiter, rows, csvError_), qPrintable(csvError_));                       \
     } while (false)

@@ -1,7 +1,7 @@
 // Archives written by Info-ZIP zip, read back by the reader.
 #include "unzip.h"
 #include "ziptestutil.h"
-#include "ziptools.h"
+#include "tools.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

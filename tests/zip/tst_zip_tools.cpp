@@ -3,7 +3,7 @@
 #include "zip.h"
 #include "zipbuilder.h"
 #include "ziptestutil.h"
-#include "ziptools.h"
+#include "tools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include "zipbuilder.h"
 #include "ziplayout.h"
 #include "ziptestutil.h"
-#include "ziptools.h"
+#include "tools.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

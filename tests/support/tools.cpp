@@ -1,7 +1,11 @@
-#include "ziptools.h"
+#include "tools.h"
 
 #include <QProcess>
 #include <QStandardPaths>
+
+namespace {
+constexpr int ToolTimeoutMs = 120000;
+} // namespace
 
 QString findTool(const QString &name)
 {
@@ -21,7 +25,12 @@ ToolRun runTool(const QString &program, const QStringList &args, const QString &
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(120000);
+    if (!p.waitForFinished(ToolTimeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.started = false;
+        return r;
+    }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();

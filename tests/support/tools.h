@@ -1,6 +1,6 @@
 #pragma once
-// Runs the independent archive tools (Info-ZIP zip, unzip and zipinfo,
-// python3's zipfile, zipdetails) that tests check archives with.
+// Runs the independent tools that tests check outputs with (xmllint, python3,
+// Info-ZIP zip/unzip/zipinfo, zipdetails, ...).
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +17,8 @@ struct ToolRun {
 // Full path of a program on PATH, empty when it is not installed.
 QString findTool(const QString &name);
 
+// Runs the program to its end (at most two minutes); not started when it is
+// missing or does not finish in time.
 ToolRun runTool(const QString &program, const QStringList &args, const QString &workDir = QString(),
                 const QByteArray &input = QByteArray());
 
