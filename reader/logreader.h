@@ -12,6 +12,7 @@
 //   logreader_stats.cpp point statistics: updates, arcs, medians, reset, completion
 //   logreader_handlers.cpp  dispatch table and NMEA 2000 message handlers
 //   logreader_wind.cpp  wind: apparent, received and derived true wind
+//   logreader_windows.cpp  point windows: one interval of records per point
 
 #include "blockbuffer.h"
 #include "loadcells.h"
@@ -59,6 +60,8 @@ constexpr uint8_t NoVoltSource = 255;
 
 // Order of the tank arrays.
 enum TankIndex { TankFuel1, TankFuel2, TankWater1, TankWater2, TankBlackWater1, TankBlackWater2, TankCount };
+
+constexpr int64_t MaxRecordsPerWindow = 0x600000;
 
 // Start of files without a known start time, for the raw stream and the windows.
 constexpr int64_t DefaultStartTime = 1420070400; // 2015-01-01 00:00:00 UTC
@@ -114,8 +117,18 @@ private:
     int endData();
 
 public:
-    // --- point windows (ProcessFirstData, ProcessNextData, onAudio,
-    //     onPosition129025): added with them --------------------------------------
+    // --- point windows: one interval of recorded time per output point -----------
+    // After ValidateHeader (0) and the start-time checks: ProcessFirstData, then,
+    // while it and each following call return true, read the point, ResetVars
+    // and ProcessNextData. Each call reads records until one lies beyond the
+    // window's end (that record is read again by the next window), completes
+    // the point and returns true; false at the end of the data, at damage, at
+    // an end record or a zero minute gap, with the unfinished window's samples
+    // left in the point and pointAccMs telling how far it got. The interval
+    // may change from call to call; below 1 ms it counts as 1 ms. A pause in
+    // the recording is skipped in whole intervals, without empty windows.
+    bool ProcessFirstData(int64_t intervalMs);
+    bool ProcessNextData(int64_t intervalMs);
 
     // --- state read by the users --------------------------------------------------
     bool needsRepair = false;      // damaged or unsynchronised records, or no valid end record
@@ -308,6 +321,10 @@ protected:
     void onPosition129025(int64_t ms, const unsigned char *record);
     // The running time plus `ms` milliseconds.
     SecondsMs runningTimePlus(int64_t ms) const;
+    // An audio note record with a valid file number and note information
+    // joins the point's notes: a repeat of the last note updates its
+    // information, and a full list takes it in its last slot.
+    void onAudio(const unsigned char *record);
 
     // Hands one data record of `size` bytes, read inside the current window at
     // `pointAccMs`, to its handler when the data mask selects it: the position
@@ -357,7 +374,15 @@ protected:
     int64_t curTime = 0;           // running time, seconds since 1970 UTC
     uint16_t curMs = 0;
     uint16_t lastDataTime = 0;
-    uint16_t nextPointTime = 0;
+    uint16_t nextPointTime = 0;    // ms in the minute of the next window's start
+    // Whole minutes from the record read last to the next window's start
+    // beyond what nextPointTime and prevTime tell: a window longer than a
+    // minute can end more than a minute after its last record, when the
+    // recording paused inside it.
+    int64_t boundaryMinutesAhead = 0;
+    // Records one window call consumes at most: the window is closed there,
+    // so that one call stays bounded while the reading goes on.
+    int64_t windowRecordLimit = MaxRecordsPerWindow;
 
 private:
     // Every value array but the load cells, with its validity flag:
@@ -366,6 +391,13 @@ private:
     // The 25 arrays with a collector: visit(valid, stat, collector).
     template <class Reader, class Visit> static void visitCollectors(Reader &r, Visit &&visit);
     void takeValuesAtPoint();
+
+    // --- point windows (logreader_windows.cpp) ---
+    // Milliseconds from the record read last to the current window's start.
+    int64_t windowLead() const;
+    void advanceRunningTime(int64_t ms);
+    // The running time from a time message of the start time's kind, when the record is one.
+    void resynchronise(const unsigned char *record);
 
     // --- message handlers (logreader_handlers.cpp, wind in logreader_wind.cpp) ---
     struct HandlerRow;

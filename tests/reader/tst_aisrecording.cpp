@@ -1,10 +1,13 @@
 // The AIS targets of a real recording against those decoded, by a separate
-// small script, from the capture the recording was made from.
+// small script, from the capture the recording was made from; and the same
+// targets when the reader hands the AIS messages over window by window.
 
 #include "aisfleet.h"
 #include "bytes.h"
+#include "readerprobe.h"
 #include "recordformat.h"
 #include "shareddata.h"
+#include "timemessages.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -17,6 +20,7 @@
 #include "tools.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -85,6 +89,31 @@ std::vector<TimedRecord> walkRecording(const QByteArray &file)
     return {};
 }
 
+struct WalkedRecording {
+    QByteArray bytes;
+    std::vector<TimedRecord> records; // empty when the file could not be walked
+};
+
+WalkedRecording walkFile(const QString &path)
+{
+    WalkedRecording w;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        w.bytes = file.readAll();
+        w.records = walkRecording(w.bytes);
+    }
+    return w;
+}
+
+// Every AIS position of the walked records, each at its record's time.
+void fillFleet(AISFleet &fleet, const WalkedRecording &w)
+{
+    fleet.SetPointsInterval(1000);
+    for (const TimedRecord &r : w.records)
+        fleet.AddData(reinterpret_cast<const unsigned char *>(w.bytes.constData()) + r.offset, r.utcMs / 1000,
+                      uint16_t(r.utcMs % 1000));
+}
+
 } // namespace
 
 class TestAisRecording : public QObject
@@ -92,6 +121,7 @@ class TestAisRecording : public QObject
     Q_OBJECT
 private slots:
     void vesselsAgreeWithCapture();
+    void windowsGiveTheSameFleet();
 };
 
 void TestAisRecording::vesselsAgreeWithCapture()
@@ -107,17 +137,10 @@ void TestAisRecording::vesselsAgreeWithCapture()
     const QJsonObject expected = QJsonDocument::fromJson(reference.out).object();
     QVERIFY(expected.size() > 50);
 
-    QFile file(datPath);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    const std::vector<TimedRecord> records = walkRecording(bytes);
-    QVERIFY(!records.empty());
-
+    const WalkedRecording walk = walkFile(datPath);
+    QVERIFY(!walk.records.empty());
     AISFleet fleet;
-    fleet.SetPointsInterval(1000);
-    for (const TimedRecord &r : records)
-        fleet.AddData(reinterpret_cast<const unsigned char *>(bytes.constData()) + r.offset, r.utcMs / 1000,
-                      uint16_t(r.utcMs % 1000));
+    fillFleet(fleet, walk);
 
     QCOMPARE(int(fleet.vessels.size()), expected.size());
     int named = 0;
@@ -148,6 +171,68 @@ void TestAisRecording::vesselsAgreeWithCapture()
     for (size_t i = 1; i < fleet.vessels.size(); ++i)
         QVERIFY(!vesselNameLessThan(fleet.vessels[i].get(), fleet.vessels[i - 1].get()));
     QCOMPARE(fleet.vessels.front()->GetPrintableName(), QStringLiteral("COMRADE"));
+}
+
+void TestAisRecording::windowsGiveTheSameFleet()
+{
+    PLIX_REQUIRE_SHARED(datPath, "data/susteranna.DAT");
+    const WalkedRecording walk = walkFile(datPath);
+    QVERIFY(!walk.records.empty());
+    AISFleet walked;
+    fillFleet(walked, walk);
+
+    // The windows date messages by the system time messages, whose senders'
+    // clocks differ from the recording's by their own offsets.
+    qint64 minOffset = LLONG_MAX;
+    qint64 maxOffset = LLONG_MIN;
+    for (const TimedRecord &r : walk.records) {
+        const auto *rec = reinterpret_cast<const unsigned char *>(walk.bytes.constData()) + r.offset;
+        if (getPGN(recordId(rec)) != PgnSystemTime)
+            continue;
+        const uint16_t date = plix::le16(rec + SystemTime::DateOffset);
+        const uint32_t units = plix::le32(rec + SystemTime::TimeOffset);
+        if (date == DateNotAvailable || units == TimeOfDayNotAvailable)
+            continue;
+        const qint64 said = qint64(date) * MsPerDay + units / TimeUnitsPerMs;
+        minOffset = std::min(minOffset, said - r.utcMs);
+        maxOffset = std::max(maxOffset, said - r.utcMs);
+    }
+    QVERIFY(minOffset <= maxOffset);
+    constexpr qint64 StampTolerance = 2; // 0.1 ms units cut to whole milliseconds
+
+    AISFleet windowed;
+    windowed.SetPointsInterval(1000);
+    ReaderProbe reader;
+    QCOMPARE(reader.open(datPath), int(HeaderUsable));
+    reader.aisFleet = &windowed;
+    int windows = 0;
+    for (bool ok = reader.ProcessFirstData(1000); ok; ok = reader.ProcessNextData(1000)) {
+        ++windows;
+        reader.ResetVars();
+    }
+    QVERIFY(windows >= 25);
+
+    QCOMPARE(windowed.vessels.size(), walked.vessels.size());
+    int positions = 0;
+    for (size_t i = 0; i < walked.vessels.size(); ++i) {
+        const AISVessel &want = *walked.vessels[i];
+        const AISVessel &got = *windowed.vessels[i];
+        QCOMPARE(got.mmsi, want.mmsi);
+        QCOMPARE(QByteArray(got.name), QByteArray(want.name));
+        QCOMPARE(QByteArray(got.callsign), QByteArray(want.callsign));
+        QCOMPARE(got.classA, want.classA);
+        QCOMPARE(got.positions.size(), want.positions.size());
+        for (size_t p = 0; p < want.positions.size(); ++p) {
+            QCOMPARE(got.positions[p].lat, want.positions[p].lat);
+            QCOMPARE(got.positions[p].lon, want.positions[p].lon);
+            const qint64 offset = (got.positions[p].time - want.positions[p].time) * 1000 + got.positions[p].ms
+                                  - want.positions[p].ms;
+            QVERIFY2(offset >= minOffset - StampTolerance && offset <= maxOffset + StampTolerance,
+                     qPrintable(QStringLiteral("MMSI %1: position %2 ms off").arg(want.mmsi).arg(offset)));
+        }
+        positions += int(want.positions.size());
+    }
+    QVERIFY(positions > 200);
 }
 
 QTEST_GUILESS_MAIN(TestAisRecording)

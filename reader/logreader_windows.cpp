@@ -1,0 +1,171 @@
+// LogReader: the point windows. A track, table or log book conversion reads a
+// file one interval of recorded time at a time; the messages of a window are
+// decoded into the statistics of one output point.
+//
+// A window is measured from the record consumed last before it: the distance
+// D from that record to the window's start, plus the interval I. Records are
+// consumed while the milliseconds accumulated since that record (pointAccMs)
+// stay within I + D; the first record beyond is put back for the next window.
+// The running time is the time of that record, so a message is at the running
+// time plus pointAccMs, and the window's end at the running time plus I + D.
+// Time messages of the kind the start time came from re-synchronise it.
+
+#include "logreader.h"
+
+#include "recordformat.h"
+#include "timemessages.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint16_t MinAudioPart = 1;
+constexpr uint16_t MaxAudioPart = 9999;
+} // namespace
+
+int64_t LogReader::windowLead() const
+{
+    const int64_t withinMinute = (int64_t(nextPointTime) - prevTime + MsPerMinute) % MsPerMinute;
+    return withinMinute + boundaryMinutesAhead * MsPerMinute;
+}
+
+void LogReader::advanceRunningTime(int64_t ms)
+{
+    const SecondsMs t = minusMs(curTime, curMs, -ms);
+    curTime = t.seconds;
+    curMs = uint16_t(t.ms);
+}
+
+void LogReader::resynchronise(const unsigned char *record)
+{
+    int ms = 0;
+    int64_t seconds = 0;
+    switch (getPGN(recordId(record))) {
+    case PgnTimeDate:
+        if (useTimeDate)
+            seconds = onSysTime(record, &ms);
+        break;
+    case PgnSystemTime:
+        if (useSystemTime)
+            seconds = onSysTime126992(record, &ms);
+        break;
+    case PgnGnssPosition:
+        if (useGnssTime)
+            seconds = onSysTime129029(record, &ms);
+        break;
+    default:
+        break;
+    }
+    if (seconds == 0)
+        return;
+    const SecondsMs t = minusMs(seconds, ms, pointAccMs);
+    curTime = t.seconds;
+    curMs = uint16_t(t.ms);
+}
+
+bool LogReader::ProcessFirstData(int64_t intervalMs)
+{
+    // Without a known start the windows start at 2015-01-01 00:00:00 UTC.
+    initGmtStartTime(DefaultStartTime);
+    timeDateSeen = false;
+    prevTime = nextPointTime = firstRecordTime;
+    boundaryMinutesAhead = 0;
+    curTime = startTime;
+    curMs = startMs;
+    return ProcessNextData(intervalMs);
+}
+
+bool LogReader::ProcessNextData(int64_t intervalMs)
+{
+    const int64_t interval = std::max<int64_t>(intervalMs, 1);
+    int64_t lead = windowLead();
+    pointAccMs = 0;
+    unsigned char record[RecordReadSize];
+    int64_t consumed = 0;
+    for (;;) {
+        const int64_t size = readNextMessage(RecordReadSize, record);
+        if (size == 0)
+            return false;
+        const int64_t accBefore = pointAccMs;
+        bool audio = false;
+        if (isServiceRecord(record)) {
+            if (serviceKind(record) == ServiceRecord::KindMinuteGap) {
+                const int64_t step = onPlixT(prevTime, record);
+                if (step == 0)
+                    return false; // a zero gap: the file is marked
+                if (consumed == 0 && step > interval + lead) {
+                    // The recording resumes after this window's end: the
+                    // window starts whole intervals later and holds the record.
+                    const int64_t skipped = (step - lead) / interval * interval;
+                    pointAccMs = step - skipped - lead;
+                    // Counted from the window's new start from here on.
+                    advanceRunningTime(lead + skipped);
+                    // The boundary moves with the skip, so that later windows
+                    // again last one interval.
+                    nextPointTime = uint16_t((nextPointTime + skipped) % MsPerMinute);
+                    boundaryMinutesAhead = 0;
+                    lead = 0;
+                } else {
+                    pointAccMs += step;
+                }
+            } else if (isAudioOrInformation(record)) {
+                pointAccMs += onMessage(prevTime, record);
+                audio = true;
+            } else {
+                return false; // the end record, or the end of the readable data
+            }
+        } else {
+            pointAccMs += onMessage(prevTime, record);
+            resynchronise(record);
+        }
+
+        if (pointAccMs > interval + lead) {
+            // The record belongs to the next window: read it again there.
+            fileSeek(filePos() - size);
+            // A point without a position lies at the window's end.
+            CalcValues(interval + lead);
+            advanceRunningTime(accBefore);
+            const int64_t nextLead = interval + lead - accBefore;
+            nextPointTime = uint16_t((nextPointTime + interval) % MsPerMinute);
+            boundaryMinutesAhead = nextLead / MsPerMinute;
+            return true;
+        }
+
+        if (audio)
+            onAudio(record);
+        else if (!isServiceRecord(record))
+            dispatchMessage(record, int(size));
+        prevTime = recordTime(record);
+        if (++consumed >= windowRecordLimit) {
+            // The window ends at the record consumed last, and the next one
+            // starts there.
+            CalcValues(pointAccMs);
+            advanceRunningTime(pointAccMs);
+            nextPointTime = uint16_t(prevTime % MsPerMinute);
+            boundaryMinutesAhead = 0;
+            return true;
+        }
+    }
+}
+
+void LogReader::onAudio(const unsigned char *record)
+{
+    using namespace AudioNoteRecord;
+    if (!isServiceRecord(record) || serviceKind(record) != ServiceRecord::KindY
+        || serviceSubKind(record) != ServiceRecord::SubKindAudio)
+        return;
+    const uint16_t partA = plix::le16(record + PartAOffset);
+    const uint16_t partB = plix::le16(record + PartBOffset);
+    const uint16_t info = plix::le16(record + InfoOffset);
+    if (partA < MinAudioPart || partA > MaxAudioPart || partB < MinAudioPart || partB > MaxAudioPart || info == 0)
+        return;
+    const uint32_t fileNumber = partA * PartFactor + partB;
+    if (audioCount > 0 && audioFile[audioCount - 1] == fileNumber) {
+        audioInfo[audioCount - 1] = info; // the note grew longer or was finished
+        return;
+    }
+    const int slot = std::min(audioCount, MaxAudioNotes - 1);
+    audioFile[slot] = fileNumber;
+    audioInfo[slot] = info;
+    if (audioCount < MaxAudioNotes)
+        ++audioCount;
+}
