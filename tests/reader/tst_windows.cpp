@@ -166,6 +166,9 @@ void TestWindows::windows_data()
         << QVector<qint64>{30000, 360000, 390000, 420000, 450000} << qint64(60000)
         << QVector<Window>{{30000, 30000}, {420000, 420000}};
 
+    QTest::newRow("interval 0 counts as 1 ms")
+        << QVector<qint64>{1, 2, 120002} << qint64(0) << QVector<Window>{{1, 1}, {2, 2}};
+
     // After a skip of 28 intervals of 7 s (not whole minutes) every window
     // still lasts one interval and ends on the grid of the skip.
     QVector<Window> aligned;
