@@ -1,13 +1,17 @@
 // Walks every record of a large generated recording and prints MB/s and
 // records/s: once through the record stream (the reading of repaired and
-// joined copies) and once through the full recovery scan (time messages
-// decoded). The file is read right after it was written, so it comes from
-// the page cache: the figures are the reader's, not the disk's.
+// joined copies), once through the full recovery scan (time messages
+// decoded) and once window by window as a track conversion reads it (every
+// quantity decoded, 1 s windows, an AIS fleet attached). The file is read
+// right after it was written, so it comes from the page cache: the figures
+// are the reader's, not the disk's.
 //
 //   bench_reader [megabytes]     default 400
 
+#include "aisfleet.h"
 #include "datbuilder.h"
 #include "logreader.h"
+#include "optionmask.h"
 #include "recordformat.h"
 
 #include <QCoreApplication>
@@ -20,6 +24,7 @@
 namespace {
 constexpr qint64 MiB = 1024 * 1024;
 constexpr int ChunkBytes = 16 * 1024 * 1024;
+constexpr qint64 WindowMs = 1000;
 
 // About 80 records a second, as a boat's network with instruments, an engine
 // and AIS produces them; a five-minute pause every three hours.
@@ -38,7 +43,10 @@ bool writeRecording(const QString &path, qint64 bytes)
     const QByteArray engine("\x00\xA0\x0F\xFF\xFF\x7F\xFF\xFF", 8);
     const QByteArray depth("\x01\x2C\x01\x00\x00\x00\x00\xFF", 8);
     const QByteArray engineDynamic(26, '\x21');
-    const QByteArray ais(28, '\x42');
+    // Five AIS targets at anchor, one report a second in turn.
+    QByteArray ais[5];
+    for (int v = 0; v < 5; ++v)
+        ais[v] = DatBuilder::aisClassAPosition129038(244000100 + v, 50.12 + v * 0.01, -1.56);
     qint64 written = 0;
     for (int second = 0; written + b.size() < bytes; ++second) {
         if (second % 10800 == 10799)
@@ -56,7 +64,7 @@ bool writeRecording(const QString &path, qint64 bytes)
         b.advance(5).message(129029, DatBuilder::gnssPosition129029(b.clockMs(), 50.1234, -1.5678), 3);
         b.advance(6).message(128267, depth, 35);
         b.advance(7).message(127489, engineDynamic, 0);
-        b.advance(8).message(129038, ais, 43);
+        b.advance(8).message(129038, ais[second % 5], 43);
         b.advance(9).message(59904, QByteArray("\x14\xF0\x01", 3), 1, 6, 0);
         if (b.size() >= ChunkBytes) {
             const QByteArray chunk = b.takeBytes();
@@ -126,5 +134,29 @@ int main(int argc, char **argv)
     report("recovery scan (time messages)", size, records, timer.nsecsElapsed());
     std::printf("recovered: end %s UTC, %s min\n", qPrintable(reader.LastRecordTimeGmt()),
                 qPrintable(reader.Duration()));
+
+    LogReader windows(OptDataBits);
+    windows.SetNewFile(path);
+    if (windows.ValidateHeader() != 0) {
+        std::fprintf(stderr, "header refused\n");
+        return 1;
+    }
+    AISFleet fleet;
+    fleet.SetPointsInterval(WindowMs);
+    windows.aisFleet = &fleet;
+    timer.start();
+    qint64 points = 0;
+    qint64 positions = 0;
+    for (bool ok = windows.ProcessFirstData(WindowMs); ok; ok = windows.ProcessNextData(WindowMs)) {
+        ++points;
+        positions += windows.lat != 0 || windows.lon != 0;
+        windows.ResetVars();
+    }
+    report("point windows (every quantity, 1 s)", size, records, timer.nsecsElapsed());
+    if (windows.GetProgress() != 1.0) {
+        std::fprintf(stderr, "windows stopped at %.1f %% of the file\n", windows.GetProgress() * 100);
+        return 1;
+    }
+    std::printf("points: %lld, %lld with a position; AIS vessels: %zu\n", points, positions, fleet.vessels.size());
     return 0;
 }

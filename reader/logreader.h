@@ -61,6 +61,7 @@ constexpr uint8_t NoVoltSource = 255;
 // Order of the tank arrays.
 enum TankIndex { TankFuel1, TankFuel2, TankWater1, TankWater2, TankBlackWater1, TankBlackWater2, TankCount };
 
+// Records one window reads at most before it is closed at the record read last.
 constexpr int64_t MaxRecordsPerWindow = 0x600000;
 
 // Start of files without a known start time, for the raw stream and the windows.
@@ -121,12 +122,14 @@ public:
     // After ValidateHeader (0) and the start-time checks: ProcessFirstData, then,
     // while it and each following call return true, read the point, ResetVars
     // and ProcessNextData. Each call reads records until one lies beyond the
-    // window's end (that record is read again by the next window), completes
-    // the point and returns true; false at the end of the data, at damage, at
-    // an end record or a zero minute gap, with the unfinished window's samples
-    // left in the point and pointAccMs telling how far it got. The interval
-    // may change from call to call; below 1 ms it counts as 1 ms. A pause in
-    // the recording is skipped in whole intervals, without empty windows.
+    // window's end (that record is read again by the next window), or until
+    // MaxRecordsPerWindow records (the window then ends at the last of them),
+    // completes the point and returns true; false at the end of the data, at
+    // damage, at an end record or a zero minute gap, with the unfinished
+    // window's samples left in the point and pointAccMs telling how far it
+    // got. The interval may change from call to call; below 1 ms it counts
+    // as 1 ms. A pause in the recording is skipped in whole intervals,
+    // without empty windows.
     bool ProcessFirstData(int64_t intervalMs);
     bool ProcessNextData(int64_t intervalMs);
 

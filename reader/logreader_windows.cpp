@@ -24,7 +24,10 @@ constexpr uint16_t MaxAudioPart = 9999;
 
 int64_t LogReader::windowLead() const
 {
-    const int64_t withinMinute = (int64_t(nextPointTime) - prevTime + MsPerMinute) % MsPerMinute;
+    // Within 0 to 59999 also after a signature record whose `time` lies
+    // beyond the minute: a negative distance would keep a record out of
+    // every window, and the windows would never end.
+    const int64_t withinMinute = ((int64_t(nextPointTime) - prevTime) % MsPerMinute + MsPerMinute) % MsPerMinute;
     return withinMinute + boundaryMinutesAhead * MsPerMinute;
 }
 

@@ -118,7 +118,8 @@ constexpr double Pi = 3.141592653589793;
 // 0.0001 rad to degrees, in this order so that results match to the last bit.
 inline double angleDegrees(double raw) { return raw * 18 / 1000 / Pi; }
 // 3.125e-8 rad/s to degrees per minute; 1005309.6491487338 = 320000 pi.
-inline double rateDegreesPerMinute(int32_t raw) { return raw * 108 / 1005309.6491487338; }
+// The product is taken in double: rates beyond 19884107 units overflow an int.
+inline double rateDegreesPerMinute(int32_t raw) { return double(raw) * 108 / 1005309.6491487338; }
 // Kelvin offsets of the three resolutions (273.1 K, not 273.15 K, for 0.1 K).
 inline double celsiusFromDeciKelvin(double raw) { return (raw - 2731) / 10; }
 inline double celsiusFromCentiKelvin(double raw) { return (raw - 27315) / 100; }

@@ -2,6 +2,7 @@
 // composed record by record, archives from this project's writer, and, when
 // Info-ZIP zip is installed, archives it wrote (plain, stored, encrypted with
 // the fuzzer's password, streamed, with a comment).
+#include "seedwriter.h"
 #include "zip.h"
 #include "zipbuilder.h"
 #include "tools.h"
@@ -18,18 +19,9 @@ namespace {
 
 int seedCount = 0;
 
-void putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-        fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        exit(1);
-    }
-}
-
 void writeSeed(const QDir &out, const QString &name, const QByteArray &bytes)
 {
-    putFile(out.filePath(QStringLiteral("%1-%2.zip").arg(++seedCount, 2, 10, QLatin1Char('0')).arg(name)), bytes);
+    putSeedFile(out.filePath(QStringLiteral("%1-%2.zip").arg(++seedCount, 2, 10, QLatin1Char('0')).arg(name)), bytes);
 }
 
 QByteArray text(int size)
@@ -96,7 +88,7 @@ void writerSeeds(const QDir &out)
     const QDir src(work.path());
     src.mkpath(QStringLiteral("book/Pictures"));
     src.mkpath(QStringLiteral("book/Empty"));
-    const auto put = [&](const QString &rel, const QByteArray &bytes) { putFile(src.filePath(rel), bytes); };
+    const auto put = [&](const QString &rel, const QByteArray &bytes) { putSeedFile(src.filePath(rel), bytes); };
     put(QStringLiteral("book/mimetype"), "application/vnd.oasis.opendocument.text");
     put(QStringLiteral("book/content.xml"), "<content>" + text(1500) + "</content>");
     put(QStringLiteral("book/Pictures/p.jpg"), text(400));
@@ -122,7 +114,7 @@ void infoZipSeeds(const QDir &out)
     QTemporaryDir work;
     const QDir src(work.path());
     src.mkpath(QStringLiteral("tree/sub"));
-    const auto put = [&](const QString &rel, const QByteArray &bytes) { putFile(src.filePath(rel), bytes); };
+    const auto put = [&](const QString &rel, const QByteArray &bytes) { putSeedFile(src.filePath(rel), bytes); };
     put(QStringLiteral("tree/a.txt"), text(2000));
     put(QStringLiteral("tree/small.txt"), "tiny");
     put(QStringLiteral("tree/sub/b.xml"), "<b>" + text(500) + "</b>");
@@ -169,17 +161,9 @@ void infoZipSeeds(const QDir &out)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!out.exists() && !QDir().mkpath(out.path()))
-        return 1;
-    builtSeeds(out);
-    writerSeeds(out);
-    infoZipSeeds(out);
-    printf("%d seeds\n", seedCount);
-    return 0;
+    return seedWriterMain(argc, argv, seedCount, [](const QDir &out) {
+        builtSeeds(out);
+        writerSeeds(out);
+        infoZipSeeds(out);
+    });
 }

@@ -76,6 +76,8 @@ const Case Cases[] = {
     {"rate of turn", {{127251, "00 a0 86 01 00"}}, "rot=10.742958658702936 rot.median=10.742958658702936"},
     {"rate of turn to port", {{127251, "00 60 79 fe ff"}}, "rot=-10.742958658702936"},
     {"rate of turn not available", {{127251, "00 ff ff ff 7f"}}, ""},
+    {"fast rate of turn", {{127251, "00 00 00 00 40"}}, "rot=115351.64025352283 rot.median=115351.64025352283"},
+    {"fast rate of turn to port", {{127251, "00 02 00 00 bc"}}, "rot=-122561.11755450883"},
 
     // Rudders, attitude, trim tabs.
     {"rudder 0", {{127245, "00 ff ff ff 10 27"}}, "rudder[0]=" DEG10000 " rudder[0].median=" DEG10000 " rudder0Seen=1"},

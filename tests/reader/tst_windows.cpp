@@ -126,6 +126,7 @@ private slots:
     void windows();
     void overrunningRecordIsPutBack();
     void boundaryAcrossTheMinute();
+    void firstRecordTimeBeyondTheMinute();
     void unfinishedWindow_data();
     void unfinishedWindow();
     void recordLimitClosesTheWindow();
@@ -164,6 +165,9 @@ void TestWindows::windows_data()
     QTest::newRow("gap as second record")
         << QVector<qint64>{30000, 360000, 390000, 420000, 450000} << qint64(60000)
         << QVector<Window>{{30000, 30000}, {420000, 420000}};
+
+    QTest::newRow("interval 0 counts as 1 ms")
+        << QVector<qint64>{1, 2, 120002} << qint64(0) << QVector<Window>{{1, 1}, {2, 2}};
 
     // After a skip of 28 intervals of 7 s (not whole minutes) every window
     // still lasts one interval and ends on the grid of the skip.
@@ -237,6 +241,26 @@ void TestWindows::boundaryAcrossTheMinute()
     QCOMPARE(positionElapsed(r), qint64(1950));
     QCOMPARE(r.prevTime, uint16_t(950));
     QCOMPARE(r.nextPointTime, uint16_t(1000));
+}
+
+void TestWindows::firstRecordTimeBeyondTheMinute()
+{
+    // A damaged signature record's time field of 65376 makes the step to a
+    // record at 0 ms 60160 ms long: empty windows pass until one reaches it.
+    DatBuilder b;
+    b.signature(65376);
+    b.record(0, 129025, positionAt(0));
+    b.endRecord(500, 0, DatBuilder::fatTime(2021, 7, 1, 12, 1, 0));
+    QTemporaryDir dir;
+    WindowProbe r;
+    QVERIFY(openRecording(r, dir, b.bytes()));
+    int windows = 0;
+    for (bool ok = r.ProcessFirstData(1000); ok && windows < 1000; ok = r.ProcessNextData(1000)) {
+        QCOMPARE(r.lat, 0.0);
+        ++windows;
+    }
+    QCOMPARE(windows, 60);
+    QCOMPARE(r.lon, 1.0);
 }
 
 void TestWindows::unfinishedWindow_data()
