@@ -43,8 +43,12 @@ public:
         }
         // Mostly a few characters: a loop beats a call.
         char *to = block + used;
-        for (int i = 0; i < length; ++i)
-            to[i] = text[i];
+        if (length > ShortText) {
+            std::memcpy(to, text, size_t(length));
+        } else {
+            for (int i = 0; i < length; ++i)
+                to[i] = text[i];
+        }
         used += length;
     }
     void appendFixed(double value, int decimals)
@@ -56,21 +60,10 @@ public:
     // Copies the format's text up to the next '%' or its end; returns where it stopped.
     const char *appendLiteral(const char *p)
     {
-        for (;;) {
-            if (used == Capacity)
-                flush();
-            char *to = block + used;
-            const int room = Capacity - used;
-            int n = 0;
-            while (n < room && p[n] != '%' && p[n] != '\0') {
-                to[n] = p[n];
-                ++n;
-            }
-            used += n;
-            p += n;
-            if (*p == '%' || *p == '\0')
-                return p;
-        }
+        const char *next = std::strchr(p, '%');
+        const int length = next ? int(next - p) : int(std::strlen(p));
+        append(p, length);
+        return p + length;
     }
     void append(char c) { append(&c, 1); }
     void append(int count, char c)
@@ -88,6 +81,7 @@ private:
     }
 
     static constexpr int Capacity = 1024;
+    static constexpr int ShortText = 16;
     static_assert(Capacity >= FixedTextSize, "a number fits in an emptied block");
     QByteArray &out;
     char block[Capacity];
