@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 // Enough for the widest double in fixed notation with the largest precision.
 constexpr int MaxPrecision = 100;
-constexpr int NumberBufferSize = 512;
+constexpr int NumberBufferSize = FixedTextSize;
 
 struct Spec {
     bool left = false;
@@ -20,14 +22,80 @@ struct Spec {
     int longs = 0;
 };
 
-void pad(QByteArray &out, int count, char c)
+// Collects the output in a block of its own and hands it to the array in
+// few appends: a point's notes are made of many short pieces.
+class Sink
+{
+public:
+    explicit Sink(QByteArray &out) : out(out) {}
+    ~Sink() { flush(); }
+    Sink(const Sink &) = delete;
+    Sink &operator=(const Sink &) = delete;
+
+    void append(const char *text, int length)
+    {
+        if (length > Capacity - used) {
+            flush();
+            if (length > Capacity) {
+                out.append(text, length);
+                return;
+            }
+        }
+        // Mostly a few characters: a loop beats a call.
+        char *to = block + used;
+        if (length > ShortText) {
+            std::memcpy(to, text, size_t(length));
+        } else {
+            for (int i = 0; i < length; ++i)
+                to[i] = text[i];
+        }
+        used += length;
+    }
+    void appendFixed(double value, int decimals)
+    {
+        if (Capacity - used < FixedTextSize)
+            flush();
+        used += fixedText(block + used, value, decimals);
+    }
+    // Copies the format's text up to the next '%' or its end; returns where it stopped.
+    const char *appendLiteral(const char *p)
+    {
+        const char *next = std::strchr(p, '%');
+        const int length = next ? int(next - p) : int(std::strlen(p));
+        append(p, length);
+        return p + length;
+    }
+    void append(char c) { append(&c, 1); }
+    void append(int count, char c)
+    {
+        for (; count > 0; --count)
+            append(c);
+    }
+
+private:
+    void flush()
+    {
+        if (used > 0)
+            out.append(block, used);
+        used = 0;
+    }
+
+    static constexpr int Capacity = 1024;
+    static constexpr int ShortText = 16;
+    static_assert(Capacity >= FixedTextSize, "a number fits in an emptied block");
+    QByteArray &out;
+    char block[Capacity];
+    int used = 0;
+};
+
+void pad(Sink &out, int count, char c)
 {
     if (count > 0)
         out.append(count, c);
 }
 
 // Writes sign and digits with the field width; zeros go between the two.
-void appendNumber(QByteArray &out, const Spec &spec, const char *digits, int length, bool numericPadding)
+void appendNumber(Sink &out, const Spec &spec, const char *digits, int length, bool numericPadding)
 {
     const char *body = digits;
     int bodyLength = length;
@@ -61,7 +129,7 @@ void appendNumber(QByteArray &out, const Spec &spec, const char *digits, int len
     }
 }
 
-void appendText(QByteArray &out, const Spec &spec, const char *text, int length)
+void appendText(Sink &out, const Spec &spec, const char *text, int length)
 {
     const int fill = spec.width - length;
     if (!spec.left)
@@ -72,23 +140,91 @@ void appendText(QByteArray &out, const Spec &spec, const char *text, int length)
 }
 
 template <typename T>
-void appendInteger(QByteArray &out, const Spec &spec, T value)
+void appendInteger(Sink &out, const Spec &spec, T value)
 {
     char buffer[NumberBufferSize];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     appendNumber(out, spec, buffer, int(result.ptr - buffer), true);
 }
 
+// The quick way for the numbers a track is made of: few decimals, moderate
+// magnitudes. The value scaled by 10^decimals is computed in double precision;
+// below FastScaledLimit that product is off by less than FastScaledError, so
+// whenever it lies farther than FastHalfGuard from a half its rounding is the
+// exact decimal rounding printf does. Anything else (ties, huge values, many
+// decimals, NaN and infinities) goes the exact way. False when not taken.
+constexpr int FastMaxDecimals = 9;
+constexpr double FastScaledLimit = 1e12;   // error below 1e12 * 2^-53, about 1.1e-4
+constexpr double FastHalfGuard = 1e-3;
+constexpr double Powers10[FastMaxDecimals + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr uint64_t PowersOf10[FastMaxDecimals + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                                      1000000000};
+
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+bool quickFixedText(char *buffer, double value, int decimals, int &length)
+{
+    if (decimals > FastMaxDecimals || !std::isfinite(value))
+        return false;
+    const double scaled = std::fabs(value) * Powers10[decimals];
+    if (!(scaled < FastScaledLimit))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) <= FastHalfGuard)
+        return false;
+    const uint64_t digits = uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
+    uint64_t integer = digits / PowersOf10[decimals];
+    uint64_t decimalDigits = digits % PowersOf10[decimals];
+    // Written from the end backwards, two digits at a time.
+    char text[32];
+    char *const end = text + sizeof text;
+    char *p = end;
+    int left = decimals;
+    for (; left >= 2; left -= 2) {
+        const int pair = int(decimalDigits % 100) * 2;
+        decimalDigits /= 100;
+        *--p = DigitPairs[pair + 1];
+        *--p = DigitPairs[pair];
+    }
+    if (left)
+        *--p = char('0' + decimalDigits);
+    if (decimals > 0)
+        *--p = '.';
+    for (; integer >= 100; integer /= 100) {
+        const int pair = int(integer % 100) * 2;
+        *--p = DigitPairs[pair + 1];
+        *--p = DigitPairs[pair];
+    }
+    if (integer >= 10) {
+        *--p = DigitPairs[integer * 2 + 1];
+        *--p = DigitPairs[integer * 2];
+    } else {
+        *--p = char('0' + integer);
+    }
+    // As printf: a negative value keeps its sign even when it rounds to zero.
+    if (std::signbit(value))
+        *--p = '-';
+    length = int(end - p);
+    std::memcpy(buffer, p, size_t(length));
+    return true;
+}
+
+} // namespace
+
 int fixedText(char *buffer, double value, int decimals)
 {
-    const auto result = std::to_chars(buffer, buffer + NumberBufferSize, value, std::chars_format::fixed,
-                                      std::clamp(decimals, 0, MaxPrecision));
+    decimals = std::clamp(decimals, 0, MaxPrecision);
+    int length = 0;
+    if (quickFixedText(buffer, value, decimals, length))
+        return length;
+    const auto result = std::to_chars(buffer, buffer + NumberBufferSize, value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
         return 0;
     return int(result.ptr - buffer);
 }
-
-} // namespace
 
 void appendFixed(QByteArray &out, double value, int decimals)
 {
@@ -96,15 +232,13 @@ void appendFixed(QByteArray &out, double value, int decimals)
     out.append(buffer, fixedText(buffer, value, decimals));
 }
 
-void appendFormatV(QByteArray &out, const char *format, va_list args)
+void appendFormatV(QByteArray &array, const char *format, va_list args)
 {
+    Sink out(array);
     const char *p = format;
     while (*p) {
         if (*p != '%') {
-            const char *next = std::strchr(p, '%');
-            const int length = next ? int(next - p) : int(std::strlen(p));
-            out.append(p, length);
-            p += length;
+            p = out.appendLiteral(p);
             continue;
         }
         const char *start = p++;
@@ -158,9 +292,15 @@ void appendFormatV(QByteArray &out, const char *format, va_list args)
             break;
         case 'f':
         case 'F': {
-            char buffer[NumberBufferSize];
             const double value = va_arg(args, double);
-            const int length = fixedText(buffer, value, spec.precision < 0 ? 6 : spec.precision);
+            const int precision = spec.precision < 0 ? 6 : spec.precision;
+            if (spec.width == 0 && !spec.plus && !spec.space) {
+                // Nothing to pad or to sign: the number as it is.
+                out.appendFixed(value, precision);
+                break;
+            }
+            char buffer[NumberBufferSize];
+            const int length = fixedText(buffer, value, precision);
             // printf pads "nan" and "inf" with blanks, never with zeros.
             appendNumber(out, spec, buffer, length, length > 0 && (buffer[length - 1] >= '0' && buffer[length - 1] <= '9'));
             break;

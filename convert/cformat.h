@@ -19,3 +19,6 @@ QByteArray formatText(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
 
 // The number in fixed-point notation with that many decimals ("%.*f").
 void appendFixed(QByteArray &out, double value, int decimals);
+// The same into a buffer of FixedTextSize bytes; returns the length.
+constexpr int FixedTextSize = 512;
+int fixedText(char *buffer, double value, int decimals);

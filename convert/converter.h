@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class AISVessel;
 class LogReader;
 class XmlWriter;
 
@@ -68,6 +69,9 @@ signals:
 
 protected:
     void run() override;
+    // Writes the reader's current point. Note the sense: false when the point
+    // was written, true on any failure.
+    bool dumpPoint(XmlWriter &writer, LogReader &reader);
 
 public:
     QString templateHead;
@@ -127,6 +131,18 @@ private:
     void runTrack();
     bool trackFile(TrackRun &track, LogReader &reader, const QString &path);
     void finishTrack(TrackRun &track);
+    // The writer makes a table: points without a position count when they hold data.
+    bool tableOutput() const;
+    // Whether the reader's current point becomes a point or row at all.
+    bool pointWanted(const LogReader &reader) const;
+    // The point of a completed window and the grid's step. False when the writer failed.
+    bool windowPoint(TrackRun &track);
+    // The unfinished window left by a file, when it holds more than
+    // `minimumMs`. False when the writer failed.
+    bool writePendingPoint(TrackRun &track, qint64 minimumMs);
+    // One track per AIS target, sorted by name. False when a write failed.
+    bool writeAisTracks(TrackRun &track);
+    static QString aisDescription(const AISVessel &vessel);
     // Every writer failure ends here: message, output removed.
     void writerFailed(XmlWriter &writer);
 

@@ -3,6 +3,8 @@
 
 #include "xmlwriter.h"
 
+#include "cformat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -37,7 +39,11 @@ XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, 
     std::fill(std::begin(present), std::end(present), false);
     // The table is Latin-1: a separator outside it becomes "?", as any text would.
     decimalText = QByteArray(1, decimalSep.unicode() < 0x100 ? char(decimalSep.unicode()) : '?');
-    pointText.reserve(8192);
+    // Reserved buffers keep their storage when they are emptied with resize(0).
+    for (QByteArray *buffer : {&pointText, &scratchText, &trkCmt, &trkExt, &wptCmt, &wptExt})
+        buffer->reserve(4096);
+    for (QByteArray *buffer : {&pointEle, &pointTime, &pointName, &csvTime, &csvAudio})
+        buffer->reserve(128);
 
     if (outFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && waypointMode && !trackBuffer.open()) {
         outFile.close();
@@ -132,6 +138,35 @@ void XmlWriter::addExtension(const QByteArray &text)
     trkExt += text;
     if (waypointMode)
         wptExt += text;
+}
+
+QByteArray &XmlWriter::newText()
+{
+    scratchText.resize(0);
+    return scratchText;
+}
+
+QByteArray &XmlWriter::newText(const char *format, va_list args)
+{
+    QByteArray &text = newText();
+    appendFormatV(text, format, args);
+    return text;
+}
+
+void XmlWriter::addNoteFormat(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    addNote(newText(format, args));
+    va_end(args);
+}
+
+void XmlWriter::addExtensionFormat(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    addExtension(newText(format, args));
+    va_end(args);
 }
 
 bool XmlWriter::WaypointsFinished()

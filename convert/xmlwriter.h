@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <cstdarg>
+
 // What the writer produces and where a point's measured quantities go.
 enum WriterFormat : int {
     FormatGpx11 = 0,         // GPX 1.1: text notes in "cmt", depth also as "ele"
@@ -132,11 +134,21 @@ private:
     bool endGpx();
     bool endCsv();
     void pruneCsv();
-    void appendCsvNumber(QByteArray &row, double value, int decimals) const;
+    // A number cell as the table writes it (decimal separator, quotes); `out`
+    // holds 2 * FixedTextSize + 2 bytes. Returns the length.
+    int csvNumber(char *out, double value, int decimals) const;
 
     // Collectors of the current point's notes and extension text.
     void addNote(const QByteArray &text);
     void addExtension(const QByteArray &text);
+    // The same for a text formatted on the spot.
+    void addNoteFormat(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
+    void addExtensionFormat(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
+    // An emptied buffer for building one note or element; it keeps its
+    // storage, as do the point's collectors, so that writing a point does not
+    // allocate.
+    QByteArray &newText();
+    QByteArray &newText(const char *format, va_list args);
     bool notesFormat() const;
 
     static void getValuesString(QByteArray &out, const char *name, const double *stat, const char *idElement);
@@ -178,5 +190,6 @@ private:
 
     // Reused for every point so that a long conversion does not allocate per row.
     QByteArray pointText;
+    QByteArray scratchText;
     QByteArray decimalText;  // decimalSep as it is written: one Latin-1 byte
 };

@@ -7,55 +7,86 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int LatLonDecimals = 7;
 constexpr int ValueDecimals = 5;
-constexpr char EmptyCell[] = "\"\"";
 constexpr char RowEnd[] = "\r\n";
 
-bool isCsvSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The white space that simplifying a line collapses.
+constexpr std::array<bool, 256> CsvSpace = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
 
 // The line trimmed, every inner run of white space made one blank.
 void simplifyLine(const QByteArray &line, QByteArray &out)
 {
-    out.resize(0);
+    out.resize(line.size());  // never longer than the line
+    char *dst = out.data();
+    int length = 0;
     bool pendingBlank = false;
     for (const char c : line) {
-        if (isCsvSpace(c)) {
-            pendingBlank = !out.isEmpty();
+        if (CsvSpace[static_cast<unsigned char>(c)]) {
+            pendingBlank = length > 0;
             continue;
         }
         if (pendingBlank)
-            out.append(' ');
+            dst[length++] = ' ';
         pendingBlank = false;
-        out.append(c);
+        dst[length++] = c;
     }
+    out.resize(length);
 }
 
-// Reads one line with its end into `line`; false at the end of the file or
-// on a read error (`failed` tells which).
-bool readLine(QIODevice &in, QByteArray &line, bool &failed)
+// Hands out a device's lines, each with its line end; reads in large blocks.
+class LineReader
 {
-    char chunk[TrackCopyChunk];
-    line.resize(0);
-    for (;;) {
-        const qint64 n = in.readLine(chunk, sizeof chunk);
-        if (n < 0) {
-            failed = !in.atEnd();
-            return !line.isEmpty() && !failed;
+public:
+    explicit LineReader(QIODevice &in) : in(in), block(BlockSize) {}
+
+    // The next line into `line`; false at the end of the device or on a read
+    // error (`failed` tells which).
+    bool next(QByteArray &line, bool &failed)
+    {
+        line.resize(0);
+        for (;;) {
+            if (pos == length && !refill(failed))
+                return !line.isEmpty() && !failed;
+            const char *start = block.data() + pos;
+            const void *end = std::memchr(start, '\n', size_t(length - pos));
+            const int taken = end ? int(static_cast<const char *>(end) - start) + 1 : length - pos;
+            line.append(start, taken);
+            pos += taken;
+            if (end)
+                return true;
         }
-        line.append(chunk, int(n));
-        if (n == 0 || chunk[n - 1] == '\n' || in.atEnd())
-            return true;
     }
-}
+
+private:
+    bool refill(bool &failed)
+    {
+        const qint64 n = in.read(block.data(), BlockSize);
+        failed = n < 0;
+        pos = 0;
+        length = n > 0 ? int(n) : 0;
+        return n > 0;
+    }
+
+    static constexpr int BlockSize = 1 << 20;
+    QIODevice &in;
+    std::vector<char> block;
+    int pos = 0;
+    int length = 0;
+};
 
 } // namespace
 
@@ -98,25 +129,37 @@ void XmlWriter::setTable(int first, const double *stat, int kind)
     }
 }
 
-void XmlWriter::appendCsvNumber(QByteArray &row, double value, int decimals) const
+int XmlWriter::csvNumber(char *out, double value, int decimals) const
 {
     // Formatted without any locale, so that neither group separators nor a
     // Unicode minus sign can reach the Latin-1 table; only the decimal point
-    // is the user's choice.
-    const int start = row.size();
-    appendFixed(row, value, decimals);
+    // is the user's choice. The number is written one place in, where an
+    // opening quote may go.
+    char *number = out + 1;
+    const int length = fixedText(number, value, decimals);
     const char decimal = decimalText.at(0);
-    for (int i = start; i < row.size(); ++i) {
-        if (row.at(i) == '.') {
-            row[i] = decimal;
-            break;
-        }
+    // A finite number has its point `decimals` places from its end.
+    const int point = length - decimals - 1;
+    const bool hasDecimal = decimals > 0 && point >= 0 && number[point] == '.';
+    if (hasDecimal)
+        number[point] = decimal;
+    // quoteCsv's rule: only the decimal character can ask for quotes.
+    const bool quote =
+        hasDecimal && (decimal == ';' || decimal == '"' || decimal == '\'' || (decimal == ',' && !semicolon));
+    if (!quote) {
+        std::memmove(out, number, size_t(length));
+        return length;
     }
-    if (decimal == ';' || decimal == '"' || decimal == '\'' || (decimal == ',' && !semicolon)) {
-        const QByteArray number = row.mid(start);
-        row.resize(start);
-        quoteCsv(row, number.constData(), number.size());
+    if (decimal == '"') {
+        // Doubled inside the quotes: the text moves one place on from the point.
+        std::memmove(number + point + 1, number + point, size_t(length - point));
+        out[0] = '"';
+        out[length + 2] = '"';
+        return length + 3;
     }
+    out[0] = '"';
+    out[length + 1] = '"';
+    return length + 2;
 }
 
 bool XmlWriter::endCsvRow()
@@ -128,20 +171,33 @@ bool XmlWriter::endCsvRow()
     row.resize(0);
     quoteCsv(row, csvTime.constData(), csvTime.size());
     const bool noPosition = cells[cellOf(ColLatitude)] == 0 && cells[cellOf(ColLongitude)] == 0;
+    // The cells go straight into the row's storage, which grows so that the
+    // widest cell (a number quoted with every character doubled) always fits.
+    constexpr int WidestCell = 1 + 2 * FixedTextSize + 2;
+    int length = row.size();
     for (int c = 0; c < cellOf(ColAudio); ++c) {
-        row.append(separator);
+        if (length + WidestCell > row.size())
+            row.resize(std::max(length + WidestCell, 2 * row.size()));
+        char *out = row.data() + length;
+        *out++ = separator;
         const double value = cells[c];
         if (std::isnan(value)) {
-            row.append(EmptyCell);
+            *out++ = '"';
+            *out++ = '"';
+            length = int(out - row.constData());
             continue;
         }
         present[c] = true;
         const bool position = c == cellOf(ColLatitude) || c == cellOf(ColLongitude);
-        if (position && noPosition)
-            row.append(EmptyCell);
-        else
-            appendCsvNumber(row, value, position ? LatLonDecimals : ValueDecimals);
+        if (position && noPosition) {
+            *out++ = '"';
+            *out++ = '"';
+        } else {
+            out += csvNumber(out, value, position ? LatLonDecimals : ValueDecimals);
+        }
+        length = int(out - row.constData());
     }
+    row.resize(length);
     row.append(separator);
     if (!std::isnan(cells[cellOf(ColAudio)])) {
         present[cellOf(ColAudio)] = true;
@@ -196,17 +252,18 @@ void XmlWriter::pruneCsv()
     int fieldStart[CsvColumnCount + 1];
     int lines = 0;
     bool failed = false;
-    while (readLine(in, line, failed)) {
+    LineReader reader(in);
+    while (reader.next(line, failed)) {
         simplifyLine(line, simple);
         int fields = 0;
         fieldStart[0] = 0;
         const int size = simple.size();
-        for (int i = 0; i < size; ++i) {
-            if (simple[i] != separator)
-                continue;
+        const char *data = simple.constData();
+        for (const char *p = data; const void *hit = std::memchr(p, separator, size_t(data + size - p));) {
             if (++fields >= CsvColumnCount)
                 break;
-            fieldStart[fields] = i + 1;
+            fieldStart[fields] = int(static_cast<const char *>(hit) - data) + 1;
+            p = static_cast<const char *>(hit) + 1;
         }
         if (fields != CsvColumnCount - 1)
             return;

@@ -70,10 +70,12 @@ void appendJoined(QByteArray &out, const char *format, int slot, double *const e
 
 void XmlWriter::addEngineElements(const char *name, double *const engines[EngineCount])
 {
-    QByteArray text;
+    static const char *const ids[EngineCount] = {"<nv:Id>0</nv:Id>", "<nv:Id>1</nv:Id>", "<nv:Id>2</nv:Id>",
+                                                 "<nv:Id>3</nv:Id>"};
+    QByteArray &text = newText();
     for (int i = 0; i < EngineCount; ++i) {
         if (engines[i])
-            getValuesString(text, name, engines[i], formatText("<nv:Id>%d</nv:Id>", i).constData());
+            getValuesString(text, name, engines[i], ids[i]);
     }
     addExtension(text);
 }
@@ -93,7 +95,8 @@ bool XmlWriter::AddPointEngine(double *e1, double *e2, double *e3, double *e4)
         return true;
     if (notesFormat()) {
         const int shown = shownEngines(engines);
-        QByteArray text = "Engine ";
+        QByteArray &text = newText();
+        text += "Engine ";
         appendJoined(text, "%.0f", StatAtPoint, engines, shown, " / ");
         text += " rpm (min ";
         appendJoined(text, "%.0f", StatMin, engines, shown, " / ");
@@ -124,7 +127,8 @@ bool XmlWriter::AddPointEngineHours(double *e1, double *e2, double *e3, double *
         bool running = false;
         for (int i = 0; i < shown; ++i)
             running = running || !(engines[i][StatMin] == engines[i][StatMax]);
-        QByteArray text = "Motor hours ";
+        QByteArray &text = newText();
+        text += "Motor hours ";
         for (int i = 0; i < shown; ++i) {
             if (i)
                 text += ", ";
@@ -152,7 +156,8 @@ bool XmlWriter::AddPointFuelRate(double *e1, double *e2, double *e3, double *e4,
         const int shown = shownEngines(engines);
         for (int i = 0; gallons && i < shown; ++i)
             toGallons(engines[i], FuelRateSlots);
-        QByteArray text = "Fuel rate ";
+        QByteArray &text = newText();
+        text += "Fuel rate ";
         appendJoined(text, "%.1f", StatAtPoint, engines, shown, " / ");
         text += gallons ? " gal/h (avg " : " L/h (avg ";
         appendJoined(text, "%.1f", StatAverage, engines, shown, " / ");
@@ -181,7 +186,8 @@ bool XmlWriter::AddPointEngLoad(double *e1, double *e2, double *e3, double *e4)
         return true;
     if (notesFormat()) {
         const int shown = shownEngines(engines);
-        QByteArray text = "Engine load ";
+        QByteArray &text = newText();
+        text += "Engine load ";
         for (int i = 0; i < shown; ++i) {
             if (i)
                 text += ", ";
@@ -211,7 +217,7 @@ bool XmlWriter::addEngineGroup(double *const engines[EngineCount], void (*conver
     }
     if (notesFormat()) {
         const int shown = shownEngines(engines);
-        QByteArray text;
+        QByteArray &text = newText();
         for (int i = 0; i < shown; ++i)
             appendFormat(text, i ? group.more : group.first, engines[i][StatAtPoint], unit, engines[i][StatMin],
                          engines[i][StatMax]);

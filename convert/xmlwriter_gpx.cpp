@@ -131,24 +131,23 @@ bool XmlWriter::BeginPoint(double lat, double lon)
         std::fill(std::begin(cells), std::end(cells), std::nan(""));
         cells[cellOf(ColLatitude)] = lat;
         cells[cellOf(ColLongitude)] = lon;
-        csvTime.clear();
-        csvAudio.clear();
+        csvTime.resize(0);
+        csvAudio.resize(0);
         return true;
     }
-    trkExt.clear();
-    trkCmt.clear();
-    wptExt.clear();
-    wptCmt.clear();
-    pointEle.clear();
-    pointTime.clear();
-    pointName.clear();
+    for (QByteArray *buffer : {&trkExt, &trkCmt, &wptExt, &wptCmt, &pointEle, &pointTime, &pointName})
+        buffer->resize(0);
     trackPointNamed = false;
 
-    QByteArray position;
-    appendFormat(position, "lat=\"%.9f\" lon=\"%.9f\">", lat, lon);
-    if (!write("<trkpt " + position, TargetTrack))
+    QByteArray &text = newText();
+    text += "<trkpt ";
+    appendFormat(text, "lat=\"%.9f\" lon=\"%.9f\">", lat, lon);
+    if (!write(text, TargetTrack))
         return false;
-    return !waypointMode || write("<wpt " + position, TargetMain);
+    if (!waypointMode)
+        return true;
+    text.replace(0, int(sizeof "<trkpt ") - 1, "<wpt ");
+    return write(text, TargetMain);
 }
 
 bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
@@ -157,14 +156,14 @@ bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
     if (writerFormat == FormatCsv) {
         if (!localTimeParts(time, t))
             return false;
-        csvTime.clear();
+        csvTime.resize(0);
         appendFormat(csvTime, "%04i-%02i-%02i %02i:%02i:%02i", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
                      t.tm_min, t.tm_sec);
         return true;
     }
     // After the waypoints (the AIS targets' tracks) a point carries its time only.
     trackPointNamed = !waypointsFinished && writerFormat != FormatGpxGarminV3;
-    pointName.clear();
+    pointName.resize(0);
     if (waypointMode || trackPointNamed) {
         if (!localTimeParts(time, t))
             return false;
@@ -173,7 +172,8 @@ bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
     }
     if (!utcTimeParts(time, t))
         return false;
-    pointTime = "<time>";
+    pointTime.resize(0);
+    pointTime += "<time>";
     appendUtcTime(pointTime, t, ms);
     pointTime += "</time>";
     return true;
@@ -187,10 +187,16 @@ bool XmlWriter::EndPoint()
 bool XmlWriter::endGpxPoint()
 {
     auto appendNotes = [this](const QByteArray &cmt, const QByteArray &ext) {
-        if (!cmt.isEmpty())
-            pointText += "<cmt>" + cmt + "</cmt>\r\n";
-        if (!ext.isEmpty())
-            pointText += "<extensions>" + ext + "</extensions>\r\n";
+        if (!cmt.isEmpty()) {
+            pointText += "<cmt>";
+            pointText += cmt;
+            pointText += "</cmt>\r\n";
+        }
+        if (!ext.isEmpty()) {
+            pointText += "<extensions>";
+            pointText += ext;
+            pointText += "</extensions>\r\n";
+        }
     };
     if (waypointMode) {
         pointText.resize(0);

@@ -117,7 +117,7 @@ bool XmlWriter::addQuantity(const Quantity &quantity, double *stat)
 {
     if (!stat)
         return true;
-    QByteArray text;
+    QByteArray &text = newText();
     if (notesFormat()) {
         appendValues(text, quantity.note, quantity.values, stat);
         addNote(text);
@@ -195,7 +195,7 @@ bool XmlWriter::addTemperature(const Temperature &quantity, double *stat, bool f
 {
     if (!stat)
         return true;
-    QByteArray text;
+    QByteArray &text = newText();
     if (notesFormat()) {
         if (fahrenheit)
             toFahrenheit(stat, StatSlotsPlain);
@@ -219,15 +219,15 @@ bool XmlWriter::AddPointWaterTemp(double *stat, bool fahrenheit)
     // Chart plotters read the water temperature from their own elements, in °C or kelvin.
     if (writerFormat == FormatGpxGarminV3) {
         const double celsius = stat[StatAtPoint];
-        trkExt += formatText("<gpxx:TrackPointExtension><gpxx:Temperature>%.3f</gpxx:Temperature></gpxx:TrackPointExtension>",
-                             celsius);
+        appendFormat(trkExt, "<gpxx:TrackPointExtension><gpxx:Temperature>%.3f</gpxx:Temperature></gpxx:TrackPointExtension>",
+                     celsius);
         if (waypointMode)
-            wptExt += formatText(
-                "<gpxx:WaypointExtension><gpxx:Temperature>%.3f</gpxx:Temperature></gpxx:WaypointExtension>", celsius);
+            appendFormat(wptExt, "<gpxx:WaypointExtension><gpxx:Temperature>%.3f</gpxx:Temperature></gpxx:WaypointExtension>",
+                         celsius);
         return true;
     }
     if (writerFormat == FormatGpxRaymarine) {
-        addExtension(formatText("<raymarine:WaterTemp>%.2f</raymarine:WaterTemp>", stat[StatAtPoint] + KelvinAtZeroCelsius));
+        addExtensionFormat("<raymarine:WaterTemp>%.2f</raymarine:WaterTemp>", stat[StatAtPoint] + KelvinAtZeroCelsius);
         return true;
     }
     return addTemperature(WaterTemp, stat, fahrenheit);
@@ -285,10 +285,10 @@ bool XmlWriter::addSpeed(const char *name, int column, double *stat, unsigned sp
     const SpeedUnit unit = speedUnitOf(speedFlags);
     if (notesFormat()) {
         toSpeedUnit(stat, StatSlotsPlain, unit);
-        addNote(formatText("%s %.2f %s (min %.2f, max %.2f)\r\n", name, stat[StatAtPoint], speedUnitText(unit), stat[StatMin],
-                           stat[StatMax]));
+        addNoteFormat("%s %.2f %s (min %.2f, max %.2f)\r\n", name, stat[StatAtPoint], speedUnitText(unit), stat[StatMin],
+                           stat[StatMax]);
     } else if (writerFormat == FormatGpxExtended) {
-        QByteArray text;
+        QByteArray &text = newText();
         getValuesString(text, name, stat, NoId);
         addExtension(text);
     } else if (writerFormat == FormatCsv) {
@@ -329,7 +329,7 @@ bool XmlWriter::addPointWind(char kind, double *speed, double *second, double *a
     const SpeedUnit unit = speedUnitOf(speedFlags);
     if (notesFormat()) {
         toSpeedUnit(speed, StatSlotsMedian, unit);
-        QByteArray text;
+        QByteArray &text = newText();
         appendFormat(text, "%cWS %.2f %s (med %.2f, avg %.2f, min %.2f, max %.2f)\r\n", kind, speed[StatAtPoint],
                      speedUnitText(unit), speed[StatMedian], speed[StatAverage], speed[StatMin], speed[StatMax]);
         appendFormat(text, "%cW%c %.2f degrees (med %.2f, avg %.2f, min %.2f, max %.2f)\r\n", kind, secondLetter,
@@ -338,9 +338,11 @@ bool XmlWriter::addPointWind(char kind, double *speed, double *second, double *a
             appendValues(text, "TWA %.2f degrees (med %.2f, avg %.2f, min %.2f, max %.2f)\r\n", FiveValues, angle);
         addNote(text);
     } else if (writerFormat == FormatGpxExtended) {
-        QByteArray text;
-        getValuesString(text, formatText("%cWS", kind).constData(), speed, NoId);
-        getValuesString(text, formatText("%cW%c", kind, secondLetter).constData(), second, NoId);
+        QByteArray &text = newText();
+        const char speedName[] = {kind, 'W', 'S', '\0'};
+        const char secondName[] = {kind, 'W', secondLetter, '\0'};
+        getValuesString(text, speedName, speed, NoId);
+        getValuesString(text, secondName, second, NoId);
         if (angle)
             getValuesString(text, "TWA", angle, NoId);
         addExtension(text);
@@ -361,31 +363,31 @@ bool XmlWriter::AddPointDepth(double *stat, bool feet)
     switch (writerFormat) {
     case FormatGpx11: {
         const double factor = feet ? FeetPerMetre : 1;
-        addNote(formatText(feet ? "Depth: %.2f ft (min %.2f, max %.2f)\r\n" : "Depth: %.2f meters (min %.2f, max %.2f)\r\n",
-                           stat[StatAtPoint] * factor, stat[StatMin] * factor, stat[StatMax] * factor));
+        addNoteFormat(feet ? "Depth: %.2f ft (min %.2f, max %.2f)\r\n" : "Depth: %.2f meters (min %.2f, max %.2f)\r\n",
+                           stat[StatAtPoint] * factor, stat[StatMin] * factor, stat[StatMax] * factor);
         // Depth as a negative elevation. The negated value is printed, so that a
         // transducer offset above the surface gives a positive one; a depth that
         // is not a number has no elevation at all.
-        pointEle.clear();
+        pointEle.resize(0);
         if (std::isfinite(stat[StatAtPoint]))
             appendFormat(pointEle, "<ele>%.2f</ele>\r\n", -stat[StatAtPoint]);
         break;
     }
     case FormatGpxExtended: {
-        QByteArray text;
+        QByteArray &text = newText();
         getValuesString(text, "Depth", stat, NoId);
         addExtension(text);
         break;
     }
     case FormatGpxGarminV3:
-        trkExt += formatText("<gpxx:TrackPointExtension><gpxx:Depth>%.3f</gpxx:Depth></gpxx:TrackPointExtension>",
-                             stat[StatAtPoint]);
+        appendFormat(trkExt, "<gpxx:TrackPointExtension><gpxx:Depth>%.3f</gpxx:Depth></gpxx:TrackPointExtension>",
+                     stat[StatAtPoint]);
         if (waypointMode)
-            wptExt += formatText("<gpxx:WaypointExtension><gpxx:Depth>%.3f</gpxx:Depth></gpxx:WaypointExtension>",
-                                 stat[StatAtPoint]);
+            appendFormat(wptExt, "<gpxx:WaypointExtension><gpxx:Depth>%.3f</gpxx:Depth></gpxx:WaypointExtension>",
+                         stat[StatAtPoint]);
         break;
     case FormatGpxRaymarine:
-        addExtension(formatText("<raymarine:WaterDepth>%.2f</raymarine:WaterDepth>", stat[StatAtPoint]));
+        addExtensionFormat("<raymarine:WaterDepth>%.2f</raymarine:WaterDepth>", stat[StatAtPoint]);
         break;
     case FormatCsv:
         if (feet)
@@ -401,10 +403,12 @@ bool XmlWriter::AddPointDepth(double *stat, bool feet)
 bool XmlWriter::AddPointLogTrip(double log, double trip, bool km)
 {
     if (notesFormat()) {
-        addNote(km ? formatText("Log %.2f km\r\nTrip %.2f km\r\n", log * KmPerNauticalMile, trip * KmPerNauticalMile)
-                   : formatText("Log %.2f nm\r\nTrip %.2f nm\n", log, trip));
+        if (km)
+            addNoteFormat("Log %.2f km\r\nTrip %.2f km\r\n", log * KmPerNauticalMile, trip * KmPerNauticalMile);
+        else
+            addNoteFormat("Log %.2f nm\r\nTrip %.2f nm\n", log, trip);
     } else if (writerFormat == FormatGpxExtended) {
-        addExtension(formatText("<nv:Log>%.2f</nv:Log><nv:Trip>%.2f</nv:Trip>\r\n", log, trip));
+        addExtensionFormat("<nv:Log>%.2f</nv:Log><nv:Trip>%.2f</nv:Trip>\r\n", log, trip);
     } else if (writerFormat == FormatCsv) {
         const double factor = km ? KmPerNauticalMile : 1;
         cells[cellOf(ColLog)] = log * factor;
@@ -418,7 +422,8 @@ bool XmlWriter::AddTrim(double *port, double *starboard)
     if (!port && !starboard)
         return true;
     if (notesFormat()) {
-        QByteArray text = "Trim tabs: ";
+        QByteArray &text = newText();
+        text += "Trim tabs: ";
         if (port)
             appendValues(text, "%.1f %% (min %.1f, max %.1f)", ThreeValues, port);
         if (port && starboard)
@@ -428,7 +433,7 @@ bool XmlWriter::AddTrim(double *port, double *starboard)
         text += "\r\n";
         addNote(text);
     } else if (writerFormat == FormatGpxExtended) {
-        QByteArray text;
+        QByteArray &text = newText();
         if (port)
             getValuesString(text, "TrimTabPort", port, NoId);
         if (starboard)
@@ -449,7 +454,7 @@ bool XmlWriter::addTank(const Tank &tank, int index, double *level, int capacity
         return true;
     const int number = index + 1;
     if (notesFormat()) {
-        QByteArray text;
+        QByteArray &text = newText();
         appendFormat(text, tank.note, number, level[StatAtPoint], level[StatMin], level[StatMax]);
         if (capacity > 0 && gallons)
             appendFormat(text, ". Tank size %i US gallons.\r\n", toGallonInt(capacity));
@@ -459,7 +464,7 @@ bool XmlWriter::addTank(const Tank &tank, int index, double *level, int capacity
             text += "\r\n";
         addNote(text);
     } else if (writerFormat == FormatGpxExtended) {
-        QByteArray text;
+        QByteArray &text = newText();
         getValuesString(text, formatText(tank.element, number).constData(), level, NoId);
         addExtension(text);
     } else if (writerFormat == FormatCsv) {
@@ -487,6 +492,7 @@ bool XmlWriter::AddAudio(int count, const quint32 *files, const quint16 *info)
 {
     if (count <= 0 || !files || !info)
         return true;
+    // Not the shared buffer: the notes below are built in that one.
     QByteArray text;
     for (int i = 0; i < count; ++i) {
         const int file = int(files[i]);
@@ -496,9 +502,9 @@ bool XmlWriter::AddAudio(int count, const quint32 *files, const quint16 *info)
         const int seconds = length % 60;
         if (notesFormat()) {
             if (i < AudioNotesListed)
-                addNote(formatText("File %08i.WAV %02d:%02d%s\r\n", file, minutes, seconds, finished ? " Finished" : ""));
+                addNoteFormat("File %08i.WAV %02d:%02d%s\r\n", file, minutes, seconds, finished ? " Finished" : "");
             else if (i == AudioNotesListed)
-                addNote(formatText("...and %i audio file(s) more", count - AudioNotesListed));
+                addNoteFormat("...and %i audio file(s) more", count - AudioNotesListed);
         } else if (writerFormat == FormatGpxExtended) {
             appendFormat(text, "<nv:Audio><nv:File>%08i.WAV</nv:File><nv:Length>%02i:%02i</nv:Length>"
                                "<nv:Finished>%s</nv:Finished></nv:Audio>",
@@ -530,10 +536,10 @@ bool XmlWriter::AddDiverseYachts(const bool *present, double *values)
         // The table's name of a load cell has no blanks, so it makes an element name too.
         const int column = ColLoadCells + LoadCellColumns * n;
         if (notesFormat()) {
-            addNote(formatText("DY %s load %.2f kg (min %.2f, max %.2f)\r\n", dy_names[n], stat[StatAtPoint], stat[StatMin],
-                               stat[StatMax]));
+            addNoteFormat("DY %s load %.2f kg (min %.2f, max %.2f)\r\n", dy_names[n], stat[StatAtPoint], stat[StatMin],
+                               stat[StatMax]);
         } else if (writerFormat == FormatGpxExtended) {
-            QByteArray text;
+            QByteArray &text = newText();
             getValuesString(text, (QByteArray("DY_") + CsvColumnNames[column - 1]).constData(), stat, NoId);
             addExtension(text);
         } else if (writerFormat == FormatCsv) {

@@ -339,6 +339,12 @@ protected:
     // many) and return the size of the record now at its start; 0 at the end
     // of the data or at damage, which marks the file.
     int64_t readNextMessage_nf(int size, unsigned char *buffer);
+    // Reads the record at the position into `buffer`: the bytes that judge
+    // it, at most `size`; returns how many.
+    int readRecordBytes(unsigned char *buffer, int size);
+    // Where a plain read of `size` bytes from `start` leaves the file: a
+    // damaged record leaves the position there.
+    qint64 afterFullRead(qint64 start, int size) const;
     int64_t readNextMessage(int size, unsigned char *buffer);
 
     // Time steps from the record before (its `time` field) to `record`.

@@ -11,6 +11,7 @@
 #include "bytes.h"
 #include "recordformat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -96,10 +97,27 @@ int LogReader::ValidateHeader()
     return HeaderUsable;
 }
 
+int LogReader::readRecordBytes(unsigned char *buffer, int size)
+{
+    // A record is judged on its first 14 bytes, a fast packet also on its
+    // payload: reading no more than that gives the verdict of reading `size`
+    // bytes, without copying the records behind it.
+    const int head = block.read(buffer, std::min(size, SingleFrameSize));
+    if (head < FastPacketHeaderSize || recordId(buffer) == ServiceId || !isFastPGN(getPGN(recordId(buffer))))
+        return head;
+    const int wanted = std::min(size, FastPacketHeaderSize + int(buffer[FastPacketLengthOffset]));
+    return wanted <= head ? head : head + block.read(buffer + head, wanted - head);
+}
+
+qint64 LogReader::afterFullRead(qint64 start, int size) const
+{
+    return std::max(start, std::min(start + size, fileSize));
+}
+
 int64_t LogReader::readNextMessage_nf(int size, unsigned char *buffer)
 {
     const qint64 start = filePos();
-    const int n = block.read(buffer, size);
+    const int n = readRecordBytes(buffer, size);
     const int validity = validateMessage(n, buffer);
     if (validity == MessageValid) {
         const int length = messageSize(buffer);
@@ -107,16 +125,20 @@ int64_t LogReader::readNextMessage_nf(int size, unsigned char *buffer)
         return length;
     }
     needsRepair = true;
-    if (validity == MessageDamaged)
+    if (validity == MessageDamaged) {
+        fileSeek(afterFullRead(start, size));
         return 0;
+    }
 
     // One skippable record is passed over when the next one follows in step.
     const uint16_t skippedTime = recordTime(buffer);
     const qint64 next = start + messageSize(buffer);
     fileSeek(next);
-    const int m = block.read(buffer, size);
-    if (validateMessage(m, buffer) != MessageValid)
+    const int m = readRecordBytes(buffer, size);
+    if (validateMessage(m, buffer) != MessageValid) {
+        fileSeek(afterFullRead(next, size));
         return 0;
+    }
     const uint16_t followTime = recordTime(buffer);
     const int lag = int(followTime) - int(skippedTime) + (followTime < skippedTime ? MaxRecordTime : 0);
     if (lag > MaxSkipFollowMs)

@@ -10,6 +10,7 @@
 #include "optionmask.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -121,9 +122,20 @@ const LogReader::HandlerRow *LogReader::handlerRow(uint32_t pgn)
         {130577, OptWind | OptSpeedDirection, FourteenBytePayloadRecord, &LogReader::onDirectionData130577},
         {130846, OptBattery, 0, &LogReader::onRaymarine130846},
     };
-    const auto row = std::lower_bound(std::begin(rows), std::end(rows), pgn,
-                                      [](const HandlerRow &r, uint32_t p) { return r.pgn < p; });
-    return row != std::end(rows) && row->pgn == pgn ? row : nullptr;
+    // Every record asks: a table of row numbers over the rows' PGN range.
+    constexpr uint32_t first = rows[0].pgn;
+    constexpr uint32_t last = rows[std::size(rows) - 1].pgn;
+    using RowIndex = std::array<int8_t, last - first + 1>;
+    static const RowIndex index = [] {
+        RowIndex table;
+        table.fill(-1);
+        for (size_t i = 0; i < std::size(rows); ++i)
+            table[rows[i].pgn - first] = int8_t(i);
+        return table;
+    }();
+    if (pgn < first || pgn > last || index[pgn - first] < 0)
+        return nullptr;
+    return &rows[index[pgn - first]];
 }
 
 void LogReader::dispatchMessage(const unsigned char *record, int size)

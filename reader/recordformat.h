@@ -4,6 +4,7 @@
 
 #include "bytes.h"
 
+#include <array>
 #include <cstdint>
 
 // Set by "/anypgn" before any reader exists; read by validateMessage.
@@ -100,16 +101,100 @@ inline bool isAudioOrInformation(const unsigned char *record)
 // Results of validateMessage.
 enum MessageValidity { MessageValid = 0, MessageSkippable = 1, MessageDamaged = 2 };
 
+// Both below are asked several times for every record read, so they live here.
+namespace FastPacketTable {
+// PGNs stored as reassembled fast-packet messages, ascending.
+inline constexpr std::array<uint32_t, 94> Pgns = {
+    65240, 126208, 126464, 126720, 126983, 126984, 126985, 126986,
+    126987, 126988, 126996, 126998, 127233, 127237, 127489, 127496,
+    127497, 127498, 127503, 127504, 127506, 127507, 127509, 127510,
+    127511, 127512, 127513, 127514, 128275, 128520, 129029, 129038,
+    129039, 129040, 129041, 129044, 129045, 129284, 129285, 129301,
+    129302, 129538, 129540, 129541, 129542, 129545, 129547, 129549,
+    129551, 129556, 129792, 129793, 129794, 129795, 129796, 129797,
+    129798, 129799, 129800, 129801, 129802, 129803, 129804, 129805,
+    129806, 129807, 129808, 129809, 129810, 130052, 130053, 130054,
+    130060, 130061, 130064, 130065, 130066, 130067, 130068, 130069,
+    130070, 130071, 130072, 130073, 130074, 130320, 130321, 130322,
+    130323, 130324, 130567, 130577, 130578, 130816,
+};
+
+constexpr bool ascending()
+{
+    for (size_t i = 1; i < Pgns.size(); ++i)
+        if (Pgns[i - 1] >= Pgns[i])
+            return false;
+    return true;
+}
+static_assert(ascending(), "the fast-packet table is sorted");
+
+// The table as a bit set over its PGN range.
+inline constexpr uint32_t First = Pgns.front();
+inline constexpr uint32_t Last = Pgns.back();
+inline constexpr int BitsPerWord = 64;
+using BitSet = std::array<uint64_t, (Last - First) / BitsPerWord + 1>;
+inline constexpr BitSet Bits = [] {
+    BitSet bits{};
+    for (uint32_t pgn : Pgns)
+        bits[(pgn - First) / BitsPerWord] |= uint64_t(1) << ((pgn - First) % BitsPerWord);
+    return bits;
+}();
+} // namespace FastPacketTable
+
+// PDU formats from 240 up are broadcast: the PS byte is part of the PGN.
+constexpr uint32_t Pdu2FirstFormat = 240;
+
 // Parameter group number from a 29-bit CAN identifier; source, destination
 // and priority go to the pointers that are not null.
-uint32_t getPGN(uint32_t id, uint8_t *source = nullptr, uint8_t *destination = nullptr,
-                uint8_t *priority = nullptr);
+inline uint32_t getPGN(uint32_t id, uint8_t *source = nullptr, uint8_t *destination = nullptr,
+                       uint8_t *priority = nullptr)
+{
+    if (id == ServiceId) {
+        if (source)
+            *source = 0xFF;
+        if (destination)
+            *destination = 0xFF;
+        if (priority)
+            *priority = 0;
+        return ServiceId;
+    }
+    const uint32_t ps = (id >> 8) & 0xFF;
+    const uint32_t pf = (id >> 16) & 0xFF;
+    const uint32_t dp = (id >> 24) & 0x1;
+    if (source)
+        *source = uint8_t(id & 0xFF);
+    if (priority)
+        *priority = uint8_t((id >> 26) & 0x7);
+    if (pf < Pdu2FirstFormat) {
+        if (destination)
+            *destination = uint8_t(ps);
+        return dp * 65536 + pf * 256;
+    }
+    if (destination)
+        *destination = 0xFF;
+    return dp * 65536 + pf * 256 + ps;
+}
 
 // Whether the PGN is stored as one reassembled fast-packet message.
-bool isFastPGN(uint32_t pgn);
+inline bool isFastPGN(uint32_t pgn)
+{
+    using namespace FastPacketTable;
+    if (pgn < First || pgn > Last)
+        return false;
+    const uint32_t bit = pgn - First;
+    return (Bits[bit / BitsPerWord] >> (bit % BitsPerWord)) & 1;
+}
 
 // Stored size of the record at `record`; needs its first 8 bytes.
-int messageSize(const unsigned char *record);
+inline int messageSize(const unsigned char *record)
+{
+    const uint32_t pgn = getPGN(plix::le32(record + RecordIdOffset));
+    if (pgn != ServiceId && isFastPGN(pgn))
+        return FastPacketHeaderSize + record[FastPacketLengthOffset];
+    if (pgn == PgnIsoRequest)
+        return IsoRequestSize;
+    return SingleFrameSize;
+}
 
 // Judges `bytesRead` bytes read for one record: MessageValid, MessageSkippable
 // or MessageDamaged. Never looks beyond `bytesRead`.

@@ -5,7 +5,7 @@ PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-
 # What the tests need on top: the external checkers (perl brings zipdetails),
 # the time zones and the locale sources (tests build a decimal-comma C locale
 # with localedef).
-PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl)
+PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel)
 # What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
 PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -25,6 +25,7 @@ private slots:
     void conversions_data();
     void conversions();
     void fixedMatchesPrintfRounding();
+    void fixedNearHalvesAndLimits();
     void decimalPointUnderCommaLocale();
 };
 
@@ -76,6 +77,41 @@ void TestCFormat::fixedMatchesPrintfRounding()
         appendFixed(got, v, p == 4 ? 5 : p == 5 ? 7 : p == 6 ? 9 : p);
         QCOMPARE(got, cPrintf(formats[p], v));
         QCOMPARE(formatText(formats[p], v), got);
+    }
+}
+
+// Where a quick way of rounding would go wrong first: just beside a half of
+// the last decimal, at every precision, around the magnitudes where the
+// scaled value stops being exact enough, and for tiny negative values.
+void TestCFormat::fixedNearHalvesAndLimits()
+{
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<long long> mantissa(-99999999, 99999999);
+    std::uniform_int_distribution<int> ulps(-64, 64);
+    for (int precision = 0; precision <= 9; ++precision) {
+        const QByteArray format = "%." + QByteArray::number(precision) + "f";
+        for (int i = 0; i < 2000; ++i) {
+            // A decimal half of the last place, moved by a few units in the last binary place.
+            double v = (mantissa(random) + 0.5) / std::pow(10.0, precision) * std::pow(10.0, i % 5);
+            for (int step = ulps(random); step != 0; step += step > 0 ? -1 : 1)
+                v = std::nextafter(v, step > 0 ? HUGE_VAL : -HUGE_VAL);
+            QByteArray got;
+            appendFixed(got, v, precision);
+            QCOMPARE(got, cPrintf(format.constData(), v));
+        }
+        for (double limit : {1e11, 1e12, 1e13}) {
+            for (double v : {limit, std::nextafter(limit, 0.0), limit * 0.999999, -limit}) {
+                const double scaled = v / std::pow(10.0, precision);
+                QByteArray got;
+                appendFixed(got, scaled, precision);
+                QCOMPARE(got, cPrintf(format.constData(), scaled));
+            }
+        }
+        for (double tiny : {-1e-12, -4e-10, -0.0049, 1e-300, -1e-300}) {
+            QByteArray got;
+            appendFixed(got, tiny, precision);
+            QCOMPARE(got, cPrintf(format.constData(), tiny));
+        }
     }
 }
 

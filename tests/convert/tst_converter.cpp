@@ -1,4 +1,5 @@
 #include "converter.h"
+#include "convertertest.h"
 #include "datbuilder.h"
 #include "optionmask.h"
 #include "writertest.h"
@@ -8,10 +9,6 @@
 #include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QtTest>
-
-// How the stand-in dialog answers questions.
-enum class Answer { Yes, No, Cancel };
-Q_DECLARE_METATYPE(Answer)
 
 namespace {
 // 2021-07-01 06:00:00 UTC.
@@ -63,81 +60,11 @@ QString badSignature(const QTemporaryDir &dir, const QString &name)
     return b.save(dir, name);
 }
 
-class ConverterProbe : public Converter
-{
-public:
-    using Converter::Converter;
-    using Converter::run;
-    using Converter::decimalSep;
-    using Converter::fileType;
-    using Converter::intervalMs;
-    using Converter::optionBits;
-    using Converter::semicolon;
-    using Converter::templateFile;
-    using Converter::timezoneMin;
-    using Converter::writerFormat;
-};
-
 ConverterProbe *makeConverter(int type, const QString &output, const QStringList &files, int typeArg = 0,
                               const QDateTime &from = QDateTime(), const QDateTime &to = QDateTime(),
                               uint64_t bits = OptUnitMask, int intervalSec = OneSecond)
 {
     return new ConverterProbe(type, from, to, output, files, intervalSec, bits, typeArg, QString(), 1);
-}
-} // namespace
-
-// Stands in for the progress dialog: shows errors, answers questions by
-// writing into the control flags, and takes the progress values.
-class DialogStandIn : public QObject
-{
-    Q_OBJECT
-public:
-    DialogStandIn(Converter &converter, Answer answer) : converter(converter), answer(answer) {}
-
-    QStringList questions;  // without their digit
-    QStringList errors;
-    QList<int> progress;
-
-public slots:
-    void showMessage(const QString &text)
-    {
-        if (text.isEmpty() || !text.at(0).isDigit()) {
-            errors << text;
-            return;
-        }
-        questions << text.mid(1);
-        QMutexLocker lock(&converter.flagsMutex);
-        if (answer == Answer::Yes)
-            converter.controlFlags |= text.at(0).digitValue();
-        else if (answer == Answer::Cancel)
-            converter.controlFlags |= FlagStop;
-    }
-    void setProgress(int value) { progress << value; }
-
-private:
-    Converter &converter;
-    Answer answer;
-};
-
-namespace {
-// Runs the conversion in its thread, connected as the progress dialog connects it.
-void runLikeDialog(Converter &converter, DialogStandIn &dialog)
-{
-    QObject::connect(&converter, &Converter::ShowMessage, &dialog, &DialogStandIn::showMessage,
-                     Qt::BlockingQueuedConnection);
-    QObject::connect(&converter, &Converter::SetProgress, &dialog, &DialogStandIn::setProgress);
-    QEventLoop loop;
-    QObject::connect(&converter, &QThread::finished, &loop, &QEventLoop::quit);
-    converter.start();
-    loop.exec();
-    converter.wait();
-    QCoreApplication::sendPostedEvents();
-}
-
-int flagsOf(Converter &c)
-{
-    QMutexLocker lock(&c.flagsMutex);
-    return c.controlFlags;
 }
 } // namespace
 
@@ -159,7 +86,7 @@ private slots:
     void questions_data();
     void questions();
     void skipErrorsAlreadySet();
-    void stopBetweenFiles();
+    void stopDuringFile();
     void skippedWithoutWord_data();
     void skippedWithoutWord();
     void writerFailure_data();
@@ -328,19 +255,19 @@ void TestConverter::questions_data()
 {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<int>("questionsAsked");
-    QTest::addColumn<bool>("noDataMessage");
+    QTest::addColumn<bool>("converted");
     QTest::addColumn<int>("flags");
-    QTest::addColumn<int>("progressValues");
 
     // Three unreadable files, then a good one.
-    QTest::newRow("Yes: no more questions") << Answer::Yes << 1 << true << (FlagSkipErrors | FlagStop) << 5;
-    QTest::newRow("No: every file asks") << Answer::No << 3 << true << int(FlagStop) << 5;
-    QTest::newRow("Cancel: stops before the next file") << Answer::Cancel << 1 << false << int(FlagStop) << 2;
+    QTest::newRow("Yes: no more questions") << Answer::Yes << 1 << true << int(FlagSkipErrors);
+    QTest::newRow("No: every file asks") << Answer::No << 3 << true << 0;
+    QTest::newRow("Cancel: stops before the next file") << Answer::Cancel << 1 << false << int(FlagStop);
 }
 
 void TestConverter::questions()
 {
     QFETCH(Answer, answer);
+    QFETCH(bool, converted);
     const QString missing = dir->filePath("missing.DAT");
     const QString wrongFormat = badSignature(*dir, "v03.DAT");
     const QString tooSmall = dir->filePath("small.DAT");
@@ -357,15 +284,19 @@ void TestConverter::questions()
                  "Unsupported file format or file is corrupted:\r\n\r\n" + wrongFormat + "\r\n\r\n" + SkipQuestion);
         QCOMPARE(dialog.questions[2], "File is too small:\r\n\r\n" + tooSmall + "\r\n\r\n" + SkipQuestion);
     }
-    QFETCH(bool, noDataMessage);
-    QCOMPARE(dialog.errors, noDataMessage ? QStringList{trackNoData(output)} : QStringList());
+    QVERIFY(dialog.errors.isEmpty());
     QTEST(flagsOf(*c), "flags");
     // Skipped files advance the bar like read ones; a stop leaves it where it is.
-    QTEST(int(dialog.progress.size()), "progressValues");
     QCOMPARE(dialog.progress.first(), 1);
     QCOMPARE(dialog.progress[1], 25);
-    QVERIFY(!QFile::exists(output));
-    QVERIFY(c->resultText.isEmpty());
+    QCOMPARE(dialog.progress.last(), converted ? 100 : 25);
+    // The good file after the skipped ones is converted as if it were alone:
+    // a point for each of its positions but the last, whose window the end
+    // of the recording leaves unfinished.
+    QCOMPARE(QFile::exists(output), converted);
+    QCOMPARE(c->resultText.startsWith("17 points are saved to vessel's track, data of 0 vessels with AIS was added."),
+             converted);
+    QCOMPARE(c->resultText.isEmpty(), !converted);
 }
 
 void TestConverter::skipErrorsAlreadySet()
@@ -383,27 +314,23 @@ void TestConverter::skipErrorsAlreadySet()
     QCOMPARE(dialog.errors, QStringList{trackNoData(output)});
 }
 
-void TestConverter::stopBetweenFiles()
+void TestConverter::stopDuringFile()
 {
-    // The Cancel button while the first file is read: the loop stops before
-    // the next file, nothing more is said and the output goes.
+    // The Cancel button while the first file is read: the file is left at
+    // the next window, the loop stops before the next file, nothing more is
+    // said and the output goes.
     const QString good = recording(*dir, "good.DAT", T0);
     std::unique_ptr<ConverterProbe> c(makeConverter(FileTypeGpx, output, {good, dir->filePath("missing.DAT")}));
-    ConverterProbe *converter = c.get();
     QList<int> progress;
-    QObject::connect(
-        converter, &Converter::SetProgress, converter,
-        [converter, &progress](int value) {
-            progress << value;
-            if (value > 1) {
-                QMutexLocker lock(&converter->flagsMutex);
-                converter->controlFlags |= FlagStop;
-            }
-        },
-        Qt::DirectConnection);
+    stopAtProgress(*c, [](int value) { return value > 1; }, progress);
     DialogStandIn dialog(*c, Answer::No);
     runLikeDialog(*c, dialog);
-    QCOMPARE(progress, (QList<int>{1, 50}));
+    // 1, the first value inside the file, then the file's end: the file was
+    // left at the first poll after the stop.
+    QCOMPARE(progress.size(), 3);
+    QCOMPARE(progress.first(), 1);
+    QVERIFY(progress[1] > 1 && progress[1] < 50);
+    QCOMPARE(progress.last(), 50);
     QVERIFY(dialog.questions.isEmpty());
     QVERIFY(dialog.errors.isEmpty());
     QVERIFY(!QFile::exists(output));

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The track and table conversion benchmark, in one run: a generated recording
+# (positions, wind, depth, engines, tanks, AIS traffic; see benchrecording.h),
+# then MB/s of the plain record walk, of the decoded point windows, and of the
+# GPX and CSV conversions at a 1 s interval with every quantity selected (GPX
+# with the AIS tracks), each on one core, with the conversions' peak memory.
+# A second, fifth-size recording shows whether the peak memory grows with the
+# recording. The figures are set against the targets at the end.
+#
+#   bench/bench_convert.sh [MEGABYTES]     default 500
+#
+# Builds build-bench/ (Release) first. Needs about three times the recording's
+# size in free space under $TMPDIR.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+megabytes=${1:-500}
+build="$top/build-bench"
+
+# Every quantity in the default units; for GPX also one track per AIS target.
+csv_mask=0x1FBFF5
+gpx_mask=0x1FBFF7
+target_mbs=150
+target_share=3      # at least a third of the record walk's speed
+target_peak_mb=100
+
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target make_bench_recording bench_walk plix-convert \
+    >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/plix-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+pin=()
+if command -v taskset >/dev/null 2>&1; then
+    # The last core: the first ones serve interrupts and whatever else runs.
+    pin=(taskset -c "$(($(nproc) - 1))")
+fi
+
+field() {  # field LINE-PATTERN FIELD-NUMBER TEXT
+    awk -v pattern="$1" -v n="$2" '$0 ~ pattern { print $n; exit }' <<<"$3"
+}
+
+convert() {  # convert TYPE MASK INPUT OUTPUT
+    "${pin[@]}" "$build/bench/plix-convert" --type "$1" --interval 1 --mask "$2" -o "$4" "$3"
+    rm -f "$4"
+}
+
+"$build/bench/make_bench_recording" "$work/bench.DAT" "$megabytes"
+walk=$("${pin[@]}" "$build/bench/bench_walk" "$work/bench.DAT")
+echo "$walk"
+echo "--- GPX, every quantity, AIS tracks"
+gpx=$(convert 0 "$gpx_mask" "$work/bench.DAT" "$work/out.gpx")
+echo "$gpx"
+echo "--- CSV, every quantity"
+csv=$(convert 1 "$csv_mask" "$work/bench.DAT" "$work/out.csv")
+echo "$csv"
+rm -f "$work/bench.DAT"
+
+small=$((megabytes / 5))
+"$build/bench/make_bench_recording" "$work/small.DAT" "$small" >/dev/null
+small_gpx=$(convert 0 "$gpx_mask" "$work/small.DAT" "$work/small.gpx")
+small_csv=$(convert 1 "$csv_mask" "$work/small.DAT" "$work/small.csv")
+
+walk_mbs=$(field '^record walk' 3 "$walk")
+windows_mbs=$(field '^decoded windows' 3 "$walk")
+gpx_mbs=$(field '^input:' 4 "$gpx")
+csv_mbs=$(field '^input:' 4 "$csv")
+gpx_peak=$(field '^peak resident' 4 "$gpx")
+csv_peak=$(field '^peak resident' 4 "$csv")
+small_gpx_peak=$(field '^peak resident' 4 "$small_gpx")
+small_csv_peak=$(field '^peak resident' 4 "$small_csv")
+
+echo
+echo "=== ${megabytes} MB recording, one core"
+awk -v walk="$walk_mbs" -v windows="$windows_mbs" -v gpx="$gpx_mbs" -v csv="$csv_mbs" \
+    -v gpxpeak="$gpx_peak" -v csvpeak="$csv_peak" -v sgpx="$small_gpx_peak" -v scsv="$small_csv_peak" \
+    -v small="$small" -v big="$megabytes" -v mbs="$target_mbs" -v share="$target_share" -v peak="$target_peak_mb" '
+    function verdict(ok) { return ok ? "met" : "MISSED" }
+    BEGIN {
+        printf "plain record walk   %8.1f MB/s\n", walk
+        printf "decoded windows     %8.1f MB/s\n", windows
+        printf "GPX conversion      %8.1f MB/s  (%.2f of the walk)  >= %d MB/s: %s, >= 1/%d of the walk: %s\n",
+               gpx, gpx / walk, mbs, verdict(gpx >= mbs), share, verdict(gpx * share >= walk)
+        printf "CSV conversion      %8.1f MB/s  (%.2f of the walk)  >= %d MB/s: %s, >= 1/%d of the walk: %s\n",
+               csv, csv / walk, mbs, verdict(csv >= mbs), share, verdict(csv * share >= walk)
+        printf "peak memory GPX     %8.1f MB (%d MB recording: %.1f MB)  < %d MB: %s\n",
+               gpxpeak, small, sgpx, peak, verdict(gpxpeak < peak)
+        printf "peak memory CSV     %8.1f MB (%d MB recording: %.1f MB)  < %d MB: %s\n",
+               csvpeak, small, scsv, peak, verdict(csvpeak < peak)
+    }'
