@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # The track and table conversion benchmark, in one run: a generated recording
-# (positions, wind, depth, engines, tanks, AIS traffic; see benchrecording.h),
+# (positions, wind, depth, engines, tanks, AIS traffic, and messages nobody
+# decodes, at the density of the real captures; see benchrecording.h),
 # then MB/s of the plain record walk, of the decoded point windows, and of the
 # GPX and CSV conversions at a 1 s interval with every quantity selected (GPX
 # with the AIS tracks), each on one core, with the conversions' peak memory.
 # A second, fifth-size recording shows whether the peak memory grows with the
 # recording. The figures are set against the targets at the end.
 #
-#   bench/bench_convert.sh [MEGABYTES]     default 500
+#   bench/bench_convert.sh [--sparse] [MEGABYTES]     default 500
+#
+# --sparse: the first benchmark's recording, about 90 records a second
+# instead of 400, so that a point stands for four times fewer bytes.
 #
 # Builds build-bench/ (Release) first. Needs about three times the recording's
 # size in free space under $TMPDIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+density=()
+label=dense
+if [ "${1:-}" = --sparse ]; then
+    density=(--sparse)
+    label=sparse
+    shift
+fi
 megabytes=${1:-500}
 build="$top/build-bench"
 
@@ -44,7 +55,7 @@ convert() {  # convert TYPE MASK INPUT OUTPUT
     rm -f "$4"
 }
 
-"$build/bench/make_bench_recording" "$work/bench.DAT" "$megabytes"
+"$build/bench/make_bench_recording" "${density[@]}" "$work/bench.DAT" "$megabytes"
 walk=$("${pin[@]}" "$build/bench/bench_walk" "$work/bench.DAT")
 echo "$walk"
 echo "--- GPX, every quantity, AIS tracks"
@@ -56,7 +67,7 @@ echo "$csv"
 rm -f "$work/bench.DAT"
 
 small=$((megabytes / 5))
-"$build/bench/make_bench_recording" "$work/small.DAT" "$small" >/dev/null
+"$build/bench/make_bench_recording" "${density[@]}" "$work/small.DAT" "$small" >/dev/null
 small_gpx=$(convert 0 "$gpx_mask" "$work/small.DAT" "$work/small.gpx")
 small_csv=$(convert 1 "$csv_mask" "$work/small.DAT" "$work/small.csv")
 
@@ -70,7 +81,7 @@ small_gpx_peak=$(field '^peak resident' 4 "$small_gpx")
 small_csv_peak=$(field '^peak resident' 4 "$small_csv")
 
 echo
-echo "=== ${megabytes} MB recording, one core"
+echo "=== ${megabytes} MB recording (${label}), one core"
 awk -v walk="$walk_mbs" -v windows="$windows_mbs" -v gpx="$gpx_mbs" -v csv="$csv_mbs" \
     -v gpxpeak="$gpx_peak" -v csvpeak="$csv_peak" -v sgpx="$small_gpx_peak" -v scsv="$small_csv_peak" \
     -v small="$small" -v big="$megabytes" -v mbs="$target_mbs" -v share="$target_share" -v peak="$target_peak_mb" '
