@@ -27,24 +27,43 @@ constexpr std::array<bool, 256> CsvSpace = [] {
     return table;
 }();
 
-// The line trimmed, every inner run of white space made one blank.
-void simplifyLine(const QByteArray &line, QByteArray &out)
+// The line simplified (trimmed, every inner run of white space made one
+// blank), cut into fields at the separator and put together again from the
+// fields `kept` marks, field 0 always, with the line end. One pass over the
+// line. False, leaving `out` undefined, when the simplified line has not
+// exactly CsvColumnCount fields.
+bool pruneLine(const QByteArray &line, char separator, const bool (&kept)[CsvColumnCount], QByteArray &out)
 {
-    out.resize(line.size());  // never longer than the line
+    // Never longer than the line with its line end.
+    out.resize(line.size() + int(sizeof RowEnd));
     char *dst = out.data();
     int length = 0;
+    int field = 0;
+    bool keep = true;
+    bool started = false;  // the simplified line has a character
     bool pendingBlank = false;
     for (const char c : line) {
         if (CsvSpace[static_cast<unsigned char>(c)]) {
-            pendingBlank = length > 0;
+            pendingBlank = started;
             continue;
         }
-        if (pendingBlank)
+        if (pendingBlank && keep)
             dst[length++] = ' ';
         pendingBlank = false;
-        dst[length++] = c;
+        started = true;
+        if (c == separator) {
+            if (++field >= CsvColumnCount)
+                return false;
+            keep = kept[field];
+        }
+        if (keep)
+            dst[length++] = c;
     }
-    out.resize(length);
+    if (field != CsvColumnCount - 1)
+        return false;
+    std::memcpy(dst + length, RowEnd, sizeof RowEnd - 1);
+    out.resize(length + int(sizeof RowEnd) - 1);
+    return true;
 }
 
 // Hands out a device's lines, each with its line end; reads in large blocks.
@@ -175,6 +194,11 @@ bool XmlWriter::endCsvRow()
     // widest cell (a number quoted with every character doubled) always fits.
     constexpr int WidestCell = 1 + 2 * FixedTextSize + 2;
     int length = row.size();
+    // A steady quantity fills several cells in a row with one value: the
+    // repeat is copied from the cell before.
+    double repeatValue = 0;
+    int repeatStart = 0;
+    int repeatLength = 0;
     for (int c = 0; c < cellOf(ColAudio); ++c) {
         if (length + WidestCell > row.size())
             row.resize(std::max(length + WidestCell, 2 * row.size()));
@@ -192,8 +216,16 @@ bool XmlWriter::endCsvRow()
         if (position && noPosition) {
             *out++ = '"';
             *out++ = '"';
+        } else if (position) {
+            out += csvNumber(out, value, LatLonDecimals);
+        } else if (repeatLength > 0 && std::memcmp(&value, &repeatValue, sizeof value) == 0) {
+            std::memcpy(out, row.constData() + repeatStart, size_t(repeatLength));
+            out += repeatLength;
         } else {
-            out += csvNumber(out, value, position ? LatLonDecimals : ValueDecimals);
+            repeatValue = value;
+            repeatStart = int(out - row.constData());
+            repeatLength = csvNumber(out, value, ValueDecimals);
+            out += repeatLength;
         }
         length = int(out - row.constData());
     }
@@ -225,20 +257,11 @@ void XmlWriter::pruneCsv()
     if (!in.open(QIODevice::ReadOnly))
         return;
 
-    // Kept fields as runs of consecutive field numbers (field 0 is "Time").
-    struct Run {
-        int first;
-        int last;
-    };
-    std::vector<Run> runs;
-    for (int field = 1; field < CsvColumnCount; ++field) {
-        if (!present[field - 1])
-            continue;
-        if (!runs.empty() && runs.back().last == field - 1)
-            runs.back().last = field;
-        else
-            runs.push_back({field, field});
-    }
+    // Field 0 is "Time", always kept.
+    bool kept[CsvColumnCount];
+    kept[0] = true;
+    for (int field = 1; field < CsvColumnCount; ++field)
+        kept[field] = present[field - 1];
 
     // The pruned copy is built beside the table and replaces it only once it
     // is complete; any failure leaves the table as it was written.
@@ -247,37 +270,12 @@ void XmlWriter::pruneCsv()
         return;
     const char separator = semicolon ? ';' : ',';
     QByteArray line;
-    QByteArray simple;
     QByteArray pruned;
-    int fieldStart[CsvColumnCount + 1];
     int lines = 0;
     bool failed = false;
     LineReader reader(in);
     while (reader.next(line, failed)) {
-        simplifyLine(line, simple);
-        int fields = 0;
-        fieldStart[0] = 0;
-        const int size = simple.size();
-        const char *data = simple.constData();
-        for (const char *p = data; const void *hit = std::memchr(p, separator, size_t(data + size - p));) {
-            if (++fields >= CsvColumnCount)
-                break;
-            fieldStart[fields] = int(static_cast<const char *>(hit) - data) + 1;
-            p = static_cast<const char *>(hit) + 1;
-        }
-        if (fields != CsvColumnCount - 1)
-            return;
-        fieldStart[CsvColumnCount] = size + 1;
-
-        pruned.resize(0);
-        pruned.append(simple.constData(), fieldStart[1] - 1);
-        for (const Run &run : runs) {
-            pruned.append(separator);
-            const int from = fieldStart[run.first];
-            pruned.append(simple.constData() + from, fieldStart[run.last + 1] - 1 - from);
-        }
-        pruned.append(RowEnd);
-        if (out.write(pruned) != pruned.size())
+        if (!pruneLine(line, separator, kept, pruned) || out.write(pruned) != pruned.size())
             return;
         ++lines;
     }
