@@ -85,7 +85,7 @@ struct LogReader::HandlerRow {
     void (LogReader::*handler)(const N2kPayload &);
 };
 
-const LogReader::HandlerRow *LogReader::handlerRow(uint32_t pgn)
+inline const LogReader::HandlerRow *LogReader::handlerRow(uint32_t pgn)
 {
     // Ascending by PGN.
     static constexpr HandlerRow rows[] = {
@@ -144,12 +144,13 @@ void LogReader::dispatchMessage(const unsigned char *record, int size)
 {
     if (size < RecordHeaderSize)
         return;
-    const HandlerRow *row = handlerRow(getPGN(recordId(record)));
+    const uint32_t pgn = getPGN(recordId(record));
+    const HandlerRow *row = handlerRow(pgn);
     if (!row || (row->mask != Always && (dataMask & row->mask) == 0))
         return;
     if (row->recordSize != 0 && size != row->recordSize)
         return;
-    (this->*row->handler)(payloadOf(record, size));
+    (this->*row->handler)(payloadOf(record, size, pgn));
 }
 
 void LogReader::onPositionMessage(const N2kPayload &m)
