@@ -58,19 +58,18 @@ public:
         char *to = block + used;
         // A steady quantity gives one value several times in a row (at the
         // point, minimum, maximum): the repeat is copied, not formatted again.
-        if (decimals == lastDecimals && std::memcmp(&value, &lastValue, sizeof value) == 0) {
-            std::memcpy(to, lastText, sizeof lastText);
+        if (lastLength > 0 && decimals == lastDecimals && std::memcmp(&value, &lastValue, sizeof value) == 0) {
+            for (int i = 0; i < lastLength; ++i)
+                to[i] = block[lastStart + i];
             used += lastLength;
             return;
         }
         const int length = fixedText(to, value, decimals);
+        lastValue = value;
+        lastDecimals = decimals;
+        lastStart = used;
+        lastLength = length;
         used += length;
-        if (length <= int(sizeof lastText)) {
-            std::memcpy(lastText, to, sizeof lastText);
-            lastValue = value;
-            lastDecimals = decimals;
-            lastLength = length;
-        }
     }
     // Copies the format's text up to the next '%' or its end; returns where
     // it stopped. Mostly a few characters: copied as they are found.
@@ -104,6 +103,7 @@ private:
         if (used > 0)
             out.append(block, used);
         used = 0;
+        lastLength = 0;
     }
 
     static constexpr int Capacity = 1024;
@@ -112,11 +112,11 @@ private:
     QByteArray &out;
     char block[Capacity];
     int used = 0;
-    // The number appendFixed wrote last, when it was short.
+    // The number appendFixed wrote last into the block.
     double lastValue = 0;
     int lastDecimals = -1;
-    int lastLength = 0;
-    char lastText[32];
+    int lastStart = 0;
+    int lastLength = 0;  // 0: none
 };
 
 void pad(Sink &out, int count, char c)

@@ -37,32 +37,47 @@ bool pruneLine(const QByteArray &line, char separator, const bool (&kept)[CsvCol
     // Never longer than the line with its line end.
     out.resize(line.size() + int(sizeof RowEnd));
     char *dst = out.data();
-    int length = 0;
+    const char *p = line.constData();
+    const char *const end = p + line.size();
+    auto ordinary = [separator](char c) { return c != separator && !CsvSpace[static_cast<unsigned char>(c)]; };
     int field = 0;
     bool keep = true;
     bool started = false;  // the simplified line has a character
     bool pendingBlank = false;
-    for (const char c : line) {
+    while (p < end) {
+        const char c = *p;
         if (CsvSpace[static_cast<unsigned char>(c)]) {
             pendingBlank = started;
+            ++p;
             continue;
         }
         if (pendingBlank && keep)
-            dst[length++] = ' ';
+            *dst++ = ' ';
         pendingBlank = false;
         started = true;
         if (c == separator) {
             if (++field >= CsvColumnCount)
                 return false;
             keep = kept[field];
+            if (keep)
+                *dst++ = c;
+            ++p;
+            continue;
         }
-        if (keep)
-            dst[length++] = c;
+        // The rest of the field up to a separator or white space, kept or passed over whole.
+        if (keep) {
+            while (p < end && ordinary(*p))
+                *dst++ = *p++;
+        } else {
+            while (p < end && ordinary(*p))
+                ++p;
+        }
     }
     if (field != CsvColumnCount - 1)
         return false;
-    std::memcpy(dst + length, RowEnd, sizeof RowEnd - 1);
-    out.resize(length + int(sizeof RowEnd) - 1);
+    std::memcpy(dst, RowEnd, sizeof RowEnd - 1);
+    dst += sizeof RowEnd - 1;
+    out.resize(int(dst - out.constData()));
     return true;
 }
 
