@@ -167,20 +167,21 @@ int XmlWriter::csvNumber(char *out, double value, int decimals) const
 {
     // Formatted without any locale, so that neither group separators nor a
     // Unicode minus sign can reach the Latin-1 table; only the decimal point
-    // is the user's choice. The number is written one place in, where an
-    // opening quote may go.
-    char *number = out + 1;
-    const int length = fixedText(number, value, decimals);
+    // is the user's choice. Where the decimal character may ask for quotes,
+    // the number is written one place in, where an opening quote may go.
     const char decimal = decimalText.at(0);
+    // quoteCsv's rule: only the decimal character can ask for quotes.
+    const bool quotable = decimal == ';' || decimal == '"' || decimal == '\'' || (decimal == ',' && !semicolon);
+    char *number = quotable ? out + 1 : out;
+    const int length = fixedText(number, value, decimals);
     // A finite number has its point `decimals` places from its end.
     const int point = length - decimals - 1;
     const bool hasDecimal = decimals > 0 && point >= 0 && number[point] == '.';
     if (hasDecimal)
         number[point] = decimal;
-    // quoteCsv's rule: only the decimal character can ask for quotes.
-    const bool quote =
-        hasDecimal && (decimal == ';' || decimal == '"' || decimal == '\'' || (decimal == ',' && !semicolon));
-    if (!quote) {
+    if (!quotable)
+        return length;
+    if (!hasDecimal) {
         std::memmove(out, number, size_t(length));
         return length;
     }
