@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
 # The track and table conversion benchmark, in one run: a generated recording
-# (positions, wind, depth, engines, tanks, AIS traffic; see benchrecording.h),
+# (positions, wind, depth, engines, tanks, AIS traffic, and messages nobody
+# decodes, at the density of the real captures; see benchrecording.h),
 # then MB/s of the plain record walk, of the decoded point windows, and of the
 # GPX and CSV conversions at a 1 s interval with every quantity selected (GPX
 # with the AIS tracks), each on one core, with the conversions' peak memory.
 # A second, fifth-size recording shows whether the peak memory grows with the
 # recording. The figures are set against the targets at the end.
 #
-#   bench/bench_convert.sh [MEGABYTES]     default 500
+#   bench/bench_convert.sh [--sparse] [MEGABYTES]     default 500
+#
+# Each figure is measured PLIX_BENCH_RUNS times (default 3), the three
+# programs in turn, and the fastest run counts (the largest peak memory): on
+# a shared machine the fastest run is the least disturbed one.
+#
+# --sparse: the first benchmark's recording, about 90 records a second
+# instead of 400, so that a point stands for four times fewer bytes.
 #
 # Builds build-bench/ (Release) first. Needs about three times the recording's
 # size in free space under $TMPDIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+density=()
+label=dense
+if [ "${1:-}" = --sparse ]; then
+    density=(--sparse)
+    label=sparse
+    shift
+fi
 megabytes=${1:-500}
+runs=${PLIX_BENCH_RUNS:-3}
 build="$top/build-bench"
 
 # Every quantity in the default units; for GPX also one track per AIS target.
@@ -44,33 +60,49 @@ convert() {  # convert TYPE MASK INPUT OUTPUT
     rm -f "$4"
 }
 
-"$build/bench/make_bench_recording" "$work/bench.DAT" "$megabytes"
-walk=$("${pin[@]}" "$build/bench/bench_walk" "$work/bench.DAT")
+best() {  # the largest of the numbers on standard input
+    sort -g | tail -n 1
+}
+
+"$build/bench/make_bench_recording" "${density[@]}" "$work/bench.DAT" "$megabytes"
+# The recording's write-back must not run beside the measurements.
+sync
+walk_runs=() windows_runs=() gpx_runs=() csv_runs=() gpx_peak_runs=() csv_peak_runs=()
+for ((run = 1; run <= runs; ++run)); do
+    walk=$("${pin[@]}" "$build/bench/bench_walk" "$work/bench.DAT")
+    gpx=$(convert 0 "$gpx_mask" "$work/bench.DAT" "$work/out.gpx")
+    csv=$(convert 1 "$csv_mask" "$work/bench.DAT" "$work/out.csv")
+    walk_runs+=("$(field '^record walk' 3 "$walk")")
+    windows_runs+=("$(field '^decoded windows' 3 "$walk")")
+    gpx_runs+=("$(field '^input:' 4 "$gpx")")
+    csv_runs+=("$(field '^input:' 4 "$csv")")
+    gpx_peak_runs+=("$(field '^peak resident' 4 "$gpx")")
+    csv_peak_runs+=("$(field '^peak resident' 4 "$csv")")
+    echo "run $run: walk ${walk_runs[-1]}, windows ${windows_runs[-1]}, GPX ${gpx_runs[-1]}, CSV ${csv_runs[-1]} MB/s"
+done
 echo "$walk"
 echo "--- GPX, every quantity, AIS tracks"
-gpx=$(convert 0 "$gpx_mask" "$work/bench.DAT" "$work/out.gpx")
 echo "$gpx"
 echo "--- CSV, every quantity"
-csv=$(convert 1 "$csv_mask" "$work/bench.DAT" "$work/out.csv")
 echo "$csv"
 rm -f "$work/bench.DAT"
 
 small=$((megabytes / 5))
-"$build/bench/make_bench_recording" "$work/small.DAT" "$small" >/dev/null
+"$build/bench/make_bench_recording" "${density[@]}" "$work/small.DAT" "$small" >/dev/null
 small_gpx=$(convert 0 "$gpx_mask" "$work/small.DAT" "$work/small.gpx")
 small_csv=$(convert 1 "$csv_mask" "$work/small.DAT" "$work/small.csv")
 
-walk_mbs=$(field '^record walk' 3 "$walk")
-windows_mbs=$(field '^decoded windows' 3 "$walk")
-gpx_mbs=$(field '^input:' 4 "$gpx")
-csv_mbs=$(field '^input:' 4 "$csv")
-gpx_peak=$(field '^peak resident' 4 "$gpx")
-csv_peak=$(field '^peak resident' 4 "$csv")
+walk_mbs=$(printf '%s\n' "${walk_runs[@]}" | best)
+windows_mbs=$(printf '%s\n' "${windows_runs[@]}" | best)
+gpx_mbs=$(printf '%s\n' "${gpx_runs[@]}" | best)
+csv_mbs=$(printf '%s\n' "${csv_runs[@]}" | best)
+gpx_peak=$(printf '%s\n' "${gpx_peak_runs[@]}" | best)
+csv_peak=$(printf '%s\n' "${csv_peak_runs[@]}" | best)
 small_gpx_peak=$(field '^peak resident' 4 "$small_gpx")
 small_csv_peak=$(field '^peak resident' 4 "$small_csv")
 
 echo
-echo "=== ${megabytes} MB recording, one core"
+echo "=== ${megabytes} MB recording (${label}), one core, fastest of ${runs} runs"
 awk -v walk="$walk_mbs" -v windows="$windows_mbs" -v gpx="$gpx_mbs" -v csv="$csv_mbs" \
     -v gpxpeak="$gpx_peak" -v csvpeak="$csv_peak" -v sgpx="$small_gpx_peak" -v scsv="$small_csv_peak" \
     -v small="$small" -v big="$megabytes" -v mbs="$target_mbs" -v share="$target_share" -v peak="$target_peak_mb" '

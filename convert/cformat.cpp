@@ -55,15 +55,40 @@ public:
     {
         if (Capacity - used < FixedTextSize)
             flush();
-        used += fixedText(block + used, value, decimals);
+        char *to = block + used;
+        // A steady quantity gives one value several times in a row (at the
+        // point, minimum, maximum): the repeat is copied, not formatted again.
+        if (lastLength > 0 && decimals == lastDecimals && std::memcmp(&value, &lastValue, sizeof value) == 0) {
+            for (int i = 0; i < lastLength; ++i)
+                to[i] = block[lastStart + i];
+            used += lastLength;
+            return;
+        }
+        const int length = fixedText(to, value, decimals);
+        lastValue = value;
+        lastDecimals = decimals;
+        lastStart = used;
+        lastLength = length;
+        used += length;
     }
-    // Copies the format's text up to the next '%' or its end; returns where it stopped.
+    // Copies the format's text up to the next '%' or its end; returns where
+    // it stopped. Mostly a few characters: copied as they are found.
     const char *appendLiteral(const char *p)
     {
-        const char *next = std::strchr(p, '%');
-        const int length = next ? int(next - p) : int(std::strlen(p));
-        append(p, length);
-        return p + length;
+        for (;;) {
+            char *to = block + used;
+            const int room = Capacity - used;
+            int n = 0;
+            while (n < room && p[n] != '%' && p[n] != '\0') {
+                to[n] = p[n];
+                ++n;
+            }
+            used += n;
+            p += n;
+            if (*p == '%' || *p == '\0')
+                return p;
+            flush();
+        }
     }
     void append(char c) { append(&c, 1); }
     void append(int count, char c)
@@ -78,6 +103,7 @@ private:
         if (used > 0)
             out.append(block, used);
         used = 0;
+        lastLength = 0;
     }
 
     static constexpr int Capacity = 1024;
@@ -86,6 +112,11 @@ private:
     QByteArray &out;
     char block[Capacity];
     int used = 0;
+    // The number appendFixed wrote last into the block.
+    double lastValue = 0;
+    int lastDecimals = -1;
+    int lastStart = 0;
+    int lastLength = 0;  // 0: none
 };
 
 void pad(Sink &out, int count, char c)
@@ -164,6 +195,54 @@ constexpr char DigitPairs[] = "0001020304050607080910111213141516171819202122232
                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                "8081828384858687888990919293949596979899";
 
+// The digits of `value` written backwards so that the last one lands just
+// before `end`, two at a time; `count` of them, leading zeros included.
+char *digitsBackwards(char *end, uint64_t value, int count)
+{
+    for (; count >= 2; count -= 2) {
+        const int pair = int(value % 100) * 2;
+        value /= 100;
+        *--end = DigitPairs[pair + 1];
+        *--end = DigitPairs[pair];
+    }
+    if (count)
+        *--end = char('0' + value % 10);
+    return end;
+}
+
+// Decimal digits of `value`, at least one; below FastScaledLimit there are at most 13.
+int digitCount(uint64_t value)
+{
+    int count = 1;
+    for (uint64_t limit = 10; value >= limit; limit *= 10)
+        ++count;
+    return count;
+}
+
+// The whole and the decimal part of the rounded scaled value, with the
+// power of ten known to the compiler.
+template <int Decimals> void splitScaled(uint64_t digits, uint64_t &integer, uint64_t &fraction)
+{
+    integer = digits / PowersOf10[Decimals];
+    fraction = digits % PowersOf10[Decimals];
+}
+
+void splitScaled(int decimals, uint64_t digits, uint64_t &integer, uint64_t &fraction)
+{
+    switch (decimals) {
+    case 0: splitScaled<0>(digits, integer, fraction); break;
+    case 1: splitScaled<1>(digits, integer, fraction); break;
+    case 2: splitScaled<2>(digits, integer, fraction); break;
+    case 3: splitScaled<3>(digits, integer, fraction); break;
+    case 4: splitScaled<4>(digits, integer, fraction); break;
+    case 5: splitScaled<5>(digits, integer, fraction); break;
+    case 6: splitScaled<6>(digits, integer, fraction); break;
+    case 7: splitScaled<7>(digits, integer, fraction); break;
+    case 8: splitScaled<8>(digits, integer, fraction); break;
+    default: splitScaled<9>(digits, integer, fraction); break;
+    }
+}
+
 bool quickFixedText(char *buffer, double value, int decimals, int &length)
 {
     if (decimals > FastMaxDecimals || !std::isfinite(value))
@@ -171,44 +250,26 @@ bool quickFixedText(char *buffer, double value, int decimals, int &length)
     const double scaled = std::fabs(value) * Powers10[decimals];
     if (!(scaled < FastScaledLimit))
         return false;
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
+    // Truncation is the floor of a value that is not negative.
+    const uint64_t whole = uint64_t(scaled);
+    const double fraction = scaled - double(whole);
     if (std::fabs(fraction - 0.5) <= FastHalfGuard)
         return false;
-    const uint64_t digits = uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
-    uint64_t integer = digits / PowersOf10[decimals];
-    uint64_t decimalDigits = digits % PowersOf10[decimals];
-    // Written from the end backwards, two digits at a time.
-    char text[32];
-    char *const end = text + sizeof text;
-    char *p = end;
-    int left = decimals;
-    for (; left >= 2; left -= 2) {
-        const int pair = int(decimalDigits % 100) * 2;
-        decimalDigits /= 100;
-        *--p = DigitPairs[pair + 1];
-        *--p = DigitPairs[pair];
-    }
-    if (left)
-        *--p = char('0' + decimalDigits);
-    if (decimals > 0)
-        *--p = '.';
-    for (; integer >= 100; integer /= 100) {
-        const int pair = int(integer % 100) * 2;
-        *--p = DigitPairs[pair + 1];
-        *--p = DigitPairs[pair];
-    }
-    if (integer >= 10) {
-        *--p = DigitPairs[integer * 2 + 1];
-        *--p = DigitPairs[integer * 2];
-    } else {
-        *--p = char('0' + integer);
-    }
+    uint64_t integer;
+    uint64_t decimalDigits;
+    splitScaled(decimals, whole + (fraction > 0.5 ? 1 : 0), integer, decimalDigits);
     // As printf: a negative value keeps its sign even when it rounds to zero.
+    char *p = buffer;
     if (std::signbit(value))
-        *--p = '-';
-    length = int(end - p);
-    std::memcpy(buffer, p, size_t(length));
+        *p++ = '-';
+    char *const end = p + digitCount(integer) + (decimals > 0 ? decimals + 1 : 0);
+    char *q = end;
+    if (decimals > 0) {
+        q = digitsBackwards(q, decimalDigits, decimals);
+        *--q = '.';
+    }
+    digitsBackwards(q, integer, int(q - p));
+    length = int(end - buffer);
     return true;
 }
 
@@ -242,6 +303,12 @@ void appendFormatV(QByteArray &array, const char *format, va_list args)
             continue;
         }
         const char *start = p++;
+        if (p[0] == '.' && p[1] >= '0' && p[1] <= '9' && p[2] == 'f') {
+            // "%.2f" and the like, most of what a track is written with.
+            out.appendFixed(va_arg(args, double), p[1] - '0');
+            p += 3;
+            continue;
+        }
         if (*p == '%') {
             out.append('%');
             ++p;

@@ -27,24 +27,58 @@ constexpr std::array<bool, 256> CsvSpace = [] {
     return table;
 }();
 
-// The line trimmed, every inner run of white space made one blank.
-void simplifyLine(const QByteArray &line, QByteArray &out)
+// The line simplified (trimmed, every inner run of white space made one
+// blank), cut into fields at the separator and put together again from the
+// fields `kept` marks, field 0 always, with the line end. One pass over the
+// line. False, leaving `out` undefined, when the simplified line has not
+// exactly CsvColumnCount fields.
+bool pruneLine(const QByteArray &line, char separator, const bool (&kept)[CsvColumnCount], QByteArray &out)
 {
-    out.resize(line.size());  // never longer than the line
+    // Never longer than the line with its line end.
+    out.resize(line.size() + int(sizeof RowEnd));
     char *dst = out.data();
-    int length = 0;
+    const char *p = line.constData();
+    const char *const end = p + line.size();
+    auto ordinary = [separator](char c) { return c != separator && !CsvSpace[static_cast<unsigned char>(c)]; };
+    int field = 0;
+    bool keep = true;
+    bool started = false;  // the simplified line has a character
     bool pendingBlank = false;
-    for (const char c : line) {
+    while (p < end) {
+        const char c = *p;
         if (CsvSpace[static_cast<unsigned char>(c)]) {
-            pendingBlank = length > 0;
+            pendingBlank = started;
+            ++p;
             continue;
         }
-        if (pendingBlank)
-            dst[length++] = ' ';
+        if (pendingBlank && keep)
+            *dst++ = ' ';
         pendingBlank = false;
-        dst[length++] = c;
+        started = true;
+        if (c == separator) {
+            if (++field >= CsvColumnCount)
+                return false;
+            keep = kept[field];
+            if (keep)
+                *dst++ = c;
+            ++p;
+            continue;
+        }
+        // The rest of the field up to a separator or white space, kept or passed over whole.
+        if (keep) {
+            while (p < end && ordinary(*p))
+                *dst++ = *p++;
+        } else {
+            while (p < end && ordinary(*p))
+                ++p;
+        }
     }
-    out.resize(length);
+    if (field != CsvColumnCount - 1)
+        return false;
+    std::memcpy(dst, RowEnd, sizeof RowEnd - 1);
+    dst += sizeof RowEnd - 1;
+    out.resize(int(dst - out.constData()));
+    return true;
 }
 
 // Hands out a device's lines, each with its line end; reads in large blocks.
@@ -133,20 +167,21 @@ int XmlWriter::csvNumber(char *out, double value, int decimals) const
 {
     // Formatted without any locale, so that neither group separators nor a
     // Unicode minus sign can reach the Latin-1 table; only the decimal point
-    // is the user's choice. The number is written one place in, where an
-    // opening quote may go.
-    char *number = out + 1;
-    const int length = fixedText(number, value, decimals);
+    // is the user's choice. Where the decimal character may ask for quotes,
+    // the number is written one place in, where an opening quote may go.
     const char decimal = decimalText.at(0);
+    // quoteCsv's rule: only the decimal character can ask for quotes.
+    const bool quotable = decimal == ';' || decimal == '"' || decimal == '\'' || (decimal == ',' && !semicolon);
+    char *number = quotable ? out + 1 : out;
+    const int length = fixedText(number, value, decimals);
     // A finite number has its point `decimals` places from its end.
     const int point = length - decimals - 1;
     const bool hasDecimal = decimals > 0 && point >= 0 && number[point] == '.';
     if (hasDecimal)
         number[point] = decimal;
-    // quoteCsv's rule: only the decimal character can ask for quotes.
-    const bool quote =
-        hasDecimal && (decimal == ';' || decimal == '"' || decimal == '\'' || (decimal == ',' && !semicolon));
-    if (!quote) {
+    if (!quotable)
+        return length;
+    if (!hasDecimal) {
         std::memmove(out, number, size_t(length));
         return length;
     }
@@ -175,6 +210,11 @@ bool XmlWriter::endCsvRow()
     // widest cell (a number quoted with every character doubled) always fits.
     constexpr int WidestCell = 1 + 2 * FixedTextSize + 2;
     int length = row.size();
+    // A steady quantity fills several cells in a row with one value: the
+    // repeat is copied from the cell before.
+    double repeatValue = 0;
+    int repeatStart = 0;
+    int repeatLength = 0;
     for (int c = 0; c < cellOf(ColAudio); ++c) {
         if (length + WidestCell > row.size())
             row.resize(std::max(length + WidestCell, 2 * row.size()));
@@ -192,8 +232,16 @@ bool XmlWriter::endCsvRow()
         if (position && noPosition) {
             *out++ = '"';
             *out++ = '"';
+        } else if (position) {
+            out += csvNumber(out, value, LatLonDecimals);
+        } else if (repeatLength > 0 && std::memcmp(&value, &repeatValue, sizeof value) == 0) {
+            std::memcpy(out, row.constData() + repeatStart, size_t(repeatLength));
+            out += repeatLength;
         } else {
-            out += csvNumber(out, value, position ? LatLonDecimals : ValueDecimals);
+            repeatValue = value;
+            repeatStart = int(out - row.constData());
+            repeatLength = csvNumber(out, value, ValueDecimals);
+            out += repeatLength;
         }
         length = int(out - row.constData());
     }
@@ -225,20 +273,11 @@ void XmlWriter::pruneCsv()
     if (!in.open(QIODevice::ReadOnly))
         return;
 
-    // Kept fields as runs of consecutive field numbers (field 0 is "Time").
-    struct Run {
-        int first;
-        int last;
-    };
-    std::vector<Run> runs;
-    for (int field = 1; field < CsvColumnCount; ++field) {
-        if (!present[field - 1])
-            continue;
-        if (!runs.empty() && runs.back().last == field - 1)
-            runs.back().last = field;
-        else
-            runs.push_back({field, field});
-    }
+    // Field 0 is "Time", always kept.
+    bool kept[CsvColumnCount];
+    kept[0] = true;
+    for (int field = 1; field < CsvColumnCount; ++field)
+        kept[field] = present[field - 1];
 
     // The pruned copy is built beside the table and replaces it only once it
     // is complete; any failure leaves the table as it was written.
@@ -247,37 +286,12 @@ void XmlWriter::pruneCsv()
         return;
     const char separator = semicolon ? ';' : ',';
     QByteArray line;
-    QByteArray simple;
     QByteArray pruned;
-    int fieldStart[CsvColumnCount + 1];
     int lines = 0;
     bool failed = false;
     LineReader reader(in);
     while (reader.next(line, failed)) {
-        simplifyLine(line, simple);
-        int fields = 0;
-        fieldStart[0] = 0;
-        const int size = simple.size();
-        const char *data = simple.constData();
-        for (const char *p = data; const void *hit = std::memchr(p, separator, size_t(data + size - p));) {
-            if (++fields >= CsvColumnCount)
-                break;
-            fieldStart[fields] = int(static_cast<const char *>(hit) - data) + 1;
-            p = static_cast<const char *>(hit) + 1;
-        }
-        if (fields != CsvColumnCount - 1)
-            return;
-        fieldStart[CsvColumnCount] = size + 1;
-
-        pruned.resize(0);
-        pruned.append(simple.constData(), fieldStart[1] - 1);
-        for (const Run &run : runs) {
-            pruned.append(separator);
-            const int from = fieldStart[run.first];
-            pruned.append(simple.constData() + from, fieldStart[run.last + 1] - 1 - from);
-        }
-        pruned.append(RowEnd);
-        if (out.write(pruned) != pruned.size())
+        if (!pruneLine(line, separator, kept, pruned) || out.write(pruned) != pruned.size())
             return;
         ++lines;
     }

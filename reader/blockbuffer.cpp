@@ -19,11 +19,6 @@ void BlockBuffer::attach(QIODevice *device)
     m_pos = 0;
 }
 
-void BlockBuffer::seek(qint64 pos)
-{
-    m_pos = std::max<qint64>(pos, 0);
-}
-
 void BlockBuffer::refill()
 {
     const qint64 blockEnd = m_blockStart + m_blockLength;
@@ -63,15 +58,21 @@ void BlockBuffer::refill()
     }
 }
 
-int BlockBuffer::read(unsigned char *dest, int max)
+const unsigned char *BlockBuffer::peekSlow(int max, int &available)
 {
     max = std::clamp(max, 0, int(m_block.size()));
     if (m_pos < m_blockStart || m_pos + max > m_blockStart + m_blockLength)
         refill();
-    const qint64 available = m_blockStart + m_blockLength - m_pos;
-    const int n = int(std::clamp<qint64>(available, 0, max));
+    available = int(std::clamp<qint64>(m_blockStart + m_blockLength - m_pos, 0, max));
+    return m_block.data() + (available > 0 ? m_pos - m_blockStart : 0);
+}
+
+int BlockBuffer::read(unsigned char *dest, int max)
+{
+    int n;
+    const unsigned char *bytes = peek(max, n);
     if (n > 0)
-        std::memcpy(dest, m_block.data() + (m_pos - m_blockStart), size_t(n));
+        std::memcpy(dest, bytes, size_t(n));
     m_pos += n;
     return n;
 }

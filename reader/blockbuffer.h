@@ -23,13 +23,25 @@ public:
 
     qint64 pos() const { return m_pos; }
     // Any position from 0 on; the device is touched only by the next read.
-    void seek(qint64 pos);
+    void seek(qint64 pos) { m_pos = pos > 0 ? pos : 0; }
     // Copies up to `max` bytes (at most the block size) from the position on
     // and moves the position past them; fewer at the end of the device.
     int read(unsigned char *dest, int max);
+    // The up to `max` bytes (at most the block size) from the position on,
+    // in place and valid until the next read or peek; `available`
+    // tells how many there are, fewer only at the end of the device. The
+    // position stays.
+    const unsigned char *peek(int max, int &available)
+    {
+        if (m_pos < m_blockStart || max < 0 || max > m_blockStart + m_blockLength - m_pos)
+            return peekSlow(max, available);
+        available = max;
+        return m_block.data() + (m_pos - m_blockStart);
+    }
 
 private:
     void refill();
+    const unsigned char *peekSlow(int max, int &available);
 
     QIODevice *m_device = nullptr;
     std::vector<unsigned char> m_block;

@@ -17,6 +17,7 @@
 #include "blockbuffer.h"
 #include "loadcells.h"
 #include "mediane.h"
+#include "recordformat.h"
 #include "statrecord.h"
 #include "timemessages.h"
 
@@ -25,6 +26,7 @@
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 class AISFleet;
@@ -305,12 +307,33 @@ public:
     // the point when no position came, then every collected median and average.
     void CalcValues(int64_t intervalMs);
 
-    // Sample updates on one statistics record.
-    static void initArrayValues(double *stat, double v);
-    static void valueMinMax(double *stat, double v);
+    // Sample updates on one statistics record; every decoded sample goes
+    // through them, so they are inline.
+    static void initArrayValues(double *stat, double v)
+    {
+        stat[StatMin] = stat[StatMax] = stat[StatLast] = stat[StatAtPoint] = v;
+    }
+    static void valueMinMax(double *stat, double v)
+    {
+        if (v < stat[StatMin])
+            stat[StatMin] = v;
+        if (v > stat[StatMax])
+            stat[StatMax] = v;
+        stat[StatLast] = v;
+    }
     // Samples that are not finite are dropped: they would stick in the minimum
     // and maximum for the rest of the point.
-    static void setArrayValue(bool *valid, double *stat, double v);
+    static void setArrayValue(bool *valid, double *stat, double v)
+    {
+        if (!std::isfinite(v))
+            return;
+        if (*valid) {
+            valueMinMax(stat, v);
+            return;
+        }
+        initArrayValues(stat, v);
+        *valid = true;
+    }
     // Signed difference from `from` to `to` in degrees, -180 to 180.
     static double angleDist(double from, double to);
     // Grows the arc from StatMin clockwise to StatMax so that it holds v.
@@ -339,6 +362,9 @@ protected:
     // many) and return the size of the record now at its start; 0 at the end
     // of the data or at damage, which marks the file.
     int64_t readNextMessage_nf(int size, unsigned char *buffer);
+    // The rest of readNextMessage_nf for the record at `start` that was
+    // judged damaged or skippable.
+    int64_t passInvalidRecord(qint64 start, int size, unsigned char *buffer);
     // Reads the record at the position into `buffer`: the bytes that judge
     // it, at most `size`; returns how many.
     int readRecordBytes(unsigned char *buffer, int size);
@@ -348,7 +374,11 @@ protected:
     int64_t readNextMessage(int size, unsigned char *buffer);
 
     // Time steps from the record before (its `time` field) to `record`.
-    uint16_t onMessage(uint16_t previousTime, const unsigned char *record) const;
+    uint16_t onMessage(uint16_t previousTime, const unsigned char *record) const
+    {
+        const uint16_t time = recordTime(record);
+        return uint16_t(time - previousTime + (time < previousTime ? MaxRecordTime : 0));
+    }
     int64_t onPlixT(uint16_t previousTime, const unsigned char *record);
     // Decodes an end record: its duration, and its end as a UTC FAT date-time
     // in `fatOut` (0 when refused).

@@ -102,11 +102,16 @@ int LogReader::readRecordBytes(unsigned char *buffer, int size)
     // A record is judged on its first 14 bytes, a fast packet also on its
     // payload: reading no more than that gives the verdict of reading `size`
     // bytes, without copying the records behind it.
-    const int head = block.read(buffer, std::min(size, SingleFrameSize));
-    if (head < FastPacketHeaderSize || recordId(buffer) == ServiceId || !isFastPGN(getPGN(recordId(buffer))))
-        return head;
-    const int wanted = std::min(size, FastPacketHeaderSize + int(buffer[FastPacketLengthOffset]));
-    return wanted <= head ? head : head + block.read(buffer + head, wanted - head);
+    int available;
+    const unsigned char *bytes = block.peek(size, available);
+    const int head = std::min(available, SingleFrameSize);
+    int n = head;
+    if (head >= FastPacketHeaderSize && recordId(bytes) != ServiceId && isFastPGN(getPGN(recordId(bytes))))
+        n = std::max(head, std::min(available, FastPacketHeaderSize + int(bytes[FastPacketLengthOffset])));
+    if (n > 0)
+        std::memcpy(buffer, bytes, size_t(n));
+    fileSeek(filePos() + n);
+    return n;
 }
 
 qint64 LogReader::afterFullRead(qint64 start, int size) const
@@ -116,14 +121,29 @@ qint64 LogReader::afterFullRead(qint64 start, int size) const
 
 int64_t LogReader::readNextMessage_nf(int size, unsigned char *buffer)
 {
+    // Judged in the block: the verdict on the up to `size` bytes there is
+    // the verdict on the bytes readRecordBytes would read, as none of the
+    // length tests asks for more than those. A valid record then hands out
+    // just those bytes.
     const qint64 start = filePos();
-    const int n = readRecordBytes(buffer, size);
-    const int validity = validateMessage(n, buffer);
-    if (validity == MessageValid) {
-        const int length = messageSize(buffer);
-        fileSeek(start + length);
-        return length;
-    }
+    int available;
+    const unsigned char *bytes = block.peek(size, available);
+    const RecordVerdict verdict = judgeRecord(available, bytes);
+    if (verdict.validity != MessageValid)
+        return passInvalidRecord(start, size, buffer);
+    const int judged = std::min(available, std::max(verdict.size, SingleFrameSize));
+    if (judged == SingleFrameSize)
+        std::memcpy(buffer, bytes, SingleFrameSize); // most records: a copy of known size
+    else
+        std::memcpy(buffer, bytes, size_t(judged));
+    fileSeek(start + verdict.size);
+    return verdict.size;
+}
+
+int64_t LogReader::passInvalidRecord(qint64 start, int size, unsigned char *buffer)
+{
+    fileSeek(start);
+    const int validity = validateMessage(readRecordBytes(buffer, size), buffer);
     needsRepair = true;
     if (validity == MessageDamaged) {
         fileSeek(afterFullRead(start, size));

@@ -85,7 +85,7 @@ struct LogReader::HandlerRow {
     void (LogReader::*handler)(const N2kPayload &);
 };
 
-const LogReader::HandlerRow *LogReader::handlerRow(uint32_t pgn)
+inline const LogReader::HandlerRow *LogReader::handlerRow(uint32_t pgn)
 {
     // Ascending by PGN.
     static constexpr HandlerRow rows[] = {
@@ -122,13 +122,15 @@ const LogReader::HandlerRow *LogReader::handlerRow(uint32_t pgn)
         {130577, OptWind | OptSpeedDirection, FourteenBytePayloadRecord, &LogReader::onDirectionData130577},
         {130846, OptBattery, 0, &LogReader::onRaymarine130846},
     };
-    // Every record asks: a table of row numbers over the rows' PGN range.
+    // Every record asks: a table of row numbers over the rows' PGN range,
+    // made by the compiler.
     constexpr uint32_t first = rows[0].pgn;
     constexpr uint32_t last = rows[std::size(rows) - 1].pgn;
     using RowIndex = std::array<int8_t, last - first + 1>;
-    static const RowIndex index = [] {
-        RowIndex table;
-        table.fill(-1);
+    static constexpr RowIndex index = [] {
+        RowIndex table{};
+        for (int8_t &row : table)
+            row = -1;
         for (size_t i = 0; i < std::size(rows); ++i)
             table[rows[i].pgn - first] = int8_t(i);
         return table;
@@ -142,12 +144,13 @@ void LogReader::dispatchMessage(const unsigned char *record, int size)
 {
     if (size < RecordHeaderSize)
         return;
-    const HandlerRow *row = handlerRow(getPGN(recordId(record)));
+    const uint32_t pgn = getPGN(recordId(record));
+    const HandlerRow *row = handlerRow(pgn);
     if (!row || (row->mask != Always && (dataMask & row->mask) == 0))
         return;
     if (row->recordSize != 0 && size != row->recordSize)
         return;
-    (this->*row->handler)(payloadOf(record, size));
+    (this->*row->handler)(payloadOf(record, size, pgn));
 }
 
 void LogReader::onPositionMessage(const N2kPayload &m)

@@ -113,32 +113,6 @@ template <class Reader, class Visit> void LogReader::visitCollectors(Reader &r, 
 
 // --- sample updates ---------------------------------------------------------------
 
-void LogReader::initArrayValues(double *stat, double v)
-{
-    stat[StatMin] = stat[StatMax] = stat[StatLast] = stat[StatAtPoint] = v;
-}
-
-void LogReader::valueMinMax(double *stat, double v)
-{
-    if (v < stat[StatMin])
-        stat[StatMin] = v;
-    if (v > stat[StatMax])
-        stat[StatMax] = v;
-    stat[StatLast] = v;
-}
-
-void LogReader::setArrayValue(bool *valid, double *stat, double v)
-{
-    if (!std::isfinite(v))
-        return;
-    if (*valid) {
-        valueMinMax(stat, v);
-        return;
-    }
-    initArrayValues(stat, v);
-    *valid = true;
-}
-
 double LogReader::angleDist(double from, double to)
 {
     const double d = to - from;

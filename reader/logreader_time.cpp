@@ -59,12 +59,6 @@ uint16_t saturatedMinutes(int64_t ms)
 }
 } // namespace
 
-uint16_t LogReader::onMessage(uint16_t previousTime, const unsigned char *record) const
-{
-    const uint16_t time = recordTime(record);
-    return uint16_t(time - previousTime + (time < previousTime ? MaxRecordTime : 0));
-}
-
 int64_t LogReader::onPlixT(uint16_t previousTime, const unsigned char *record)
 {
     using namespace MinuteGapRecord;

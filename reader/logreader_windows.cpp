@@ -20,6 +20,13 @@
 namespace {
 constexpr uint16_t MinAudioPart = 1;
 constexpr uint16_t MaxAudioPart = 9999;
+
+// One of the time messages that may re-synchronise the running time.
+bool isTimeMessage(const unsigned char *record)
+{
+    const uint32_t pgn = getPGN(recordId(record));
+    return pgn == PgnTimeDate || pgn == PgnSystemTime || pgn == PgnGnssPosition;
+}
 } // namespace
 
 int64_t LogReader::windowLead() const
@@ -118,7 +125,8 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
             }
         } else {
             pointAccMs += onMessage(prevTime, record);
-            resynchronise(record);
+            if (isTimeMessage(record))
+                resynchronise(record);
         }
 
         if (pointAccMs > interval + lead) {

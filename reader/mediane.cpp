@@ -34,16 +34,6 @@ bool lessThan(const double &a, const double &b)
     return unwrapped(a, lessThanMax) < unwrapped(b, lessThanMax);
 }
 
-void Mediane::Append(double v)
-{
-    // A sample that is not finite would leave the order undefined and
-    // swallow the average.
-    if (!std::isfinite(v))
-        return;
-    samples.push_back(v);
-    sorted = false;
-}
-
 void Mediane::sort(double min, double max)
 {
     if (sorted)

@@ -4,6 +4,7 @@
 // the compass from `min` clockwise to `max`; when min > max the arc crosses
 // north and the samples are ordered clockwise from the arc's start.
 
+#include <cmath>
 #include <vector>
 
 // End of the wrapped arc whose collector is being sorted. Shared by the whole
@@ -20,8 +21,16 @@ class Mediane
 public:
     Mediane() = default;
 
-    // Keeps v unless it is not finite.
-    void Append(double v);
+    // Keeps v unless it is not finite: a sample that is not finite would
+    // leave the order undefined and swallow the average. Called for most
+    // decoded samples, so inline.
+    void Append(double v)
+    {
+        if (!std::isfinite(v))
+            return;
+        samples.push_back(v);
+        sorted = false;
+    }
 
     // Orders the samples once: clockwise from `min` when min > max,
     // ascending otherwise. A later Append makes the next call sort again.

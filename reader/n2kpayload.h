@@ -76,14 +76,14 @@ struct N2kPayload {
 // The view of a record of `recordSize` bytes: a fast-packet record's payload is
 // its length byte's count of bytes, cut to what the record holds; a single
 // frame's payload is the rest of the record.
-inline N2kPayload payloadOf(const unsigned char *record, int recordSize)
+// `pgn` is that of the record's identifier, which the record holds.
+inline N2kPayload payloadOf(const unsigned char *record, int recordSize, uint32_t pgn)
 {
     N2kPayload p;
     p.record = record;
     p.recordSize = recordSize;
-    if (recordSize < RecordHeaderSize)
-        return p;
-    p.pgn = getPGN(recordId(record), &p.source);
+    p.pgn = pgn;
+    p.source = uint8_t(recordId(record));
     if (isFastPGN(p.pgn)) {
         if (recordSize < FastPacketHeaderSize)
             return p;
@@ -96,6 +96,17 @@ inline N2kPayload payloadOf(const unsigned char *record, int recordSize)
         p.size = recordSize - RecordDataOffset;
     }
     return p;
+}
+
+inline N2kPayload payloadOf(const unsigned char *record, int recordSize)
+{
+    if (recordSize < RecordHeaderSize) {
+        N2kPayload p;
+        p.record = record;
+        p.recordSize = recordSize;
+        return p;
+    }
+    return payloadOf(record, recordSize, getPGN(recordId(record)));
 }
 
 // Not-available codes.

@@ -2,48 +2,8 @@
 
 #include "bytes.h"
 
-#include <algorithm>
-#include <array>
 
 bool doAnypgn = false;
-
-namespace {
-
-// Single-frame PGNs accepted without "/anypgn": 59392..65440 and 126208 up.
-constexpr uint32_t LowestAcceptedPgn = 59392;
-constexpr uint32_t FirstRefusedProprietaryPgn = 65441;
-constexpr uint32_t LastRefusedProprietaryPgn = 126207;
-
-} // namespace
-
-int validateMessage(int bytesRead, const unsigned char *record)
-{
-    // The length is judged before any field is read, so nothing beyond the
-    // bytes read is ever touched; the results are those of the time check first.
-    if (bytesRead < MinJudgedRecordBytes)
-        return MessageDamaged;
-    if (plix::le16(record + RecordTimeOffset) > MaxRecordTime)
-        return MessageDamaged;
-    const uint32_t id = plix::le32(record + RecordIdOffset);
-    if (id == ServiceId) {
-        const char kind = char(record[ServiceRecord::KindOffset]);
-        if (kind == ServiceRecord::KindEnd || kind == ServiceRecord::KindMinuteGap || kind == ServiceRecord::KindY)
-            return bytesRead < ServiceRecordSize ? MessageSkippable : MessageValid;
-        return MessageSkippable;
-    }
-    const uint32_t pgn = getPGN(id);
-    if (isFastPGN(pgn))
-        return bytesRead < FastPacketHeaderSize + record[FastPacketLengthOffset] ? MessageDamaged : MessageValid;
-    if (pgn == PgnIsoRequest)
-        return MessageValid;
-    if (bytesRead < SingleFrameSize)
-        return MessageDamaged;
-    if (doAnypgn)
-        return MessageValid;
-    if (pgn < LowestAcceptedPgn || (pgn >= FirstRefusedProprietaryPgn && pgn <= LastRefusedProprietaryPgn))
-        return MessageSkippable;
-    return MessageValid;
-}
 
 bool isInvalidFATTime(uint32_t fatTime)
 {

@@ -196,9 +196,53 @@ inline int messageSize(const unsigned char *record)
     return SingleFrameSize;
 }
 
+// Single-frame PGNs accepted without "/anypgn": 59392..65440 and 126208 up.
+constexpr uint32_t LowestAcceptedPgn = 59392;
+constexpr uint32_t FirstRefusedProprietaryPgn = 65441;
+constexpr uint32_t LastRefusedProprietaryPgn = 126207;
+
+// What judging the bytes read for one record tells.
+struct RecordVerdict {
+    int validity;  // MessageValid, MessageSkippable or MessageDamaged
+    int size;      // the record's stored size, as messageSize; 0 when no identifier was judged
+};
+
+// Judges `bytesRead` bytes read for one record, from one look at its
+// identifier. Never looks beyond `bytesRead`.
+inline RecordVerdict judgeRecord(int bytesRead, const unsigned char *record)
+{
+    // The length is judged before any field is read, so nothing beyond the
+    // bytes read is ever touched; the results are those of the time check first.
+    if (bytesRead < MinJudgedRecordBytes || plix::le16(record + RecordTimeOffset) > MaxRecordTime)
+        return {MessageDamaged, 0};
+    const uint32_t id = plix::le32(record + RecordIdOffset);
+    if (id == ServiceId) {
+        const char kind = char(record[ServiceRecord::KindOffset]);
+        if (kind == ServiceRecord::KindEnd || kind == ServiceRecord::KindMinuteGap || kind == ServiceRecord::KindY)
+            return {bytesRead < ServiceRecordSize ? MessageSkippable : MessageValid, ServiceRecordSize};
+        return {MessageSkippable, ServiceRecordSize};
+    }
+    const uint32_t pgn = getPGN(id);
+    if (isFastPGN(pgn)) {
+        const int stored = FastPacketHeaderSize + record[FastPacketLengthOffset];
+        return {bytesRead < stored ? MessageDamaged : MessageValid, stored};
+    }
+    if (pgn == PgnIsoRequest)
+        return {MessageValid, IsoRequestSize};
+    if (bytesRead < SingleFrameSize)
+        return {MessageDamaged, SingleFrameSize};
+    if (!doAnypgn
+        && (pgn < LowestAcceptedPgn || (pgn >= FirstRefusedProprietaryPgn && pgn <= LastRefusedProprietaryPgn)))
+        return {MessageSkippable, SingleFrameSize};
+    return {MessageValid, SingleFrameSize};
+}
+
 // Judges `bytesRead` bytes read for one record: MessageValid, MessageSkippable
 // or MessageDamaged. Never looks beyond `bytesRead`.
-int validateMessage(int bytesRead, const unsigned char *record);
+inline int validateMessage(int bytesRead, const unsigned char *record)
+{
+    return judgeRecord(bytesRead, record).validity;
+}
 
 // True when a FAT date-time has a month, day, hour, minute or seconds field
 // out of range; the year is not tested.

@@ -39,8 +39,8 @@ void TestBlockBuffer::readsLikeTheDevice_data()
 
 void TestBlockBuffer::readsLikeTheDevice()
 {
-    // Random reads and steps back and forth give the same bytes and positions
-    // as the device itself would.
+    // Random reads, looks and steps back and forth give the same bytes and
+    // positions as the device itself would.
     QFETCH(int, blockSize);
     QFETCH(int, dataSize);
     QByteArray data = pattern(dataSize);
@@ -62,8 +62,16 @@ void TestBlockBuffer::readsLikeTheDevice()
             block.seek(pos);
         }
         const int want = int(rng.bounded(qMin(blockSize, 300) + 1));
-        const int got = block.read(out.data(), want);
         const int expected = int(qBound<qint64>(0, dataSize - pos, want));
+        if (choice == 2) {
+            // Looking does not move the position.
+            int available = -1;
+            const unsigned char *bytes = block.peek(want, available);
+            QCOMPARE(available, expected);
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(bytes), available), data.mid(int(pos), expected));
+            QCOMPARE(block.pos(), pos);
+        }
+        const int got = block.read(out.data(), want);
         QCOMPARE(got, expected);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(out.data()), got), data.mid(int(pos), expected));
         pos += got;

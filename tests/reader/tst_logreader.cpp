@@ -63,6 +63,8 @@ private slots:
     void timeSteps();
     void skipRule_data();
     void skipRule();
+    void recordCutAtEnd_data();
+    void recordCutAtEnd();
     void damageAndEnd();
     void walksLargeFile();
     void progress();
@@ -400,6 +402,49 @@ void TestLogReader::skipRule()
         QCOMPARE(int(recordTime(buffer)), 2000);
     } else {
         QCOMPARE(n, int64_t(0));
+    }
+}
+
+void TestLogReader::recordCutAtEnd_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("accepted");  // valid once complete
+    QTest::newRow("single frame") << single(1000, 129025) << true;
+    QTest::newRow("refused single frame") << single(1000, 65441) << false;
+    QTest::newRow("iso request") << recordAt(1000, DatBuilder::canId(59904, 1, 6, 0), QByteArray("\x14\xF0\x01", 3))
+                                 << true;
+    QTest::newRow("fast packet") << recordAt(1000, DatBuilder::canId(129029), QByteArray("\x20\x2B", 2) + QByteArray(43, 7))
+                                 << true;
+    QTest::newRow("empty fast packet") << recordAt(1000, DatBuilder::canId(129029), QByteArray("\x20\x00", 2)) << true;
+    QTest::newRow("minute gap") << recordAt(1000, 0xFFFFFFFF, QByteArray("T\x05\x00\x04\x00\x00\x00\x00", 8)) << true;
+    QTest::newRow("unknown service") << recordAt(1000, 0xFFFFFFFF, QByteArray("X", 1) + QByteArray(7, 0)) << false;
+}
+
+void TestLogReader::recordCutAtEnd()
+{
+    // The last record of a file that just stops, cut after every byte: it is
+    // handed out whole once its bytes and the nine that any verdict needs are
+    // there, and never read past the end of the file.
+    QFETCH(QByteArray, record);
+    QFETCH(bool, accepted);
+    const QByteArray head = single(900, 129025);
+    for (int cut = 0; cut <= record.size(); ++cut) {
+        DatBuilder b;
+        b.signature(900).raw(head).raw(record.left(cut));
+        ReaderProbe r;
+        QCOMPARE(r.open(writeFile(m_dir, "cut.DAT", b.bytes())), 0);
+        unsigned char buffer[RecordReadSize];
+        QCOMPARE(r.readNextMessage_nf(RecordReadSize, buffer), int64_t(head.size()));
+        const int64_t n = r.readNextMessage_nf(RecordReadSize, buffer);
+        if (accepted && cut == record.size() && cut >= MinJudgedRecordBytes) {
+            QCOMPARE(n, int64_t(record.size()));
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), int(n)), record);
+            QCOMPARE(r.filePos(), qint64(b.size()));
+        } else {
+            QCOMPARE(n, int64_t(0));
+            QVERIFY(r.needsRepair);
+            QVERIFY(r.filePos() >= qint64(b.size()));
+        }
     }
 }
 
