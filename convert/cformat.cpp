@@ -12,7 +12,7 @@ namespace {
 constexpr int MaxPrecision = 100;
 constexpr int NumberBufferSize = FixedTextSize;
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool zero = false;
     bool plus = false;
@@ -126,7 +126,7 @@ void pad(Sink &out, int count, char c)
 }
 
 // Writes sign and digits with the field width; zeros go between the two.
-void appendNumber(Sink &out, const Spec &spec, const char *digits, int length, bool numericPadding)
+void appendNumber(Sink &out, const Directive &directive, const char *digits, int length, bool numericPadding)
 {
     const char *body = digits;
     int bodyLength = length;
@@ -135,19 +135,19 @@ void appendNumber(Sink &out, const Spec &spec, const char *digits, int length, b
         sign = '-';
         ++body;
         --bodyLength;
-    } else if (spec.plus) {
+    } else if (directive.plus) {
         sign = '+';
-    } else if (spec.space) {
+    } else if (directive.space) {
         sign = ' ';
     }
     const int total = bodyLength + (sign ? 1 : 0);
-    const int fill = spec.width - total;
-    if (spec.left) {
+    const int fill = directive.width - total;
+    if (directive.left) {
         if (sign)
             out.append(sign);
         out.append(body, bodyLength);
         pad(out, fill, ' ');
-    } else if (spec.zero && numericPadding) {
+    } else if (directive.zero && numericPadding) {
         if (sign)
             out.append(sign);
         pad(out, fill, '0');
@@ -160,22 +160,22 @@ void appendNumber(Sink &out, const Spec &spec, const char *digits, int length, b
     }
 }
 
-void appendText(Sink &out, const Spec &spec, const char *text, int length)
+void appendText(Sink &out, const Directive &directive, const char *text, int length)
 {
-    const int fill = spec.width - length;
-    if (!spec.left)
+    const int fill = directive.width - length;
+    if (!directive.left)
         pad(out, fill, ' ');
     out.append(text, length);
-    if (spec.left)
+    if (directive.left)
         pad(out, fill, ' ');
 }
 
 template <typename T>
-void appendInteger(Sink &out, const Spec &spec, T value)
+void appendInteger(Sink &out, const Directive &directive, T value)
 {
     char buffer[NumberBufferSize];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    appendNumber(out, spec, buffer, int(result.ptr - buffer), true);
+    appendNumber(out, directive, buffer, int(result.ptr - buffer), true);
 }
 
 // The quick way for the numbers a track is made of: few decimals, moderate
@@ -314,54 +314,54 @@ void appendFormatV(QByteArray &array, const char *format, va_list args)
             ++p;
             continue;
         }
-        Spec spec;
+        Directive directive;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                directive.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                directive.zero = true;
             else if (*p == '+')
-                spec.plus = true;
+                directive.plus = true;
             else if (*p == ' ')
-                spec.space = true;
+                directive.space = true;
             else
                 break;
         }
         while (*p >= '0' && *p <= '9')
-            spec.width = std::min(spec.width * 10 + (*p++ - '0'), 4096);
+            directive.width = std::min(directive.width * 10 + (*p++ - '0'), 4096);
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            directive.precision = 0;
             while (*p >= '0' && *p <= '9')
-                spec.precision = std::min(spec.precision * 10 + (*p++ - '0'), 4096);
+                directive.precision = std::min(directive.precision * 10 + (*p++ - '0'), 4096);
         }
         while (*p == 'l') {
-            ++spec.longs;
+            ++directive.longs;
             ++p;
         }
         switch (*p) {
         case 'd':
         case 'i':
-            if (spec.longs >= 2)
-                appendInteger(out, spec, va_arg(args, long long));
-            else if (spec.longs == 1)
-                appendInteger(out, spec, va_arg(args, long));
+            if (directive.longs >= 2)
+                appendInteger(out, directive, va_arg(args, long long));
+            else if (directive.longs == 1)
+                appendInteger(out, directive, va_arg(args, long));
             else
-                appendInteger(out, spec, va_arg(args, int));
+                appendInteger(out, directive, va_arg(args, int));
             break;
         case 'u':
-            if (spec.longs >= 2)
-                appendInteger(out, spec, va_arg(args, unsigned long long));
-            else if (spec.longs == 1)
-                appendInteger(out, spec, va_arg(args, unsigned long));
+            if (directive.longs >= 2)
+                appendInteger(out, directive, va_arg(args, unsigned long long));
+            else if (directive.longs == 1)
+                appendInteger(out, directive, va_arg(args, unsigned long));
             else
-                appendInteger(out, spec, va_arg(args, unsigned int));
+                appendInteger(out, directive, va_arg(args, unsigned int));
             break;
         case 'f':
         case 'F': {
             const double value = va_arg(args, double);
-            const int precision = spec.precision < 0 ? 6 : spec.precision;
-            if (spec.width == 0 && !spec.plus && !spec.space) {
+            const int precision = directive.precision < 0 ? 6 : directive.precision;
+            if (directive.width == 0 && !directive.plus && !directive.space) {
                 // Nothing to pad or to sign: the number as it is.
                 out.appendFixed(value, precision);
                 break;
@@ -369,12 +369,12 @@ void appendFormatV(QByteArray &array, const char *format, va_list args)
             char buffer[NumberBufferSize];
             const int length = fixedText(buffer, value, precision);
             // printf pads "nan" and "inf" with blanks, never with zeros.
-            appendNumber(out, spec, buffer, length, length > 0 && (buffer[length - 1] >= '0' && buffer[length - 1] <= '9'));
+            appendNumber(out, directive, buffer, length, length > 0 && (buffer[length - 1] >= '0' && buffer[length - 1] <= '9'));
             break;
         }
         case 'c': {
             const char c = char(va_arg(args, int));
-            appendText(out, spec, &c, 1);
+            appendText(out, directive, &c, 1);
             break;
         }
         case 's': {
@@ -382,9 +382,9 @@ void appendFormatV(QByteArray &array, const char *format, va_list args)
             if (!text)
                 text = "(null)";
             int length = int(std::strlen(text));
-            if (spec.precision >= 0)
-                length = std::min(length, spec.precision);
-            appendText(out, spec, text, length);
+            if (directive.precision >= 0)
+                length = std::min(length, directive.precision);
+            appendText(out, directive, text, length);
             break;
         }
         default:
