@@ -165,7 +165,9 @@ QString LogReader::LastRecordTimeLocal() const
     const QString gmt = LastRecordTimeGmt();
     if (!gmt.contains(QLatin1Char(':')))
         return gmt;
-    QDateTime t = QDateTime::fromString(gmt, QLatin1String(LastRecordTimeFormat));
-    t.setTimeSpec(Qt::UTC);
+    // Built as UTC from the start: parsed as local time first, a UTC time whose
+    // digits fall into a local spring-forward gap would come out invalid.
+    const QDateTime t(QDate::fromString(gmt.left(10), QStringLiteral("yyyy-MM-dd")),
+                      QTime::fromString(gmt.mid(11), QStringLiteral("HH:mm:ss")), Qt::UTC);
     return t.toLocalTime().toString(QLatin1String(LastRecordTimeFormat));
 }

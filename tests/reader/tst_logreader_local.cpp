@@ -16,6 +16,7 @@ private slots:
     void lastRecordTimeLocal();
     void checkDateRange_data();
     void checkDateRange();
+    void checkDateRangeEndInLocalGap();
 };
 
 void TestLogReaderLocal::initTestCase()
@@ -60,6 +61,10 @@ void TestLogReaderLocal::lastRecordTimeLocal_data()
                             << "2020-06-01 12:00:00";
     QTest::newRow("winter, next day") << DatBuilder::fatTime(2020, 12, 31, 23, 30, 58) << "2020-12-31 23:30:58"
                                       << "2021-01-01 00:30:58";
+    // 02:30 UTC is 04:30 CEST, a real instant whose digits lie in the local
+    // spring-forward gap (02:00 to 03:00 does not exist that night).
+    QTest::newRow("utc digits in the local gap") << DatBuilder::fatTime(2020, 3, 29, 2, 30, 0)
+                                                 << "2020-03-29 02:30:00" << "2020-03-29 04:30:00";
     QTest::newRow("unknown") << 0u << "Unknown" << "Unknown";
 }
 
@@ -85,6 +90,16 @@ void TestLogReaderLocal::checkDateRange_data()
     QTest::newRow("local before") << local(10, 0) << local(11, 0) << false;
     QTest::newRow("utc inside") << utc(9, 30) << utc(9, 40) << true;
     QTest::newRow("utc read as local would miss") << utc(11, 30) << utc(11, 40) << false;
+}
+
+void TestLogReaderLocal::checkDateRangeEndInLocalGap()
+{
+    // Recording 04:20 to 04:30 CEST, ending at 02:30 UTC: the whole local day holds it.
+    ReaderProbe r;
+    r.endFatTime = DatBuilder::fatTime(2020, 3, 29, 2, 30, 0);
+    r.durationMin = 10;
+    QVERIFY(r.CheckDateRange(QDateTime(QDate(2020, 3, 29), QTime(0, 0), Qt::LocalTime),
+                             QDateTime(QDate(2020, 3, 29), QTime(23, 59), Qt::LocalTime)));
 }
 
 void TestLogReaderLocal::checkDateRange()
