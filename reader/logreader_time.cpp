@@ -65,11 +65,14 @@ int64_t LogReader::onPlixT(uint16_t previousTime, const unsigned char *record)
     const uint16_t now = plix::le16(record + CounterNowOffset);
     const uint16_t before = plix::le16(record + CounterPrevOffset);
     const int minutes = int(now) - int(before) + (now < before ? CounterModulo : 0);
-    if (minutes == 0) {
+    const int64_t step = minutes == 0
+        ? 0
+        : int64_t(recordTime(record)) - previousTime + int64_t(minutes) * MsPerMinute;
+    // Every reader stops at a step of 0, so the file is marked whatever gave it:
+    // equal counters, or a time field that cancels the minutes exactly.
+    if (step == 0)
         needsRepair = true;
-        return 0;
-    }
-    return int64_t(recordTime(record)) - previousTime + int64_t(minutes) * MsPerMinute;
+    return step;
 }
 
 uint16_t LogReader::onPlixE(uint32_t *fatOut, const unsigned char *record) const

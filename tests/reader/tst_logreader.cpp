@@ -353,6 +353,14 @@ void TestLogReader::timeSteps()
     QVERIFY(!r.needsRepair);
     QCOMPARE(gap(100, 40100, 9, 9), qint64(0));
     QVERIFY(r.needsRepair);
+
+    // A time field that cancels the minutes exactly is a zero gap too: every
+    // reader stops there, so the file must be marked for a repaired copy.
+    ReaderProbe cancelled;
+    DatBuilder b;
+    b.minuteGap(0, 10, 9);
+    QCOMPARE(cancelled.onPlixT(60000, bytesOf(b.bytes())), qint64(0));
+    QVERIFY(cancelled.needsRepair);
 }
 
 void TestLogReader::skipRule_data()
