@@ -100,8 +100,13 @@ UnZip::ErrorCode UnzipPrivate::extractFile(const QString &path, ZipEntryP &entry
         qDebug() << QStringLiteral("Unable to open %1 for writing").arg(filePath);
         return UnZip::OpenFailed;
     }
-    const UnZip::ErrorCode ec = extractFile(path, entry, &outFile, options);
+    UnZip::ErrorCode ec = extractFile(path, entry, &outFile, options);
+    // QFile holds back the last small writes until the close, so a full disk
+    // shows only here; the file must not be taken as whole.
+    const bool flushed = outFile.flush();
     outFile.close();
+    if (ec == UnZip::Ok && (!flushed || outFile.error() != QFileDevice::NoError))
+        ec = UnZip::WriteFailed;
 
     if (!zip_setFileTimestamp(filePath, zip_fromDosStamp(entry.modTime, entry.modDate)))
         qDebug() << QStringLiteral("Unable to set last modified time on file: %1").arg(filePath);

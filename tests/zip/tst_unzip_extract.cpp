@@ -1,6 +1,7 @@
 // Extracting entries: header checks, CRC, inflation limits, directories and
 // names that try to leave the target directory.
 #include "unzip.h"
+#include "filesizelimit.h"
 #include "zipbuilder.h"
 #include "ziptestutil.h"
 
@@ -71,6 +72,8 @@ private slots:
     void bombStaysWithinDeclaredSize();
     void shortEncryptedEntry();
     void writeFailure();
+    void fullDiskInDirectory_data();
+    void fullDiskInDirectory();
     void restoresTime();
     void flattenAndTestOnly();
     void noOutputDirCreation();
@@ -335,6 +338,36 @@ void TestUnzipExtract::writeFailure()
         dev.open(QIODevice::WriteOnly);
         QCOMPARE(o.u.extractFile(name, &dev), UnZip::WriteFailed);
     }
+}
+
+void TestUnzipExtract::fullDiskInDirectory_data()
+{
+    QTest::addColumn<bool>("deflate");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("limit");
+    // The disk fills in the last, small piece of the entry, which the file
+    // holds back until it is closed.
+    QTest::newRow("stored, last piece") << false << 262144 + 1000 << 262144 + 500;
+    QTest::newRow("deflated, last piece") << true << 262144 + 1000 << 262144 + 500;
+    QTest::newRow("deflated, small entry") << true << 10240 << 100;
+}
+
+void TestUnzipExtract::fullDiskInDirectory()
+{
+    QFETCH(bool, deflate);
+    QFETCH(int, size);
+    QFETCH(int, limit);
+    const QByteArray content = noise(size);
+    Opened o(archiveOf({deflate ? ZipBuilder::deflated("big.bin", content) : ZipBuilder::stored("big.bin", content)}));
+    QTemporaryDir dir;
+    UnZip::ErrorCode ec;
+    {
+        FileSizeLimit limited{rlim_t(limit)};
+        QVERIFY(limited.active());
+        ec = o.u.extractAll(dir.path());
+    }
+    QCOMPARE(ec, UnZip::WriteFailed);
+    QVERIFY(!QFile::exists(dir.filePath("big.bin")));
 }
 
 void TestUnzipExtract::restoresTime()
