@@ -109,11 +109,26 @@ void TestUnzipInfoZip::passwords()
     QVERIFY(!list[0].encrypted);
     QVERIFY(list[2].encrypted);
 
-    u.setPassword("wrong");
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    QCOMPARE(u.extractFile("z.txt", &buf), UnZip::SkipEntry);
+    // A wrong password passes the one-byte check of a header in 256 (the
+    // headers are random): take one that both encrypted entries refuse.
+    QString wrongPassword;
+    for (int i = 0; i < 16 && wrongPassword.isEmpty(); ++i) {
+        const QString candidate = QStringLiteral("wrong%1").arg(i);
+        u.setPassword(candidate);
+        bool refused = true;
+        for (const char *name : {"z.txt", "s.txt"}) {
+            QByteArray out;
+            QBuffer buf(&out);
+            buf.open(QIODevice::WriteOnly);
+            const UnZip::ErrorCode ec = u.extractFile(name, &buf);
+            QVERIFY(ec != UnZip::Ok);
+            refused = refused && ec == UnZip::SkipEntry;
+        }
+        if (refused)
+            wrongPassword = candidate;
+    }
+    QVERIFY(!wrongPassword.isEmpty());
+    u.setPassword(wrongPassword);
     QTemporaryDir wrong;
     // The encrypted entry named last is passed over and gives the result.
     QCOMPARE(u.extractAll(wrong.path()), UnZip::SkipEntry);

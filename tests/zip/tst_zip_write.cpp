@@ -430,7 +430,15 @@ void TestZipWrite::encrypted()
 
     QCOMPARE(extracted(buf.data(), "secret.txt", "s3cret"), content);
     QCOMPARE(extracted(buf.data(), "tiny.txt", "s3cret"), QByteArray("tiny"));
-    QCOMPARE(extracted(buf.data(), "tiny.txt", "wrong"), QByteArray("<error 16>"));
+    // A wrong password passes the one-byte check of a header in 256 and then
+    // decrypts garbage that the CRC refuses; the others are passed over.
+    int passedOver = 0;
+    for (int i = 0; i < 16; ++i) {
+        const QByteArray result = extracted(buf.data(), "tiny.txt", QStringLiteral("wrong%1").arg(i));
+        QVERIFY(result.startsWith("<error "));
+        passedOver += result == "<error 16>";
+    }
+    QVERIFY(passedOver > 0);
 
     z.clearPassword();
     QVERIFY(z.password().isEmpty());
