@@ -160,6 +160,9 @@ const Case Cases[] = {
      "engineHours[1]=62 fuelRate[1]=12.5 oilPressure[1]=150 oilTemp[1]=80 engineTemp[1]=80 coolantPressure[1]=100"},
     {"engine load 125 not available", {{127489, ENGINE_1 " 7d ff"}},
      "engineHours[1]=62 fuelRate[1]=12.5 oilPressure[1]=150 oilTemp[1]=80 engineTemp[1]=80 coolantPressure[1]=100"},
+    {"engine load 124", {{127489, ENGINE_1 " 7c ff"}},
+     "engineHours[1]=62 fuelRate[1]=12.5 oilPressure[1]=150 oilTemp[1]=80 engineTemp[1]=80 coolantPressure[1]=100 "
+     "engineLoad[1]=124"},
     {"engine load 0", {{127489, ENGINE_1 " 00 ff"}},
      "engineHours[1]=62 fuelRate[1]=12.5 oilPressure[1]=150 oilTemp[1]=80 engineTemp[1]=80 coolantPressure[1]=100 "
      "engineLoad[1]=0"},
@@ -260,6 +263,19 @@ const Case Cases[] = {
      "heading=" DEG10000 " aws=5 awa=" DEG10000},
     {"true wind with heading", {{127250, "00 10 27 ff 7f ff 7f fc"}, {130306, "00 f4 01 20 4e f8"}},
      "heading=" DEG10000 " tws=5 twd=" DEG20000 " twa=" DEG10000 " twa.median=" DEG10000},
+    // Angles either side of north form an arc through 0, not one through 180.
+    {"apparent wind across north", {{130306, "00 f4 01 9f ee fa"}, {130306, "00 f4 01 d1 06 fa"}},
+     "aws=5 aws.median=5 awa.min=350.002728311566 awa.max=9.998113525032865 awa=9.998113525032865 "
+     "awa.median=0.00042091829942592085 awa.avg=0.00042091829942592085 voltSource=1 deriveTrueWind=1"},
+    {"true wind across north",
+     {{127250, "00 00 00 ff 7f ff 7f fc"}, {130306, "00 f4 01 9f ee f8"}, {130306, "00 f4 01 d1 06 f8"}},
+     "heading=0 tws=5 twd.min=350.002728311566 twd.max=9.998113525032865 twd.median=0.00042091829942592085 "
+     "twa.min=350.002728311566 twa.max=9.998113525032865 twa=9.998113525032865 twa.median=0.00042091829942592085"},
+    // The angle to the bow takes the latest heading, also after the position.
+    {"true wind angle from the latest heading",
+     {{127250, "00 00 00 ff 7f ff 7f fc"}, {129025, "c0 ec 4f 1c 60 21 22 b7"}, {127250, "00 a3 0d ff 7f ff 7f fc"},
+      {130306, "00 f4 01 5c 3d f8"}},
+     "heading.point=0 heading=20.00195662801704 tws=5 twd=90.00021045914973 twa=69.99825383113269"},
 };
 
 double slotValue(const double *stat, const QString &slot, bool *ok)
@@ -482,6 +498,7 @@ void TestHandlers::trueWindWorkedValues_data()
     QTest::newRow("heading across north") << 10.0 << 90.0 << 5.0 << 300.0 << 11.1803 << 56.5651;
     QTest::newRow("close reach") << 6.0 << 45.0 << 4.0 << 10.0 << 4.2496 << 96.7268;
     QTest::newRow("not moving through water") << 5.0 << 30.0 << 0.0 << 350.0 << 5.0 << 20.0;
+    QTest::newRow("exactly 360 stays 360") << 5.0 << 300.0 << 0.0 << 60.0 << 5.0 << 360.0;
     QTest::newRow("calm") << 3.0 << 0.0 << 3.0 << 20.0 << 0.0 << 0.0;
     QTest::newRow("cosine past 1 is limited") << 0.07 << 0.0 << 2.93 << 0.0 << 2.86 << 180.0;
 }

@@ -46,6 +46,7 @@ private slots:
     void recoveryPriority_data();
     void recoveryPriority();
     void borrow();
+    void rebuiltEndCarriesMilliseconds();
     void quickScan();
     void scanSteps_data();
     void scanSteps();
@@ -259,6 +260,19 @@ void TestLogReaderTime::borrow()
         QCOMPARE(r.GetStartRecordGmtDateTime(), utc(utcMs(2020, 6, 1, 11, 59, 58, 866)));
         QVERIFY(r.useSystemTime);
     }
+}
+
+void TestLogReaderTime::rebuiltEndCarriesMilliseconds()
+{
+    // The last system time says 12:00:01.900 and 200 ms are recorded after it:
+    // the recording ends at 12:00:02, not 12:00:01.
+    const QByteArray bytes = DatBuilder().signature(1000).bytes()
+                             + frameAt(1000, 126992, DatBuilder::systemTime126992(Noon + 1900))
+                             + frameAt(1200, 129025, DatBuilder::position129025(1, 1));
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "end-ms.DAT", bytes)), 0);
+    QVERIFY(r.needsRepair);
+    QCOMPARE(r.endFatTime, DatBuilder::fatTime(2020, 6, 1, 12, 0, 2));
 }
 
 void TestLogReaderTime::quickScan()

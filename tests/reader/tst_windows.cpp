@@ -158,6 +158,10 @@ void TestWindows::windows_data()
     QTest::newRow("gap as first record of a window")
         << QVector<qint64>{30000, 60000, 360000, 390000, 420000, 450000} << qint64(60000)
         << QVector<Window>{{60000, 60000}, {420000, 420000}};
+    // A gap that ends exactly on the window's end stays in that window.
+    QTest::newRow("gap ending on the window's end")
+        << QVector<qint64>{30000, 60000, 120000, 150000, 180000, 210000} << qint64(60000)
+        << QVector<Window>{{60000, 60000}, {120000, 120000}, {180000, 180000}};
     QTest::newRow("gap as first record of the file")
         << QVector<qint64>{300000, 330000, 360000, 390000} << qint64(60000)
         << QVector<Window>{{360000, 360000}};

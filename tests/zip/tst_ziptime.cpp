@@ -123,6 +123,8 @@ void TestZipTime::dosStampReadBack_data()
     };
     QTest::newRow("14:07:58") << uint(14 * 2048 + 7 * 32 + 29) << uint(41 * 512 + 7 * 32 + 15)
                               << local(2021, 7, 15, 14, 7, 58);
+    QTest::newRow("last of August, 23:59:58") << uint(23 * 2048 + 59 * 32 + 29) << uint(20 * 512 + 8 * 32 + 31)
+                                              << local(2000, 8, 31, 23, 59, 58);
     QTest::newRow("1979 reads as 2107") << 0u << uint(127 * 512 + 6 * 32 + 1) << local(2107, 6, 1, 0, 0, 0);
     QTest::newRow("2108 reads as 1980") << 0u << uint(6 * 32 + 1) << local(1980, 6, 1, 0, 0, 0);
     QTest::newRow("month 0 invalid") << 0u << uint(41 * 512 + 0 * 32 + 1) << QDateTime();
