@@ -49,6 +49,8 @@ GpxDocument readGpx(const QString &path)
                 point->name = text;
             else if (track)
                 track->name = text;
+        } else if (name == QLatin1String("cmt") && point) {
+            point->comment = xml.readElementText();
         } else if (name == QLatin1String("desc") && track && !point) {
             track->description = xml.readElementText();
         }

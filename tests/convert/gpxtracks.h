@@ -11,6 +11,7 @@ struct GpxPoint {
     double lon = 0;
     qint64 timeMs = -1;  // UTC ms since 1970; -1 without a time element
     QString name;
+    QString comment;  // the cmt element's text
 };
 
 struct GpxTrack {

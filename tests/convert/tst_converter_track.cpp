@@ -56,10 +56,17 @@ void seconds(DatBuilder &b, int count, double lat = Lat, double lon = Lon)
     }
 }
 
-// Depth of 3 m: a value that makes a table row without a position.
+// A depth: a value that makes a table row without a position.
+QByteArray depthCm(uint32_t centimetres)
+{
+    QByteArray b("\x01\x00\x00\x00\x00\x00\x00\xFF", 8);
+    DatBuilder::set32(b, 1, centimetres);
+    return b;
+}
+
 QByteArray depth3m()
 {
-    return QByteArray("\x01\x2C\x01\x00\x00\x00\x00\xFF", 8);
+    return depthCm(300);
 }
 
 QList<qint64> trackTimes(const GpxDocument &doc)
@@ -218,14 +225,22 @@ void TestConverterTrack::pendingBetweenFiles()
     QFETCH(qint64, tail);
     QFETCH(bool, pendingWritten);
     // The first file's last window starts at a record on the grid (10 s) and
-    // holds one more position `tail` ms later; the second file starts an hour on.
+    // holds a depth of 9 m and one more position `tail` ms later; the second
+    // file starts an hour on, with a depth of 3 m in its first window.
     const QString first = recording(*dir, "a.DAT", T0, [tail](DatBuilder &b) {
         seconds(b, 10);
         b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
-        b.advance(tail).message(129025, DatBuilder::position129025(Lat + 1, Lon), 3);
+        b.advance(100).message(128267, depthCm(900), 35);
+        b.advance(tail - 100).message(129025, DatBuilder::position129025(Lat + 1, Lon), 3);
     });
-    const QString second = recording(*dir, "b.DAT", T0 + Hour, [](DatBuilder &b) { seconds(b, 3, Lat + 2, Lon); });
-    Run run = convert(FileTypeGpx, gpx, {first, second}, 1);
+    const QString second = recording(*dir, "b.DAT", T0 + Hour, [](DatBuilder &b) {
+        b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(100).message(128267, depth3m(), 35);
+        b.advance(100).message(129025, DatBuilder::position129025(Lat + 2, Lon), 3);
+        b.advance(800);
+        seconds(b, 2, Lat + 2, Lon);
+    });
+    Run run = convert(FileTypeGpx, gpx, {first, second}, 1, (OptUnitMask & ~uint64_t(OptFeet)) | OptDepth);
     QVERIFY(run.dialog->errors.isEmpty());
     const GpxDocument doc = readGpx(gpx);
     QCOMPARE(doc.tracks.size(), 1);
@@ -237,6 +252,10 @@ void TestConverterTrack::pendingBetweenFiles()
     expected << T0 + Hour + 200 << T0 + Hour + 1200;
     QCOMPARE(trackTimes(doc), expected);
     QCOMPARE(run.result(), trackSummary(expected.size(), 0, gpx));
+    // Whether or not the first file's remainder became a point, its values
+    // are gone before the second file is read.
+    const QString firstOfSecond = doc.tracks.first().points[expected.size() - 2].comment;
+    QVERIFY2(firstOfSecond.contains("Depth: 3.00 meters (min 3.00, max 3.00)"), qPrintable(firstOfSecond));
 }
 
 void TestConverterTrack::pendingOutOfRange()
@@ -282,14 +301,19 @@ void TestConverterTrack::overlappingFiles()
 void TestConverterTrack::pendingAfterLastFile_data()
 {
     QTest::addColumn<qint64>("tail");
+    QTest::addColumn<qint64>("to");  // end of a range from T0, offset from T0; 0: no range
     QTest::addColumn<bool>("pendingWritten");
-    QTest::newRow("exactly one minute: dropped") << Minute << false;
-    QTest::newRow("one minute and 1 ms: a point") << Minute + 1 << true;
+    QTest::newRow("exactly one minute: dropped") << Minute << qint64(0) << false;
+    QTest::newRow("one minute and 1 ms: a point") << Minute + 1 << qint64(0) << true;
+    // The position (3:00) lies in the range, the grid time (4:00) does not.
+    QTest::newRow("grid time after the range end: dropped") << Minute + 1 << 200 * Second << false;
+    QTest::newRow("grid time at the range end: a point") << Minute + 1 << 4 * Minute << true;
 }
 
 void TestConverterTrack::pendingAfterLastFile()
 {
     QFETCH(qint64, tail);
+    QFETCH(qint64, to);
     QFETCH(bool, pendingWritten);
     // Two-minute interval: the first window ends at a record on the grid, the
     // second holds one position `tail` ms later and is left unfinished.
@@ -298,7 +322,8 @@ void TestConverterTrack::pendingAfterLastFile()
         b.advance(2 * Minute - Second).message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
         b.advance(tail).message(129025, DatBuilder::position129025(Lat + 1, Lon), 3);
     });
-    Run run = convert(FileTypeGpx, gpx, {in}, 120);
+    Run run = convert(FileTypeGpx, gpx, {in}, 120, OptUnitMask, to ? utc(T0) : QDateTime(),
+                      to ? utc(T0 + to) : QDateTime());
     QVERIFY(run.dialog->errors.isEmpty());
     const QList<qint64> times = trackTimes(readGpx(gpx));
     QCOMPARE(times, pendingWritten ? offsets(T0, {200, 2 * Minute + tail}) : offsets(T0, {200}));
@@ -520,7 +545,7 @@ void TestConverterTrack::dumpPointOrder()
 void TestConverterTrack::dumpPointUnitsAndPairs_data()
 {
     QTest::addColumn<quint64>("bits");
-    QTest::addColumn<QString>("change");  // what is taken from the full point
+    QTest::addColumn<QString>("change");  // what is taken from the full point, or what the point holds
     QTest::addColumn<QStringList>("expected");  // note lines (or their starts), in order
 
     const quint64 metric = OptCelsius | OptKpa | OptLiters | OptNauticalMiles;
@@ -535,6 +560,15 @@ void TestConverterTrack::dumpPointUnitsAndPairs_data()
                        "Trip 24.08 km", "Fuel rate 4.5 gal/h", "Coolant pressure 2.76 psi",
                        "Fuel tank #1 20.0 % (min 20.0, max 20.0). Tank size 26 US gallons."};
     QTest::newRow("a second rudder alone is not written") << quint64(metric) << "rudder 1" << QStringList();
+    QTest::newRow("the first rudder alone")
+        << quint64(metric) << "rudder 2" << QStringList{"Rudder 5.00 degrees (med 5.00, avg 5.00, min 5.00, max 5.00)"};
+    QTest::newRow("each tank with its own capacity")
+        << quint64(metric) << "tanks"
+        << QStringList{"Fuel tank #1 20.0 % (min 20.0, max 20.0). Tank size 200 liters.",
+                       "Fresh water tank #1 30.0 % (min 30.0, max 30.0). Tank size 100 liters.",
+                       "Black water tank #2 40.0 % (min 40.0, max 40.0). Tank size 50 liters."};
+    QTest::newRow("log and trip as at the position")
+        << quint64(metric) << "log last after the position" << QStringList{"Log 12.00 nm", "Trip 13.00 nm"};
     QTest::newRow("the starboard trim tab alone") << quint64(metric) << "port trim tab" << QStringList{"Trim tabs:"};
     QTest::newRow("no true wind angle") << quint64(metric) << "true wind angle" << QStringList{"TWS", "TWD", "AWS", "AWA"};
     QTest::newRow("engine rows need the first engine") << quint64(metric) << "engine 1" << QStringList();
@@ -568,6 +602,20 @@ void TestConverterTrack::dumpPointUnitsAndPairs()
             r.tankCapacity[TankFuel1] = 100;
         } else if (change == "rudder 1") {
             set(r.rudderValid[1], r.rudder[1], StatSlotsMedian, 5);
+        } else if (change == "rudder 2") {
+            set(r.rudderValid[0], r.rudder[0], StatSlotsMedian, 5);
+        } else if (change == "tanks") {
+            set(r.tankLevelValid[TankFuel1], r.tankLevel[TankFuel1], StatSlotsPlain, 20);
+            r.tankCapacity[TankFuel1] = 200;
+            set(r.tankLevelValid[TankWater1], r.tankLevel[TankWater1], StatSlotsPlain, 30);
+            r.tankCapacity[TankWater1] = 100;
+            set(r.tankLevelValid[TankBlackWater2], r.tankLevel[TankBlackWater2], StatSlotsPlain, 40);
+            r.tankCapacity[TankBlackWater2] = 50;
+        } else if (change == "log last after the position") {
+            set(r.logValid, r.logTotal, StatSlotsPlain, 12);
+            set(r.logValid, r.logTrip, StatSlotsPlain, 13);
+            r.logTotal[StatLast] = 14;
+            r.logTrip[StatLast] = 15;
         } else if (change == "port trim tab") {
             set(r.trimTabStbdValid, r.trimTabStbd, StatSlotsPlain, 5);
         } else if (change == "true wind angle") {
@@ -596,7 +644,8 @@ constexpr uint32_t Alpha = 244000002;
 
 // Seventy seconds of the own vessel with three AIS targets: ZULU (class A,
 // every static field) and MMSI 123 (class B, nothing but positions) report
-// every ten seconds from 4 s on, ALPHA (class B with a name) only at 2 s.
+// every ten seconds from 4 s on, ALPHA (class B with a name and a beam but
+// no length) only at 2 s.
 QString aisRecording(const QTemporaryDir &dir, bool ownPositions = true)
 {
     return recording(dir, "ais.DAT", T0, [ownPositions](DatBuilder &b) {
@@ -608,6 +657,7 @@ QString aisRecording(const QTemporaryDir &dir, bool ownPositions = true)
                 b.advance(300);
             if (s == 2) {
                 b.message(129809, DatBuilder::aisClassBStaticA129809(Alpha, "ALPHA"), 43);
+                b.message(129810, DatBuilder::aisClassBStaticB129810(Alpha, AisShipTypeNotReceived, "", 0, 3.5), 43);
                 b.message(129039, DatBuilder::aisClassBPosition129039(Alpha, Lat + 0.01, Lon), 43);
             } else if (s % 10 == 4) {
                 b.message(129038, DatBuilder::aisClassAPosition129038(Zulu, Lat + 0.02 + s * 1e-4, Lon), 43);
@@ -665,7 +715,9 @@ void TestConverterTrack::aisTracks()
                  + AISFleet::GetVesselTypeString(70).toUtf8()
                  + ",\r\nLength: 100.0m,\r\nBeam: 15.0m,\r\nDraft: 5.5m,\r\nDestination: 'ROTTERDAM'\r\n");
     QCOMPARE(descriptionOf(text, "MMSI 000000123"), QByteArray("MMSI: 000000123,\r\nAIS Class B\r\n"));
-    QCOMPARE(descriptionOf(text, "ALPHA"), QByteArray("MMSI: 244000002,\r\nAIS Class B,\r\nName: 'ALPHA'\r\n"));
+    // A beam without a length still gives both sizes.
+    QCOMPARE(descriptionOf(text, "ALPHA"),
+             QByteArray("MMSI: 244000002,\r\nAIS Class B,\r\nName: 'ALPHA',\r\nLength: 0.0m,\r\nBeam: 3.5m\r\n"));
     PLIX_VERIFY_GPX_VALID(QStringList{gpx});
 }
 

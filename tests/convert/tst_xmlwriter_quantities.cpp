@@ -283,6 +283,7 @@ std::vector<Row> rows()
         {"fuel tank in gallons", "FuelTank", NoteFormats, 1, "40 60 50 50", "0 200", "Fuel tank #1 50.0 % (min 40.0, max 60.0). Tank size 53 US gallons.\r\n", "", "", "", ""},
         {"fuel tank in litres", "FuelTank", FormatGpx11, 0, "40 60 50 50", "0 200", "Fuel tank #1 50.0 % (min 40.0, max 60.0). Tank size 200 liters.\r\n", "", "", "", ""},
         {"fuel tank without capacity", "FuelTank", FormatGpx11, 1, "40 60 50 50", "0 -1", "Fuel tank #1 50.0 % (min 40.0, max 60.0)\r\n", "", "", "", ""},
+        {"fuel tank of capacity 0 in gallons", "FuelTank", NoteFormats, 1, "40 60 50 50", "0 0", "Fuel tank #1 50.0 % (min 40.0, max 60.0)\r\n", "", "", "", ""},
         {"fresh water tank 2", "FreshTank", FormatGpx11, 0, "40 60 50 50", "1 0", "Fresh water tank #2 50.0 % (min 40.0, max 60.0)\r\n", "", "", "", ""},
         {"black water tank", "BlackTank", FormatGpx11, 0, "10 20 15 12.5", "0 80", "Black water tank #1 12.5 % (min 10.0, max 20.0). Tank size 80 liters.\r\n", "", "", "", ""},
         {"fuel tank element", "FuelTank", FormatGpxExtended, 1, "40 60 50 50", "0 200", "", element("FuelTank1", "50.00", "40.00", "60.00"), "", "", ""},
@@ -336,6 +337,8 @@ std::vector<Row> rows()
 
         // Fuel rate converts its average too.
         {"fuel rate gallons", "FuelRate", NoteFormats, 1, "8 12 11 10 10.5 10", "", "Fuel rate 2.6 gal/h (avg 2.8, min 2.1, max 3.2)\r\n", "", "", "", ""},
+        {"fuel rate gallons two engines", "FuelRate", NoteFormats, 1, "8 12 11 10 10.5 10 | 4 6 5 5 5.5 5", "",
+         "Fuel rate 2.6 / 1.3 gal/h (avg 2.8 / 1.5, min 2.1 / 1.1, max 3.2 / 1.6)\r\n", "", "", "", ""},
         {"fuel rate litres two engines", "FuelRate", FormatGpx11, 0, "8 12 11 10 10.5 10 | 4 6 5 5 5.5 5", "",
          "Fuel rate 10.0 / 5.0 L/h (avg 10.5 / 5.5, min 8.0 / 4.0, max 12.0 / 6.0)\r\n", "", "", "", ""},
         {"fuel rate element stays in litres", "FuelRate", FormatGpxExtended, 1, "8 12 11 10 10.5 10", "", "",
