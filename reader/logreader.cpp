@@ -162,12 +162,12 @@ QString LogReader::LastRecordTimeGmt() const
 
 QString LogReader::LastRecordTimeLocal() const
 {
-    const QString gmt = LastRecordTimeGmt();
-    if (!gmt.contains(QLatin1Char(':')))
-        return gmt;
-    // Built as UTC from the start: parsed as local time first, a UTC time whose
-    // digits fall into a local spring-forward gap would come out invalid.
-    const QDateTime t(QDate::fromString(gmt.left(10), QStringLiteral("yyyy-MM-dd")),
-                      QTime::fromString(gmt.mid(11), QStringLiteral("HH:mm:ss")), Qt::UTC);
-    return t.toLocalTime().toString(QLatin1String(LastRecordTimeFormat));
+    if (endFatTime == 0)
+        return LastRecordTimeGmt();
+    // From the end time itself, not from its text read back: read as local
+    // time, a UTC time whose digits fall into a local spring-forward gap is lost.
+    int64_t seconds = 0;
+    if (!fatToUnixSeconds(endFatTime, &seconds))
+        return QString();
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toLocalTime().toString(QLatin1String(LastRecordTimeFormat));
 }
