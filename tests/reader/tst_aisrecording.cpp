@@ -130,7 +130,7 @@ void TestAisRecording::vesselsAgreeWithCapture()
     PLIX_REQUIRE_SHARED(capturePath, "data/captures/susteranna-actisense-serial.raw");
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty())
-        QSKIP("python3 is not installed");
+        PLIX_CHECKER_MISSING("python3 is not installed");
 
     const ToolRun reference = runTool(python, {QStringLiteral(AIS_REFERENCE_SCRIPT), capturePath});
     QVERIFY2(reference.ok(), reference.err.constData());

@@ -384,9 +384,9 @@ void TestHandlersCapture::agreeWithAnalyzer()
     PLIX_REQUIRE_SHARED(datPath, recording);
     PLIX_REQUIRE_SHARED(capturePath, capture);
     if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
-        QSKIP("Node.js is not installed");
+        PLIX_CHECKER_MISSING("Node.js is not installed");
     if (!QFile::exists(analyzerPath()))
-        QSKIP("@canboat/canboatjs is not installed in the build tree");
+        PLIX_CHECKER_MISSING("@canboat/canboatjs is not installed in the build tree");
 
     const QVector<CaptureMessage> messages = readCapture(capturePath);
     QVERIFY(messages.size() > 1000);

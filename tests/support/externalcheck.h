@@ -25,9 +25,9 @@ bool readCsvWithPython(const QString &path, char delimiter, QList<QStringList> &
 #define PLIX_VERIFY_GPX_VALID(files)                                                                               \
     do {                                                                                                            \
         if (findTool(QStringLiteral("xmllint")).isEmpty())                                                         \
-            QSKIP("tool not installed: xmllint");                                                               \
+            PLIX_CHECKER_MISSING("tool not installed: xmllint");                                                           \
         if (gpxSchemaPath().isEmpty())                                                                              \
-            QSKIP("GPX schema missing");                                                                            \
+            PLIX_CHECKER_MISSING("GPX schema missing");                                                                \
         const QString gpxErrors_ = gpxSchemaErrors(files);                                                          \
         QVERIFY2(gpxErrors_.isEmpty(), qPrintable(gpxErrors_));                                                     \
     } while (false)
@@ -36,7 +36,7 @@ bool readCsvWithPython(const QString &path, char delimiter, QList<QStringList> &
 #define PLIX_READ_CSV(path, delimiter, rows)                                                                       \
     do {                                                                                                            \
         if (findTool(QStringLiteral("python3")).isEmpty())                                                         \
-            QSKIP("tool not installed: python3");                                                               \
+            PLIX_CHECKER_MISSING("tool not installed: python3");                                                           \
         QString csvError_;                                                                                          \
         QVERIFY2(readCsvWithPython(path, delimiter, rows, csvError_), qPrintable(csvError_));                       \
     } while (false)

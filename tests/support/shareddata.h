@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include "tools.h"
+
 inline QString sharedDir()
 {
     return QStringLiteral(PLIX_SHARED_DIR);
@@ -17,8 +19,9 @@ inline QString sharedFile(const QString &relative)
     return QFileInfo::exists(path) ? path : QString();
 }
 
-// QSKIP when a shared file is absent, so that a checkout without it still passes.
+// Skips when a shared file is absent, so that a checkout without it still
+// passes (fails instead under PLIX_REQUIRE_CHECKERS).
 #define PLIX_REQUIRE_SHARED(var, relative)                                                                        \
     const QString var = sharedFile(relative);                                                                     \
     if (var.isEmpty())                                                                                             \
-        QSKIP(qPrintable(QStringLiteral("shared file missing: ") + (relative)))
+        PLIX_CHECKER_MISSING(QStringLiteral("shared file missing: ") + (relative))

@@ -41,3 +41,8 @@ ToolRun runPython(const QString &python, const QString &script, const QStringLis
 {
     return runTool(python, QStringList{QStringLiteral("-c"), script} + args);
 }
+
+bool checkersRequired()
+{
+    return !qEnvironmentVariableIsEmpty("PLIX_REQUIRE_CHECKERS");
+}

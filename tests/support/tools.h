@@ -25,8 +25,22 @@ ToolRun runTool(const QString &program, const QStringList &args, const QString &
 // Runs a python3 script with arguments (sys.argv[1:]).
 ToolRun runPython(const QString &python, const QString &script, const QStringList &args = QStringList());
 
-// QSKIP when the tool is absent, so that a machine without it still passes.
+// Whether a missing checking tool or shared file fails the test instead of
+// skipping it: set PLIX_REQUIRE_CHECKERS (CI does), so that the independent
+// checks can never drop out unnoticed.
+bool checkersRequired();
+
+// Skips a test whose independent check cannot run here; under
+// PLIX_REQUIRE_CHECKERS it fails instead.
+#define PLIX_CHECKER_MISSING(message)                                                                            \
+    do {                                                                                                           \
+        if (checkersRequired())                                                                                    \
+            QFAIL(qPrintable(QStringLiteral("required checker missing: ") + (message)));                          \
+        QSKIP(qPrintable(QString(message)));                                                                       \
+    } while (false)
+
+// Skips (or fails, see above) when the tool is absent.
 #define PLIX_REQUIRE_TOOL(var, name)                                                                             \
     const QString var = findTool(QStringLiteral(name));                                                          \
     if (var.isEmpty())                                                                                             \
-        QSKIP("tool not installed: " name)
+        PLIX_CHECKER_MISSING(QStringLiteral("tool not installed: " name))

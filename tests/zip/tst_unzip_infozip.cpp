@@ -62,7 +62,7 @@ void TestUnzipInfoZip::init()
 {
     m_zip = findTool("zip");
     if (m_zip.isEmpty())
-        QSKIP("tool not installed: zip");
+        PLIX_CHECKER_MISSING("tool not installed: zip");
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
 }
