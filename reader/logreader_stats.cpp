@@ -161,8 +161,7 @@ void LogReader::setMedAvg(double *stat, Mediane *collector)
 
 SecondsMs LogReader::runningTimePlus(int64_t ms) const
 {
-    const int64_t total = int64_t(curMs) + ms;
-    return SecondsMs{curTime + total / MsPerSecond, int(total % MsPerSecond)};
+    return plusMs(curTime, curMs, ms);
 }
 
 void LogReader::takeValuesAtPoint()

@@ -147,6 +147,7 @@ private slots:
     void pendingAfterLastFile();
     void tableRowsWithoutPosition();
     void positionZeroZero();
+    void negativeMinuteGap();
     void everyPointOutOfRange_data();
     void everyPointOutOfRange();
     void dumpPointOrder();
@@ -273,6 +274,39 @@ void TestConverterTrack::pendingOutOfRange()
     Run run = convert(FileTypeGpx, gpx, {first, second}, 1, OptUnitMask, utc(T0 + 59500), utc(T0 + 2 * Hour));
     QVERIFY(run.dialog->errors.isEmpty());
     QCOMPARE(trackTimes(readGpx(gpx)), offsets(T0 + Hour, {200, 1200}));
+}
+
+void TestConverterTrack::negativeMinuteGap()
+{
+    // A minute gap record whose previous counter is out of range steps one
+    // minute back; its time field lies 200 ms before the record read last,
+    // and a position follows 100 ms after it: 05:59:01.900.
+    const QString in = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
+        seconds(b, 2);
+        b.minuteGap(1800, 0, 14401);
+        b.record(1900, 129025, DatBuilder::position129025(Lat + 1, Lon), 3);
+        // The window holding it ends once the recording is back past its end.
+        for (int s = 0; s < 63; ++s)
+            b.advance(Second).message(128267, depth3m(), 35);
+    });
+    Run run = convert(FileTypeGpx, gpx, {in}, 1);
+    QCOMPARE(run.dialog->errors, QStringList());
+    const QString text = QString::fromUtf8(readFile(gpx));
+    const QRegularExpression threeDigits("^\\d{4}-\\d\\d-\\d\\d[T ]\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z?$");
+    const QRegularExpression times("<(?:time|name)>(\\d{4}-[^<]*)</(?:time|name)>");
+    int found = 0;
+    for (auto m = times.globalMatch(text); m.hasNext(); ++found) {
+        const QString time = m.next().captured(1);
+        QVERIFY2(threeDigits.match(time).hasMatch(), qPrintable(time));
+    }
+    QCOMPARE(found, 5);  // the metadata's, then each point's time and name
+    QCOMPARE(trackTimes(readGpx(gpx)), offsets(T0, {200, -58100}));
+
+    run = convert(FileTypeCsv, csv, {in}, 1);
+    QCOMPARE(run.dialog->errors, QStringList());
+    QCOMPARE(readFile(csv), QByteArray("Time,Latitude,Longitude\r\n"
+                                       "2021-07-01 06:00:00,50.1000000,-1.5000000\r\n"
+                                       "2021-07-01 05:59:01,51.1000000,-1.5000000\r\n"));
 }
 
 void TestConverterTrack::overlappingFiles()
