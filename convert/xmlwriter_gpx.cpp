@@ -23,6 +23,7 @@ constexpr char MakerSchemaPath[] = "GPXExtensionsv1.xsd";
 constexpr char CreatorPrefix[] = "Wakelog Converter - ";
 constexpr char DocumentEnd[] = "</gpx>";
 constexpr unsigned short MsPerSecond = 1000;
+constexpr double HalfCircle = 180;
 
 // The namespace declaration and the start of xsi:schemaLocation, which the
 // GPX namespace and schema then complete.
@@ -151,7 +152,8 @@ bool XmlWriter::BeginPoint(double lat, double lon)
 
     QByteArray &text = newText();
     text += "<trkpt ";
-    appendFormat(text, "lat=\"%.9f\" lon=\"%.9f\">", lat, lon);
+    // GPX longitudes end before +180: the antimeridian is written as -180.
+    appendFormat(text, "lat=\"%.9f\" lon=\"%.9f\">", lat, lon == HalfCircle ? -HalfCircle : lon);
     if (!write(text, TargetTrack))
         return false;
     if (!waypointMode)

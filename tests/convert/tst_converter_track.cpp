@@ -148,6 +148,8 @@ private slots:
     void tableRowsWithoutPosition();
     void positionZeroZero();
     void negativeMinuteGap();
+    void positionsAtTheEdges_data();
+    void positionsAtTheEdges();
     void everyPointOutOfRange_data();
     void everyPointOutOfRange();
     void dumpPointOrder();
@@ -307,6 +309,56 @@ void TestConverterTrack::negativeMinuteGap()
     QCOMPARE(readFile(csv), QByteArray("Time,Latitude,Longitude\r\n"
                                        "2021-07-01 06:00:00,50.1000000,-1.5000000\r\n"
                                        "2021-07-01 05:59:01,51.1000000,-1.5000000\r\n"));
+}
+
+void TestConverterTrack::positionsAtTheEdges_data()
+{
+    QTest::addColumn<int>("flavour");
+    QTest::addColumn<uint64_t>("options");
+    for (int flavour = 0; flavour <= 3; ++flavour) {
+        const QByteArray name = QByteArray::number(flavour);
+        QTest::newRow(name) << flavour << uint64_t(OptAisTracks);
+        QTest::newRow(name + " with waypoints") << flavour << uint64_t(OptAisTracks | OptWaypoints);
+    }
+}
+
+void TestConverterTrack::positionsAtTheEdges()
+{
+    // Own positions at latitude 95 (no place) and on the antimeridian, and an
+    // AIS target there too: the antimeridian is written as -180, the GPX stays valid.
+    QFETCH(int, flavour);
+    QFETCH(uint64_t, options);
+    const QString in = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
+        seconds(b, 1);
+        b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(200).message(129025, DatBuilder::position129025(Lat, 180.0), 3);
+        b.advance(100).message(129038, DatBuilder::aisClassAPosition129038(211000001, Lat, 180.0), 5);
+        b.advance(700).message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(200).message(129025, DatBuilder::position129025(95.0, Lon), 3);
+        b.advance(800);
+        seconds(b, 2);
+    });
+    Run run = convert(FileTypeGpx, gpx, {in}, 1, OptUnitMask | options, QDateTime(), QDateTime(), flavour);
+    QCOMPARE(run.dialog->errors, QStringList());
+    const GpxDocument doc = readGpx(gpx);
+    QVERIFY2(doc.error.isEmpty(), qPrintable(doc.error));
+    QList<double> lats;
+    QList<double> lons;
+    for (const GpxPoint &p : doc.tracks.first().points)
+        lats << p.lat, lons << p.lon;
+    // The second's window keeps the antimeridian's point: latitude 95 is no position.
+    // The window holding latitude 95 has no position, so no point.
+    QCOMPARE(lats, (QList<double>{Lat, Lat, Lat}));
+    QCOMPARE(lons, (QList<double>{Lon, -180.0, Lon}));
+    QCOMPARE(doc.tracks.size(), 2);
+    QCOMPARE(doc.tracks.last().points.first().lon, -180.0);
+    QVERIFY(!readFile(gpx).contains("\"180.000000000\""));
+    PLIX_VERIFY_GPX_VALID({gpx});
+
+    // A table keeps the value.
+    run = convert(FileTypeCsv, csv, {in}, 1);
+    QVERIFY(readFile(csv).contains(",50.1000000,180.0000000\r\n"));
+    QVERIFY(!readFile(csv).contains("95.0"));
 }
 
 void TestConverterTrack::overlappingFiles()
