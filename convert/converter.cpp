@@ -1,9 +1,9 @@
 #include "converter.h"
 
 #include "optionmask.h"
+#include "samefile.h"
 #include "xmlwriter.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QMutexLocker>
 
@@ -167,14 +167,8 @@ bool Converter::prepareRun()
 
 bool Converter::outputIsAnInput() const
 {
-    const QString output = QFileInfo(outputFile).canonicalFilePath();
-    if (output.isEmpty())
-        return false;  // not there yet: no input can be it
-    for (const QString &input : files) {
-        if (QFileInfo(input).canonicalFilePath() == output)
-            return true;
-    }
-    return false;
+    // The file itself, not its name: a hard link of an input has a path of its own.
+    return isSameFileAsAny(outputFile, files);
 }
 
 void Converter::sendProgress(std::optional<int> value)

@@ -22,6 +22,8 @@ constexpr char MakerNamespacePath[] = "GPXExtensions/v1";
 constexpr char MakerSchemaPath[] = "GPXExtensionsv1.xsd";
 constexpr char CreatorPrefix[] = "Wakelog Converter - ";
 constexpr char DocumentEnd[] = "</gpx>";
+constexpr unsigned short MsPerSecond = 1000;
+constexpr double HalfCircle = 180;
 
 // The namespace declaration and the start of xsi:schemaLocation, which the
 // GPX namespace and schema then complete.
@@ -41,6 +43,14 @@ QByteArray flavourText(int writerFormat)
     default:
         return "xsi:schemaLocation=\"";
     }
+}
+
+// Whole seconds in `ms` go to `time`: a time is written with three digits of
+// milliseconds, whatever a caller computed.
+void carrySeconds(qint64 &time, unsigned short &ms)
+{
+    time += ms / MsPerSecond;
+    ms %= MsPerSecond;
 }
 
 void appendUtcTime(QByteArray &out, const std::tm &t, unsigned short ms)
@@ -64,6 +74,7 @@ bool XmlWriter::Begin(qint64 time, unsigned short ms)
 
 bool XmlWriter::beginGpx(qint64 time, unsigned short ms)
 {
+    carrySeconds(time, ms);
     std::tm t;
     if (!utcTimeParts(time, t))
         return false;
@@ -141,7 +152,8 @@ bool XmlWriter::BeginPoint(double lat, double lon)
 
     QByteArray &text = newText();
     text += "<trkpt ";
-    appendFormat(text, "lat=\"%.9f\" lon=\"%.9f\">", lat, lon);
+    // GPX longitudes end before +180: the antimeridian is written as -180.
+    appendFormat(text, "lat=\"%.9f\" lon=\"%.9f\">", lat, lon == HalfCircle ? -HalfCircle : lon);
     if (!write(text, TargetTrack))
         return false;
     if (!waypointMode)
@@ -152,6 +164,7 @@ bool XmlWriter::BeginPoint(double lat, double lon)
 
 bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
 {
+    carrySeconds(time, ms);
     std::tm t;
     if (writerFormat == FormatCsv) {
         if (!localTimeParts(time, t))

@@ -25,9 +25,9 @@ constexpr int PlainDataBytes = 8;
 
 void advance(int64_t &seconds, uint16_t &ms, int64_t stepMs)
 {
-    const int64_t total = int64_t(ms) + stepMs % MsPerSecond;
-    seconds += stepMs / MsPerSecond + total / MsPerSecond;
-    ms = uint16_t(total % MsPerSecond);
+    const SecondsMs t = plusMs(seconds, ms, stepMs);
+    seconds = t.seconds;
+    ms = uint16_t(t.ms);
 }
 
 bool isLater(int64_t seconds, int ms, int64_t thanSeconds, int thanMs)

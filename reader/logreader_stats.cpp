@@ -23,6 +23,8 @@ constexpr uint32_t LatitudeNotAvailableMask = 0xFFFFFFF0; // 0x7FFFFFF0 to 0x7FF
 constexpr uint32_t LatitudeNotAvailable = 0x7FFFFFF0;
 constexpr int32_t LongitudeNotAvailable = 0x7FFFFFFF;
 constexpr double Resolution = 1e-7;
+constexpr int64_t MaxLatitudeUnits = 900000000;   // 90 degrees
+constexpr int64_t MaxLongitudeUnits = 1800000000; // 180 degrees
 } // namespace PositionRecord
 } // namespace
 
@@ -161,8 +163,7 @@ void LogReader::setMedAvg(double *stat, Mediane *collector)
 
 SecondsMs LogReader::runningTimePlus(int64_t ms) const
 {
-    const int64_t total = int64_t(curMs) + ms;
-    return SecondsMs{curTime + total / MsPerSecond, int(total % MsPerSecond)};
+    return plusMs(curTime, curMs, ms);
 }
 
 void LogReader::takeValuesAtPoint()
@@ -182,6 +183,9 @@ void LogReader::onPosition129025(int64_t ms, const unsigned char *record)
     const int32_t latitude = plix::le32s(record + LatitudeOffset);
     const int32_t longitude = plix::le32s(record + LongitudeOffset);
     if ((uint32_t(latitude) & LatitudeNotAvailableMask) == LatitudeNotAvailable || longitude == LongitudeNotAvailable)
+        return;
+    // Beyond the poles or once round the globe: no place, as for AIS targets.
+    if (std::abs(int64_t(latitude)) > MaxLatitudeUnits || std::abs(int64_t(longitude)) > MaxLongitudeUnits)
         return;
     lat = latitude * Resolution;
     lon = longitude * Resolution;

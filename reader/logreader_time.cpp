@@ -284,7 +284,7 @@ bool LogReader::recoveryTimeData(uint16_t *durationOut, uint32_t *endOut)
         if (!k.seen)
             continue;
         anySeen = true;
-        const int64_t endSeconds = k.lastSeconds + (elapsed + k.lastMs - k.lastElapsed) / MsPerSecond;
+        const int64_t endSeconds = plusMs(k.lastSeconds, k.lastMs, elapsed - k.lastElapsed).seconds;
         std::tm utc{};
         uint32_t fat;
         if (!utcBrokenDown(endSeconds, &utc) || !packFatTime(fieldsOf(utc), &fat))

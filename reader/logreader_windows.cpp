@@ -40,7 +40,7 @@ int64_t LogReader::windowLead() const
 
 void LogReader::advanceRunningTime(int64_t ms)
 {
-    const SecondsMs t = minusMs(curTime, curMs, -ms);
+    const SecondsMs t = plusMs(curTime, curMs, ms);
     curTime = t.seconds;
     curMs = uint16_t(t.ms);
 }

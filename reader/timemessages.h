@@ -47,12 +47,20 @@ struct SecondsMs {
     int ms = 0;
 };
 
-// (seconds, ms) moved back by `back` milliseconds, borrowing from the seconds.
-inline SecondsMs minusMs(int64_t seconds, int ms, int64_t back)
+// (seconds, ms) moved on by `step` milliseconds, either way: the seconds
+// are floored, so the milliseconds stay within 0 to 999 also when the step
+// goes back (a negative minute gap puts a record before the running time).
+inline SecondsMs plusMs(int64_t seconds, int ms, int64_t step)
 {
-    const int64_t total = seconds * MsPerSecond + ms - back;
+    const int64_t total = seconds * MsPerSecond + ms + step;
     int64_t s = total / MsPerSecond;
     if (total % MsPerSecond < 0)
         --s;
     return SecondsMs{s, int(total - s * MsPerSecond)};
+}
+
+// (seconds, ms) moved back by `back` milliseconds, borrowing from the seconds.
+inline SecondsMs minusMs(int64_t seconds, int ms, int64_t back)
+{
+    return plusMs(seconds, ms, -back);
 }

@@ -1,6 +1,7 @@
 // The join mode run in-process: its output, its four messages and exit codes.
 
 #include "filesizelimit.h"
+#include "hardlink.h"
 #include "join.h"
 #include "joinfiles.h"
 #include "logreader.h"
@@ -113,27 +114,32 @@ void TestJoin::inputTwice()
 
 void TestJoin::outputExists_data()
 {
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("file") << false;
-    QTest::newRow("folder") << true;
+    QTest::addColumn<QString>("what");
+    QTest::newRow("file") << "file";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("another name of an input") << "hard link";
 }
 
 void TestJoin::outputExists()
 {
-    QFETCH(bool, folder);
-    const QString in = save(recording(T0, 1).bytes(), "exists-in.DAT");
-    const QString out = outPath(folder ? "exists-dir" : "exists.DAT");
-    if (folder)
+    QFETCH(QString, what);
+    const QByteArray input = recording(T0, 1).bytes();
+    const QString in = save(input, "exists-in.DAT");
+    const QString out = outPath("exists-" + what);
+    if (what == "folder")
         QVERIFY(QDir().mkpath(out));
+    else if (what == "hard link")
+        QVERIFY(hardLink(in, out));
     else
-        QVERIFY(!save("keep me", "exists.DAT").isEmpty());
+        QVERIFY(!save("keep me", "exists-file").isEmpty());
     Shown shown;
     QCOMPARE(joinRecordings({in, in}, out, shown.sink()), 1);
     QCOMPARE(shown.texts, QStringList{"Output file is already exists:\r\n" + out});
-    if (folder)
+    if (what == "folder")
         QVERIFY(QDir(out).isEmpty());
     else
-        QCOMPARE(readFile(out), QByteArray("keep me"));
+        QCOMPARE(readFile(out), what == "file" ? QByteArray("keep me") : input);
+    QCOMPARE(readFile(in), input);
 }
 
 void TestJoin::danglingLink()

@@ -1,6 +1,7 @@
 #include "converter.h"
 #include "convertertest.h"
 #include "datbuilder.h"
+#include "hardlink.h"
 #include "optionmask.h"
 #include "writertest.h"
 
@@ -403,6 +404,7 @@ void TestConverter::outputIsAnInput_data()
     QTest::newRow("same path") << "same";
     QTest::newRow("through a detour") << "detour";
     QTest::newRow("through a link") << "link";
+    QTest::newRow("another name of the file") << "hard link";
 }
 
 void TestConverter::outputIsAnInput()
@@ -417,6 +419,8 @@ void TestConverter::outputIsAnInput()
         out = dir->filePath("sub/../input.DAT");
     else if (how == "link")
         QVERIFY(QFile::link(input, out = dir->filePath("sub/out.gpx")));
+    else if (how == "hard link")
+        QVERIFY(hardLink(input, out = dir->filePath("sub/out.gpx")));
     for (int type : {FileTypeGpx, FileTypeCsv}) {
         std::unique_ptr<ConverterProbe> c(makeConverter(type, out, {first, input}));
         DialogStandIn dialog(*c, Answer::No);

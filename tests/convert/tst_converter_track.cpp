@@ -147,6 +147,9 @@ private slots:
     void pendingAfterLastFile();
     void tableRowsWithoutPosition();
     void positionZeroZero();
+    void negativeMinuteGap();
+    void positionsAtTheEdges_data();
+    void positionsAtTheEdges();
     void everyPointOutOfRange_data();
     void everyPointOutOfRange();
     void dumpPointOrder();
@@ -273,6 +276,89 @@ void TestConverterTrack::pendingOutOfRange()
     Run run = convert(FileTypeGpx, gpx, {first, second}, 1, OptUnitMask, utc(T0 + 59500), utc(T0 + 2 * Hour));
     QVERIFY(run.dialog->errors.isEmpty());
     QCOMPARE(trackTimes(readGpx(gpx)), offsets(T0 + Hour, {200, 1200}));
+}
+
+void TestConverterTrack::negativeMinuteGap()
+{
+    // A minute gap record whose previous counter is out of range steps one
+    // minute back; its time field lies 200 ms before the record read last,
+    // and a position follows 100 ms after it: 05:59:01.900.
+    const QString in = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
+        seconds(b, 2);
+        b.minuteGap(1800, 0, 14401);
+        b.record(1900, 129025, DatBuilder::position129025(Lat + 1, Lon), 3);
+        // The window holding it ends once the recording is back past its end.
+        for (int s = 0; s < 63; ++s)
+            b.advance(Second).message(128267, depth3m(), 35);
+    });
+    Run run = convert(FileTypeGpx, gpx, {in}, 1);
+    QCOMPARE(run.dialog->errors, QStringList());
+    const QString text = QString::fromUtf8(readFile(gpx));
+    const QRegularExpression threeDigits("^\\d{4}-\\d\\d-\\d\\d[T ]\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z?$");
+    const QRegularExpression times("<(?:time|name)>(\\d{4}-[^<]*)</(?:time|name)>");
+    int found = 0;
+    for (auto m = times.globalMatch(text); m.hasNext(); ++found) {
+        const QString time = m.next().captured(1);
+        QVERIFY2(threeDigits.match(time).hasMatch(), qPrintable(time));
+    }
+    QCOMPARE(found, 5);  // the metadata's, then each point's time and name
+    QCOMPARE(trackTimes(readGpx(gpx)), offsets(T0, {200, -58100}));
+
+    run = convert(FileTypeCsv, csv, {in}, 1);
+    QCOMPARE(run.dialog->errors, QStringList());
+    QCOMPARE(readFile(csv), QByteArray("Time,Latitude,Longitude\r\n"
+                                       "2021-07-01 06:00:00,50.1000000,-1.5000000\r\n"
+                                       "2021-07-01 05:59:01,51.1000000,-1.5000000\r\n"));
+}
+
+void TestConverterTrack::positionsAtTheEdges_data()
+{
+    QTest::addColumn<int>("flavour");
+    QTest::addColumn<uint64_t>("options");
+    for (int flavour = 0; flavour <= 3; ++flavour) {
+        const QByteArray name = QByteArray::number(flavour);
+        QTest::newRow(name) << flavour << uint64_t(OptAisTracks);
+        QTest::newRow(name + " with waypoints") << flavour << uint64_t(OptAisTracks | OptWaypoints);
+    }
+}
+
+void TestConverterTrack::positionsAtTheEdges()
+{
+    // Own positions at latitude 95 (no place) and on the antimeridian, and an
+    // AIS target there too: the antimeridian is written as -180, the GPX stays valid.
+    QFETCH(int, flavour);
+    QFETCH(uint64_t, options);
+    const QString in = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
+        seconds(b, 1);
+        b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(200).message(129025, DatBuilder::position129025(Lat, 180.0), 3);
+        b.advance(100).message(129038, DatBuilder::aisClassAPosition129038(211000001, Lat, 180.0), 5);
+        b.advance(700).message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(200).message(129025, DatBuilder::position129025(95.0, Lon), 3);
+        b.advance(800);
+        seconds(b, 2);
+    });
+    Run run = convert(FileTypeGpx, gpx, {in}, 1, OptUnitMask | options, QDateTime(), QDateTime(), flavour);
+    QCOMPARE(run.dialog->errors, QStringList());
+    const GpxDocument doc = readGpx(gpx);
+    QVERIFY2(doc.error.isEmpty(), qPrintable(doc.error));
+    QList<double> lats;
+    QList<double> lons;
+    for (const GpxPoint &p : doc.tracks.first().points)
+        lats << p.lat, lons << p.lon;
+    // The second's window keeps the antimeridian's point: latitude 95 is no position.
+    // The window holding latitude 95 has no position, so no point.
+    QCOMPARE(lats, (QList<double>{Lat, Lat, Lat}));
+    QCOMPARE(lons, (QList<double>{Lon, -180.0, Lon}));
+    QCOMPARE(doc.tracks.size(), 2);
+    QCOMPARE(doc.tracks.last().points.first().lon, -180.0);
+    QVERIFY(!readFile(gpx).contains("\"180.000000000\""));
+    PLIX_VERIFY_GPX_VALID({gpx});
+
+    // A table keeps the value.
+    run = convert(FileTypeCsv, csv, {in}, 1);
+    QVERIFY(readFile(csv).contains(",50.1000000,180.0000000\r\n"));
+    QVERIFY(!readFile(csv).contains("95.0"));
 }
 
 void TestConverterTrack::overlappingFiles()

@@ -83,6 +83,7 @@ private slots:
     void beginFailsWhenFileCannotBeCreated_data();
     void beginFailsWhenFileCannotBeCreated();
     void beginFailsWhenTimeCannotBeBrokenDown();
+    void wholeSecondsInMillisecondsCarried();
     void document_data();
     void document();
     void waypointMode_data();
@@ -162,6 +163,29 @@ void TestXmlWriter::beginFailsWhenTimeCannotBeBrokenDown()
     QVERIFY(!w.AddPointTime(int64_t(1) << 62, 0));
     QVERIFY(w.DeleteFile());
     QVERIFY(!QFile::exists(out));
+}
+
+void TestXmlWriter::wholeSecondsInMillisecondsCarried()
+{
+    // A time is written with three digits of milliseconds, whatever it was given.
+    const QString out = path("carry.gpx");
+    {
+        XmlWriter w(out, FormatGpx11, false, QLatin1Char('.'), true);
+        QVERIFY(w.Begin(SummerTime - 1, 1250));
+        QVERIFY(w.BeginTrack(QStringLiteral("My Vessel Track")));
+        QVERIFY(w.BeginSegment(QString()));
+        QVERIFY(w.BeginPoint(1, 2));
+        QVERIFY(w.AddPointTime(SummerTime, 65436));
+        QVERIFY(w.EndPoint());
+        QVERIFY(w.EndSegment());
+        QVERIFY(w.EndTrack());
+        QVERIFY(w.End());
+    }
+    const QByteArray text = readFile(out);
+    QVERIFY2(text.startsWith(gpxHead(FlavourGpx11)), text.constData());
+    QVERIFY2(text.contains(trackPoint("lat=\"1.000000000\" lon=\"2.000000000\"", "2024-05-01T10:01:05.436Z",
+                                      "2024-05-01 10:01:05.436")),
+             text.constData());
 }
 
 void TestXmlWriter::document_data()

@@ -76,6 +76,7 @@ private slots:
     void fallbackStart_data();
     void fallbackStart();
     void minuteGaps();
+    void minuteGapBack();
     void streamEnds_data();
     void streamEnds();
     void timeDateResync();
@@ -197,6 +198,22 @@ void TestLogReaderRaw::minuteGaps()
     QCOMPARE(m[1].lastDataTime, uint16_t(200));
     QCOMPARE(r.lastDataTime, uint16_t(160)); // the end record was read last
     QVERIFY(!r.needsRepair);
+}
+
+void TestLogReaderRaw::minuteGapBack()
+{
+    // A gap record whose previous counter is out of range steps a minute
+    // back, 200 ms before the message read last: the message 100 ms behind
+    // it lies 60.1 s before that one, at 23:58:59.900.
+    DatBuilder b;
+    b.signature(59000)
+        .frame(59000, idOf(130306), QByteArray())
+        .minuteGap(58800, 0, 14401)
+        .frame(58900, idOf(130310), QByteArray())
+        .endRecord(59000, 0, EndFat);
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "back.DAT", b.bytes())), 0);
+    QCOMPARE(timesOf(readRaw(r)), (QList<qint64>{Fallback, Fallback - 60100}));
 }
 
 void TestLogReaderRaw::streamEnds_data()

@@ -46,6 +46,7 @@ private slots:
     void recoveryPriority_data();
     void recoveryPriority();
     void borrow();
+    void rebuiltEndCarriesMilliseconds_data();
     void rebuiltEndCarriesMilliseconds();
     void quickScan();
     void scanSteps_data();
@@ -262,17 +263,30 @@ void TestLogReaderTime::borrow()
     }
 }
 
+void TestLogReaderTime::rebuiltEndCarriesMilliseconds_data()
+{
+    QTest::addColumn<qint64>("lastTime");  // of the last system time, after noon
+    QTest::addColumn<QByteArray>("gap");   // between it and a position 200 ms on
+    QTest::addColumn<uint32_t>("end");
+    // 12:00:01.900 and 200 ms: the recording ends at 12:00:02, not 12:00:01.
+    QTest::newRow("200 ms on") << qint64(1900) << QByteArray() << DatBuilder::fatTime(2020, 6, 1, 12, 0, 2);
+    // A minute gap whose previous counter is out of range steps a minute
+    // back: 12:00:00.900 - 59.8 s is 11:59:01.100, not 11:59:02.
+    QTest::newRow("a minute back") << qint64(900) << DatBuilder().minuteGap(1000, 0, 14401).bytes()
+                                   << DatBuilder::fatTime(2020, 6, 1, 11, 59, 0);
+}
+
 void TestLogReaderTime::rebuiltEndCarriesMilliseconds()
 {
-    // The last system time says 12:00:01.900 and 200 ms are recorded after it:
-    // the recording ends at 12:00:02, not 12:00:01.
+    QFETCH(qint64, lastTime);
+    QFETCH(QByteArray, gap);
     const QByteArray bytes = DatBuilder().signature(1000).bytes()
-                             + frameAt(1000, 126992, DatBuilder::systemTime126992(Noon + 1900))
+                             + frameAt(1000, 126992, DatBuilder::systemTime126992(Noon + lastTime)) + gap
                              + frameAt(1200, 129025, DatBuilder::position129025(1, 1));
     ReaderProbe r;
     QCOMPARE(r.open(writeFile(m_dir, "end-ms.DAT", bytes)), 0);
     QVERIFY(r.needsRepair);
-    QCOMPARE(r.endFatTime, DatBuilder::fatTime(2020, 6, 1, 12, 0, 2));
+    QTEST(r.endFatTime, "end");
 }
 
 void TestLogReaderTime::quickScan()

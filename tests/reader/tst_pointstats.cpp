@@ -378,12 +378,26 @@ void TestPointStats::positionNotAvailable()
     DatBuilder::set32(position, RecordDataOffset + 4, 0x7FFFFFFF);
     r.onPosition129025(0, bytesOf(position));
     QCOMPARE(r.lon, 0.0);
-    // Latitude 0x7FFFFFEF is a number (far off the globe, yet not "not available").
-    position = positionRecord(0, 0);
-    DatBuilder::set32(position, RecordDataOffset, 0x7FFFFFEF);
+    // Numbers off the globe (beyond a pole, past 180 degrees) are no place either,
+    // and take no snapshot of the point.
     feedSog(r, 3);
+    for (const auto &[latitude, longitude] : {std::pair<int32_t, int32_t>{0x7FFFFFEF, 0},
+                                              {900000001, 0}, {-900000001, 0}, {0, 1800000001}, {0, -1800000001}}) {
+        position = positionRecord(0, 0);
+        DatBuilder::set32(position, RecordDataOffset, uint32_t(latitude));
+        DatBuilder::set32(position, RecordDataOffset + 4, uint32_t(longitude));
+        r.onPosition129025(0, bytesOf(position));
+        QCOMPARE(r.lat, 0.0);
+        QCOMPARE(r.lon, 0.0);
+        QVERIFY(r.sog[StatAtPoint] != 3.0);
+    }
+    // The poles and the antimeridian themselves are places.
+    position = positionRecord(0, 0);
+    DatBuilder::set32(position, RecordDataOffset, uint32_t(-900000000));
+    DatBuilder::set32(position, RecordDataOffset + 4, 1800000000);
     r.onPosition129025(0, bytesOf(position));
-    QCOMPARE(r.lat, 0x7FFFFFEF * 1e-7);
+    QCOMPARE(r.lat, -90.0);
+    QCOMPARE(r.lon, 180.0);
     QCOMPARE(r.sog[StatAtPoint], 3.0);
 }
 
