@@ -3,9 +3,10 @@
 # What the program needs to build and run.
 PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-dev)
 # What the tests need on top: the external checkers (perl brings zipdetails),
-# the time zones and the locale sources (tests build a decimal-comma C locale
-# with localedef).
-PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel)
+# the time zones, the locale sources (tests build a decimal-comma C locale
+# with localedef), and LibreOffice Writer, which makes log book templates the
+# way users make them.
+PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel libreoffice-writer-nogui)
 # What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
 PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
