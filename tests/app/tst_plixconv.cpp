@@ -1,5 +1,5 @@
-// PlixConv run as a process, offscreen, on the paths that show no window:
-// the join, the switches and the plain start.
+// PlixConv run as a process, offscreen, on the path that shows no window:
+// the join. The starts that open the wizard run on X11 (tst_wizard_xcb).
 
 #include "joinfiles.h"
 
@@ -22,8 +22,6 @@ class TestPlixConv : public QObject
 private slots:
     void initTestCase();
     void join();
-    void noWindowStarts_data();
-    void noWindowStarts();
     void filtersBesideProgram();
 
 private:
@@ -70,26 +68,6 @@ void TestPlixConv::join()
     const QString out = m_dir.filePath(QString::fromUtf8("verbunden-ö.DAT"));
     QCOMPARE(run(PLIXCONV_PATH, {"/join", a, b, out}), 0);
     QCOMPARE(readFile(out), expectedJoin({m_first.bytes(), m_second.bytes()}, 5, endFatOf(m_second)));
-}
-
-void TestPlixConv::noWindowStarts_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("plain") << QStringList();
-    QTest::newRow("/repair") << QStringList{"/repair"};
-    QTest::newRow("/notime") << QStringList{"/notime"};
-    QTest::newRow("/join with one input") << QStringList{"/join", "IN", "OUT"};
-}
-
-void TestPlixConv::noWindowStarts()
-{
-    // Until the wizard exists these end at once; "/join" with one input is no join.
-    QFETCH(QStringList, arguments);
-    const QString in = save(m_first.bytes(), "one.DAT");
-    const QString out = m_dir.filePath("not-written.DAT");
-    arguments.replaceInStrings("IN", in).replaceInStrings("OUT", out);
-    QCOMPARE(run(PLIXCONV_PATH, arguments), 0);
-    QVERIFY(!QFileInfo::exists(out));
 }
 
 void TestPlixConv::filtersBesideProgram()
