@@ -9,6 +9,8 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -17,7 +19,6 @@ namespace {
 // The manual is a few pages; anything larger is not our source.
 constexpr qint64 MaxSourceBytes = 1 << 20;
 constexpr int BodyPointSize = 10;
-constexpr qreal MarginMm = 20;
 constexpr int Resolution = 300;
 
 int fail(const char *what, const char *path)
@@ -47,6 +48,13 @@ int main(int argc, char **argv)
     body.setPointSize(BodyPointSize);
     document.setDefaultFont(body);
     document.setMarkdown(markdown);
+    // No ligatures, in code too: a switch copied out of the manual must be
+    // the switch ("/fixdate" with the letters f and i, not one "fi" glyph).
+    QTextCharFormat noLigatures;
+    noLigatures.setFontStyleStrategy(QFont::PreferNoShaping);
+    QTextCursor all(&document);
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(noLigatures);
     document.setMetaInformation(QTextDocument::DocumentTitle, QStringLiteral("PlixConv"));
 
     // A half-written manual must not stand beside the program.
@@ -56,8 +64,8 @@ int main(int argc, char **argv)
     {
         QPdfWriter pdf(&output);
         pdf.setResolution(Resolution);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter));
+        // The document keeps margins of its own (2 cm) and numbers the pages.
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         pdf.setTitle(QStringLiteral("PLIX Converter - Manual"));
         pdf.setCreator(QStringLiteral("PlixConv"));
         document.print(&pdf);

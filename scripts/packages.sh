@@ -6,8 +6,9 @@ PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-
 # What the tests need on top: the external checkers (perl brings zipdetails),
 # the time zones and the locale sources (tests build a decimal-comma C locale
 # with localedef); an X server of its own for the wizard on X11 (Xlib to
-# press keys in the program's window) and for scripts/screens.
-PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel xvfb xauth fonts-dejavu-core libx11-dev)
+# press keys in the program's window) and for scripts/screens; pdftotext
+# reads the rendered manual.
+PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel xvfb xauth fonts-dejavu-core libx11-dev poppler-utils)
 # What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
 PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

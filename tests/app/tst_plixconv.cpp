@@ -2,6 +2,7 @@
 // the join. The starts that open the wizard run on X11 (tst_wizard_xcb).
 
 #include "joinfiles.h"
+#include "tools.h"
 
 #include <QFile>
 #include <QProcess>
@@ -23,6 +24,7 @@ private slots:
     void initTestCase();
     void join();
     void filtersBesideProgram();
+    void manualBesideProgram();
 
 private:
     // Exit code of the program, or -1 when it crashed or hung.
@@ -89,6 +91,22 @@ void TestPlixConv::filtersBesideProgram()
     QCOMPARE(run(program, {"/join", a, b, out}), 0);
     // Each input now ends 10 ms earlier, at its last position: 4 minutes 59.98 s.
     QCOMPARE(readFile(out), expectedJoin({m_first.bytes(), m_second.bytes()}, 4, endFatOf(m_second), 130306));
+}
+
+void TestPlixConv::manualBesideProgram()
+{
+    // The build renders the manual beside the program, where Help looks first.
+    const QString manual = QFileInfo(PLIXCONV_PATH).absolutePath() + "/PlixConv.pdf";
+    QFile pdf(manual);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    PLIX_REQUIRE_TOOL(pdftotext, "pdftotext");
+    const ToolRun text = runTool(pdftotext, {manual, "-"});
+    QVERIFY(text.ok());
+    // Its text is real text, headings and switches included.
+    for (const char *words : {"What each output is for", "The steps of the wizard", "Damaged recordings", "/anypgn",
+                              "/repair", "/fixdate", "Join mode", "PlixConv /join first.DAT second.DAT"})
+        QVERIFY2(text.out.contains(words), words);
 }
 
 QTEST_GUILESS_MAIN(TestPlixConv)
