@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr unsigned PollEveryMessages = 256;
+
 const char XmlHead[] = "<?xml version=\"1.0\"?>\r\n";
 const char XmlTail[] = "</xml>\r\n";
 
@@ -220,19 +222,30 @@ bool Converter::rawFile(RawRun &raw, LogReader &reader, const QString &path)
         askAboutFile(reader, ErrorTooShortForInterval);
         return true;  // no messages, no repaired copy
     }
-    for (;;) {
-        fileProgress(reader);
+    for (unsigned tick = 0;; ++tick) {
+        // Progress and the stop bit are looked at every few hundred
+        // messages: a lock and a division per message would cost more than
+        // writing it, and a percent or a stop is never that close.
+        const bool poll = tick % PollEveryMessages == 0;
+        if (poll)
+            fileProgress(reader);
         if (inRange(reader.DataTimeMs()) && !writeRawMessage(raw, reader)) {
             rawWriteFailed(raw);
             return false;
         }
-        if (stopRequested())
+        if (poll && stopRequested())
             break;
         raw.length = reader.GetNextData(&raw.id, &raw.sequence, nullptr, raw.data);
         if (raw.length == 0 && reader.DataEnded())
             break;
     }
-    return repairFile(reader, path, raw.repaired);
+    if (!repairFile(reader, path, raw.repaired)) {
+        // The run ends here; the messages written so far stay in the output.
+        raw.out->flush();
+        raw.file.close();
+        return false;
+    }
+    return true;
 }
 
 bool Converter::writeRawMessage(RawRun &raw, LogReader &reader)
