@@ -26,7 +26,10 @@ const char RepairedSuffix[] = ".R.DAT";
 QString Converter::repairedCopyPath(const QString &input)
 {
     const QFileInfo info(input);
-    const QString folder = info.canonicalPath().isEmpty() ? QDir::cleanPath(info.absolutePath()) : info.canonicalPath();
+    // The folder's own canonical path: a file's canonicalPath() is "." when
+    // the file is not there.
+    const QString canonical = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString folder = canonical.isEmpty() ? QDir::cleanPath(info.absolutePath()) : canonical;
     return QDir(folder).filePath(info.completeBaseName() + QLatin1String(RepairedSuffix));
 }
 
