@@ -5,6 +5,8 @@
 # then MB/s of the plain record walk, of the decoded point windows, and of the
 # GPX and CSV conversions at a 1 s interval with every quantity selected (GPX
 # with the AIS tracks), each on one core, with the conversions' peak memory.
+# Then, on the same recording, the raw-data outputs: OpenSkipper XML (type 3),
+# CanBoat LOG (4), CAN log (5) and the device list (6), each on one core.
 # A second, fifth-size recording shows whether the peak memory grows with the
 # recording. The figures are set against the targets at the end.
 #
@@ -38,6 +40,10 @@ gpx_mask=0x1FBFF7
 target_mbs=150
 target_share=3      # at least a third of the record walk's speed
 target_peak_mb=100
+target_text_mbs=150    # LOG and OpenSkipper
+target_binary_mbs=300  # CAN log and device list
+raw_types=(3 4 5 6)
+raw_names=("OpenSkipper XML" "CanBoat LOG" "CAN log" "device list")
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target make_bench_recording bench_walk plix-convert \
@@ -68,6 +74,7 @@ best() {  # the largest of the numbers on standard input
 # The recording's write-back must not run beside the measurements.
 sync
 walk_runs=() windows_runs=() gpx_runs=() csv_runs=() gpx_peak_runs=() csv_peak_runs=()
+declare -A raw_mbs_runs=() raw_peak_runs=()
 for ((run = 1; run <= runs; ++run)); do
     walk=$("${pin[@]}" "$build/bench/bench_walk" "$work/bench.DAT")
     gpx=$(convert 0 "$gpx_mask" "$work/bench.DAT" "$work/out.gpx")
@@ -78,7 +85,14 @@ for ((run = 1; run <= runs; ++run)); do
     csv_runs+=("$(field '^input:' 4 "$csv")")
     gpx_peak_runs+=("$(field '^peak resident' 4 "$gpx")")
     csv_peak_runs+=("$(field '^peak resident' 4 "$csv")")
-    echo "run $run: walk ${walk_runs[-1]}, windows ${windows_runs[-1]}, GPX ${gpx_runs[-1]}, CSV ${csv_runs[-1]} MB/s"
+    raw_line=""
+    for type in "${raw_types[@]}"; do
+        out=$(convert "$type" 0 "$work/bench.DAT" "$work/out.raw")
+        raw_mbs_runs[$type]+="$(field '^input:' 4 "$out") "
+        raw_peak_runs[$type]+="$(field '^peak resident' 4 "$out") "
+        raw_line+=", type $type $(field '^input:' 4 "$out")"
+    done
+    echo "run $run: walk ${walk_runs[-1]}, windows ${windows_runs[-1]}, GPX ${gpx_runs[-1]}, CSV ${csv_runs[-1]}$raw_line MB/s"
 done
 echo "$walk"
 echo "--- GPX, every quantity, AIS tracks"
@@ -91,6 +105,10 @@ small=$((megabytes / 5))
 "$build/bench/make_bench_recording" "${density[@]}" "$work/small.DAT" "$small" >/dev/null
 small_gpx=$(convert 0 "$gpx_mask" "$work/small.DAT" "$work/small.gpx")
 small_csv=$(convert 1 "$csv_mask" "$work/small.DAT" "$work/small.csv")
+declare -A small_raw_peak=()
+for type in "${raw_types[@]}"; do
+    small_raw_peak[$type]=$(field '^peak resident' 4 "$(convert "$type" 0 "$work/small.DAT" "$work/small.raw")")
+done
 
 walk_mbs=$(printf '%s\n' "${walk_runs[@]}" | best)
 windows_mbs=$(printf '%s\n' "${windows_runs[@]}" | best)
@@ -119,3 +137,16 @@ awk -v walk="$walk_mbs" -v windows="$windows_mbs" -v gpx="$gpx_mbs" -v csv="$csv
         printf "peak memory CSV     %8.1f MB (%d MB recording: %.1f MB)  < %d MB: %s\n",
                csvpeak, small, scsv, peak, verdict(csvpeak < peak)
     }'
+for i in "${!raw_types[@]}"; do
+    type=${raw_types[$i]}
+    mbs=$(printf '%s\n' ${raw_mbs_runs[$type]} | best)
+    peak=$(printf '%s\n' ${raw_peak_runs[$type]} | best)
+    target=$target_binary_mbs
+    [ "$type" -le 4 ] && target=$target_text_mbs
+    awk -v name="${raw_names[$i]} ($type)" -v mbs="$mbs" -v walk="$walk_mbs" -v target="$target" -v peak="$peak" \
+        -v small="$small" -v speak="${small_raw_peak[$type]}" '
+        BEGIN {
+            printf "%-22s %8.1f MB/s  (%.2f of the walk)  >= %d MB/s: %s;  peak %.1f MB (%d MB recording: %.1f MB)\n",
+                   name, mbs, mbs / walk, target, (mbs >= target ? "met" : "MISSED"), peak, small, speak
+        }'
+done

@@ -3,15 +3,22 @@
 // runs it to its end, answers every question with No, and prints the result
 // text, the wall time, the input's MB/s and the peak resident memory.
 //
-//   plix-convert --type N --interval SECONDS [--mask HEX] [--flavour N]
+//   plix-convert --type N [--interval SECONDS] [--mask HEX] [--flavour N]
 //                [--decimal N] [--semicolon] [--from ISO] [--to ISO]
-//                -o OUT IN.DAT...
+//                [--repair] [--fixdate] [--anypgn] -o OUT IN.DAT...
+//
+// Types: 0 GPX, 1 CSV, 3 OpenSkipper XML, 4 CanBoat / Signal K LOG, 5 CAN
+// log, 6 device list. The interval (default 1 s) matters to GPX and CSV.
+// --repair, --fixdate and --anypgn act as the program's "/repair",
+// "/fixdate" and "/anypgn".
 //
 // Exit code 0 when the conversion left a result, 1 when it did not, 2 for
 // wrong arguments.
 
 #include "converter.h"
 #include "peakmemory.h"
+#include "recordformat.h"
+#include "repairflags.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -68,7 +75,8 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Runs one conversion without the wizard."));
     parser.addHelpOption();
     const QCommandLineOption typeOption("type", "Output type code 0..6.", "N");
-    const QCommandLineOption intervalOption("interval", "Interval between points or records.", "SECONDS");
+    const QCommandLineOption intervalOption("interval", "Interval between points or records (default 1).", "SECONDS",
+                                            "1");
     const QCommandLineOption maskOption("mask", "Option mask (default 0).", "HEX", "0");
     const QCommandLineOption flavourOption("flavour", "GPX flavour 0..3 (type 0, default 0).", "N", "0");
     const QCommandLineOption decimalOption("decimal", "CSV decimal separator: 0 locale, 1 \".\", else \",\" (default 1).",
@@ -77,8 +85,11 @@ int main(int argc, char **argv)
     const QCommandLineOption fromOption("from", "Start of the date range.", "ISO");
     const QCommandLineOption toOption("to", "End of the date range.", "ISO");
     const QCommandLineOption outputOption("o", "Output file.", "OUT");
+    const QCommandLineOption repairOption("repair", "Write repaired copies of damaged inputs (\"/repair\").");
+    const QCommandLineOption fixdateOption("fixdate", "Recompute end times and copy every input (\"/fixdate\").");
+    const QCommandLineOption anypgnOption("anypgn", "Accept records of any PGN (\"/anypgn\").");
     parser.addOptions({typeOption, intervalOption, maskOption, flavourOption, decimalOption, semicolonOption,
-                       fromOption, toOption, outputOption});
+                       fromOption, toOption, outputOption, repairOption, fixdateOption, anypgnOption});
     parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
     parser.process(app);
 
@@ -91,14 +102,18 @@ int main(int argc, char **argv)
     QDateTime to;
     const QStringList inputs = parser.positionalArguments();
     const QString output = parser.value(outputOption);
-    if (!parser.isSet(typeOption) || !toInt(parser.value(typeOption), type) || !parser.isSet(intervalOption)
-        || !toInt(parser.value(intervalOption), interval) || !toMask(parser.value(maskOption), mask)
+    if (!parser.isSet(typeOption) || !toInt(parser.value(typeOption), type) || !toInt(parser.value(intervalOption), interval) || !toMask(parser.value(maskOption), mask)
         || !toInt(parser.value(flavourOption), flavour) || !toInt(parser.value(decimalOption), decimal)
         || !toTime(parser.value(fromOption), from) || !toTime(parser.value(toOption), to) || output.isEmpty()
         || inputs.isEmpty()) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return 2;
     }
+
+    // Set before the conversion exists, as the program entry sets them.
+    doRepair = parser.isSet(repairOption) || parser.isSet(fixdateOption);
+    doForce = parser.isSet(fixdateOption);
+    doAnypgn = parser.isSet(anypgnOption);
 
     const int typeArg = type == FileTypeGpx ? flavour : decimal;
     const int columnSeparator = parser.isSet(semicolonOption) ? 0 : ColumnsByComma;

@@ -133,9 +133,15 @@ void Converter::run()
     case FileTypeCsv:
         runTrack();
         break;
+    case FileTypeOpenSkipper:
+    case FileTypeCanBoat:
+    case FileTypeCanLog:
+    case FileTypeDevices:
+        runRaw();
+        break;
     default:
-        // The log book and the raw-data types come with their own branches;
-        // until then they end here like an unknown type code.
+        // The log book comes with its own branch; until then it ends here
+        // like an unknown type code.
         break;
     }
 }

@@ -9,6 +9,8 @@
 //   converter_files.cpp  the file loop every output type shares
 //   converter_track.cpp  GPX and CSV output
 //   converter_template.cpp, converter_bookrows.cpp  log book template, rows, pages
+//   converter_raw.cpp    raw-data outputs and the device list
+//   converter_repair.cpp repaired copies of damaged inputs
 // Pure helpers: gridalign.h (the point grid), progress.h (progress values).
 
 #include "bookpage.h"
@@ -220,6 +222,27 @@ private:
     static QString aisDescription(const AISVessel &vessel);
     // Every writer failure ends here: message, output removed.
     void writerFailed(XmlWriter &writer);
+
+    // ==== Raw-data outputs, device list, repaired copies =========================
+    // (converter_raw.cpp, converter_repair.cpp)
+public:
+    // Where the repaired copy of `input` goes: beside it, named after it
+    // without its last extension, with ".R.DAT".
+    static QString repairedCopyPath(const QString &input);
+
+private:
+    struct RawRun;
+    void runRaw();
+    bool rawFile(RawRun &raw, LogReader &reader, const QString &path);
+    // False when the output could not take the message.
+    bool writeRawMessage(RawRun &raw, LogReader &reader);
+    bool writeCanLogMessage(RawRun &raw, LogReader &reader, int64_t timeMs);
+    void finishRaw(RawRun &raw);
+    void rawWriteFailed(RawRun &raw);
+    // After the messages of a file: its repaired copy, when one is wanted.
+    // False ends the run (after its message).
+    bool repairFile(LogReader &reader, const QString &path, long long &repaired);
+    // ==== end of the raw-data block =============================================
 
     ProgressTracker progress;
     bool rangeValid = false;   // both ends valid

@@ -5,3 +5,5 @@
 
 inline constexpr char MakerWebAddress[] = "https://www.norvane.example/";
 inline constexpr char MakerHost[] = "www.norvane.example";
+// The maker's NMEA 2000 manufacturer code (a code no other maker uses).
+inline constexpr int MakerManufacturerCode = 1998;

@@ -114,6 +114,9 @@ public:
     int GetFirstData(uint32_t *id, int *sequence, QDateTime *time, unsigned char *data);
     int GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigned char *data);
     bool DataEnded() const { return dataEnded; }
+    // The time of the message handed out last, in milliseconds since 1970
+    // UTC: the instant GetNextData's `time` holds, without building it.
+    int64_t DataTimeMs() const { return int64_t(uint32_t(curTime)) * 1000 + curMs; }
 
 private:
     bool dataEnded = false; // the raw-message stream has reached its end

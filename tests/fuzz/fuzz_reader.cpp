@@ -3,14 +3,18 @@
 // the raw-message stream, the record stream of a repaired copy (once with a
 // filter that drops records), and the point windows with every quantity
 // decoded and an AIS fleet attached, whose vessels are then sorted and
-// described. The input's size picks the window interval and whether windows
-// are cut short by a small record limit.
+// described; then one raw-data conversion (OpenSkipper, LOG, CAN log or
+// device list, with or without a repaired copy). The input's size picks the
+// window interval, whether windows are cut short by a small record limit,
+// and the raw conversion.
 #include "aisfleet.h"
 #include "fuzzsupport.h"
+#include "converter.h"
 #include "geo.h"
 #include "logreader.h"
 #include "optionmask.h"
 #include "recordformat.h"
+#include "repairflags.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -34,6 +38,18 @@ public:
     FuzzReader(uint64_t mask, const QString &filtersIni) : LogReader(mask, filtersIni) {}
     using LogReader::windowRecordLimit;
 };
+
+// Runs a conversion in the calling thread; nobody answers its messages.
+class FuzzConverter : public Converter
+{
+public:
+    using Converter::Converter;
+    using Converter::run;
+};
+
+constexpr int RawTypes[] = {FileTypeOpenSkipper, FileTypeCanBoat, FileTypeCanLog, FileTypeDevices};
+// Repair choices: none, "/repair", "/fixdate".
+constexpr int RepairModes = 3;
 
 QString inputPath()
 {
@@ -131,6 +147,19 @@ void windows(const QString &path, int64_t intervalMs, bool smallLimit)
     }
 }
 
+void rawConversion(const QString &path, size_t choice)
+{
+    const int type = RawTypes[choice % std::size(RawTypes)];
+    const int repair = int(choice / std::size(RawTypes)) % RepairModes;
+    doRepair = repair != 0;
+    doForce = repair == 2;
+    const QString output = scratch()->filePath(QStringLiteral("output.raw"));
+    FuzzConverter converter(type, QDateTime(), QDateTime(), output, {path}, 1, 0, 1, QString(), 0);
+    converter.run();
+    QFile::remove(output);
+    QFile::remove(Converter::repairedCopyPath(path));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -152,5 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     recordStream(path, blockFilters());
     const size_t choice = size % (2 * std::size(Intervals));
     windows(path, Intervals[choice % std::size(Intervals)], choice >= std::size(Intervals));
+    rawConversion(path, size / (2 * std::size(Intervals)));
     return 0;
 }
