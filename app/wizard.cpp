@@ -1,6 +1,7 @@
 #include "wizard.h"
 
 #include "maker.h"
+#include "pagefiles.h"
 
 #include <QWizardPage>
 
@@ -12,7 +13,7 @@ Wizard::Wizard(const QString &appDir, QWidget *parent)
 
     // One line per id, in id order: addPage numbers them from 0.
     addPage(new QWizardPage);       // IdIntro
-    addPage(new QWizardPage(this)); // IdFiles
+    addPage(new PageFiles(this));   // IdFiles
     addPage(new QWizardPage(this)); // IdType
     addPage(new QWizardPage(this)); // IdOutput
     addPage(new QWizardPage(this)); // IdGpx
