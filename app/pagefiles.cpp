@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QTableWidgetItem>
+#include <QTimer>
 
 namespace {
 
@@ -102,10 +103,19 @@ void PageFiles::showEvent(QShowEvent *event)
     QWizardPage::showEvent(event);
     if (!firstShow || event->type() != QEvent::Show)
         return;
+    // The wizard lays a page out only after showing it, and a page with a
+    // title gets narrower then: the columns fit once that is done.
+    QTimer::singleShot(0, this, &PageFiles::fitColumns);
+}
+
+void PageFiles::fitColumns()
+{
+    if (!firstShow || !isVisible())
+        return;
     QTableWidget *table = ui->tableWidget;
     const int width = table->width() - 1;
     if (width < 400)
-        return; // not laid out to its size yet: the next show fits the columns
+        return; // too narrow yet: the next show fits the columns
     table->resizeColumnsToContents();
     table->setColumnWidth(ColumnPath,
                           width - 15 - table->columnWidth(ColumnTime) - table->columnWidth(ColumnDuration));

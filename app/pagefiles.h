@@ -46,6 +46,7 @@ private slots:
     void on_tableWidget_doubleClicked(const QModelIndex &index);
 
 private:
+    void fitColumns();
     int insertionRow(const QString &time, const QString &path, bool *duplicate) const;
     void insertFileRow(int row, const QString &path, const QString &time, const QString &duration);
 

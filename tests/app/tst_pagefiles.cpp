@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -575,31 +576,21 @@ private slots:
         auto *page = qobject_cast<PageFiles *>(f.wizard.page(Wizard::IdFiles));
         page->load_files(paths);
         auto *t = page->findChild<QTableWidget *>();
-        // The wizard settles its layout after the show: the table's width
-        // is taken when the page gets its show event.
-        struct WidthAtShow : QObject {
-            QWidget *table = nullptr;
-            int width = 0;
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                if (e->type() == QEvent::Show && width == 0)
-                    width = table->width();
-                return false;
-            }
-        } widthAtShow;
-        widthAtShow.table = t;
-        page->installEventFilter(&widthAtShow);
         f.wizard.resize(900, 600);
         f.wizard.show();
         f.wizard.next();
         QVERIFY(QTest::qWaitForWindowExposed(&f.wizard));
-        QVERIFY(widthAtShow.width - 1 >= 400);
-        QCOMPARE(t->columnWidth(0), widthAtShow.width - 1 - 15 - t->columnWidth(1) - t->columnWidth(2));
+        // Fitted once the wizard has laid the page out: the three columns
+        // fill the table but for the room of a vertical scroll bar.
+        QTRY_COMPARE(t->columnWidth(0), t->width() - 1 - 15 - t->columnWidth(1) - t->columnWidth(2));
+        QVERIFY(t->width() - 1 >= 400);
+        QVERIFY(t->horizontalScrollBar()->maximum() == 0);
         QVERIFY(t->columnWidth(1) != 110); // fitted to "yyyy-MM-dd HH:mm:ss"
         // Only the first time.
         t->setColumnWidth(0, 50);
         f.wizard.back();
         f.wizard.next();
+        QTest::qWait(50);
         QCOMPARE(t->columnWidth(0), 50);
         emit t->doubleClicked(t->model()->index(0, 1));
         QVERIFY(t->columnWidth(0) > 50);
