@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QCursor>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -99,7 +100,25 @@ struct Fixture {
     ScriptedPage page{&wizard};
     ModalAnswer boxes;
 
-    Fixture() { wizard.prefs.clear(); }
+    // The cursor each box was shown with.
+    struct CursorAtBoxes : QObject {
+        QList<QCursor> cursors;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<QMessageBox *>(o)) {
+                const QCursor *c = QApplication::overrideCursor();
+                cursors.append(c ? *c : QCursor(Qt::ArrowCursor));
+            }
+            return false;
+        }
+    } boxCursors;
+    const QList<QCursor> &cursorsAtBoxes = boxCursors.cursors;
+
+    Fixture()
+    {
+        wizard.prefs.clear();
+        qApp->installEventFilter(&boxCursors);
+    }
 
     QString path(const QString &name) const { return dir.filePath(name); }
     // Writes "name=spec" files and returns their paths in the same order.
@@ -353,6 +372,12 @@ private slots:
         }
         QCOMPARE(f.names(), listed);
         QCOMPARE(f.boxes.pending(), 0);
+        // The questions come with the normal cursor, and the wait ends with the action.
+        for (const QCursor &c : f.cursorsAtBoxes)
+            QCOMPARE(c.shape(), Qt::ArrowCursor);
+        QCOMPARE(int(f.cursorsAtBoxes.size()), asked.size());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(f.table()->updatesEnabled());
     }
 
     // Cancel keeps what the action listed before it; the folder of the
@@ -447,6 +472,9 @@ private slots:
         QCOMPARE(f.table()->rowCount(), 0);
         // Nothing was handed to the check, so no folder is remembered.
         QCOMPARE(f.wizard.prefs.value("OpenFolder").toString(), QString());
+        QCOMPARE(int(f.cursorsAtBoxes.size()), 1);
+        QCOMPARE(f.cursorsAtBoxes[0].shape(), Qt::ArrowCursor);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     // The wizard's range of the recordings from the table.
