@@ -1,6 +1,7 @@
 #include "wizard.h"
 
 #include "maker.h"
+#include "pagefiles.h"
 #include "pageintro.h"
 #include "pagetype.h"
 
@@ -34,7 +35,7 @@ Wizard::Wizard(const QString &appDir, QWidget *parent)
 
     // One line per id, in id order: addPage numbers them from 0.
     addPage(new PageIntro);         // IdIntro
-    addPage(new QWizardPage(this)); // IdFiles
+    addPage(new PageFiles(this));   // IdFiles
     addPage(new PageType(this));    // IdType
     addPage(new QWizardPage(this)); // IdOutput
     addPage(new QWizardPage(this)); // IdGpx

@@ -5,6 +5,9 @@
 //   plix_screens -platform xcb OUTPUT_FOLDER
 // Exits 1 when a text is clipped, overlapped or outside its window.
 
+#include "datbuilder.h"
+#include "pagefiles.h"
+#include "shareddata.h"
 #include "textfit.h"
 #include "wizard.h"
 
@@ -28,9 +31,31 @@ struct Shot {
     int type;  // the type page's entry, -1 for other pages
 };
 
+// Recordings for the file page: the real ones, one that ends in the middle of
+// a long sail and one without an end time.
+QStringList filesToList(const QTemporaryDir &dir)
+{
+    QStringList paths;
+    for (const char *name : {"data/susteranna.DAT", "data/dirona.DAT", "data/dirona-noend.DAT"})
+        if (!sharedFile(QLatin1String(name)).isEmpty())
+            paths << sharedFile(QLatin1String(name));
+    DatBuilder sail;
+    sail.signature(100).frame(200, DatBuilder::canId(127250), QByteArray(8, '\x01'));
+    sail.endRecord(300, 1187, DatBuilder::fatTime(2024, 6, 30, 21, 12, 44));
+    DatBuilder unknown;
+    unknown.signature(100).frame(200, DatBuilder::canId(127250), QByteArray(8, '\x01'));
+    paths << sail.save(dir, QStringLiteral("LOG00417.DAT")) << unknown.save(dir, QStringLiteral("LOG00418.DAT"));
+    return paths;
+}
+
 int takeShot(const Shot &shot, bool smallest, const QDir &out)
 {
     Wizard w(QCoreApplication::applicationDirPath());
+    QTemporaryDir recordings;
+    if (shot.page == Wizard::IdFiles) {
+        QStringList paths = filesToList(recordings);
+        qobject_cast<PageFiles *>(w.page(shot.page))->load_files(paths);
+    }
     w.setStartId(shot.page);
     if (shot.type >= 0)
         w.page(shot.page)->findChild<QComboBox *>("comboBox")->setCurrentIndex(shot.type);
