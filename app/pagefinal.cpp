@@ -24,6 +24,9 @@ PageFinal::PageFinal(Wizard *wizard)
 {
     setPixmap(QWizard::WatermarkPixmap, QPixmap(QLatin1String(WatermarkResource)));
     ui->setupUi(this);
+    // The buttons' column takes its share by stretch alone: a fixed minimum
+    // narrower than the text (larger fonts, translations) would cut it off.
+    ui->copyClipboard->setMinimumWidth(qMax(ui->copyClipboard->minimumWidth(), ui->copyClipboard->sizeHint().width()));
     setLayout(ui->verticalLayout);
 }
 

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <climits>
@@ -100,6 +101,8 @@ void ProgressDialog::ShowMessage(QString text)
             requestStop();
         return;
     }
+    // The worker waits for this box: no one may wait for the worker meanwhile.
+    const QScopedValueRollback<bool> answering(inMessage, true);
     if (question) {
         const int digit = text.at(0).digitValue();
         const QMessageBox::StandardButton answer =
@@ -164,6 +167,10 @@ void ProgressDialog::stopAndWait()
 {
     ending = true;
     setFlags(FlagStop);
+    // Called from inside a box of a message: the worker goes on (and meets
+    // the stop) only when the box has been answered.
+    if (inMessage)
+        return;
     // Only this dialog's queued calls: a worker blocked in a message needs
     // its answer, and nothing else of the program runs meanwhile.
     while (!convThread->wait(WaitSliceMs))

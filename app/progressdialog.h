@@ -73,4 +73,5 @@ private:
     int outcome = Done;
     bool finishedSeen = false;
     bool ending = false;
+    bool inMessage = false;  // a box of the worker's message is open
 };

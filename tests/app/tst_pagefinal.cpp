@@ -40,7 +40,9 @@ private slots:
         QCOMPARE(button(w, "openOutput")->text(), QStringLiteral("Open output file"));
         QCOMPARE(button(w, "openFolder")->text(), QStringLiteral("Open folder with file"));
         QCOMPARE(button(w, "copyClipboard")->text(), QStringLiteral("Copy file name to cliboard"));
-        QCOMPARE(button(w, "copyClipboard")->minimumWidth(), 200);
+        // At least 200, and never narrower than its text.
+        QVERIFY(button(w, "copyClipboard")->minimumWidth() >= 200);
+        QVERIFY(button(w, "copyClipboard")->minimumWidth() >= button(w, "copyClipboard")->sizeHint().width());
         QCOMPARE(button(w, "newConv")->text(), QStringLiteral("Start wizard again"));
         QCOMPARE(button(w, "openOutput")->nextInFocusChain(), button(w, "openFolder"));
         QCOMPARE(button(w, "openFolder")->nextInFocusChain(), button(w, "copyClipboard"));

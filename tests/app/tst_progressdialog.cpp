@@ -267,6 +267,30 @@ private slots:
         QCOMPARE(w.resultText, QString());
     }
 
+    // Closed while the worker waits for an answer: nothing may wait for the
+    // worker then; the stop takes effect once the box is answered.
+    void wizardClosedDuringQuestion()
+    {
+        QTemporaryDir dir;
+        const QString output = dir.filePath("out.gpx");
+        Wizard w(QStringLiteral("/nowhere"));
+        w.show();
+        choose(w, FileTypeGpx, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &w, [&] {
+            if (QMessageBox *box = visibleBox()) {
+                poll.stop();
+                w.close();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        poll.start();
+        QVERIFY(!checkPage(w)->validatePage());
+        QVERIFY(!poll.isActive());
+        QVERIFY(!QFileInfo::exists(output));
+    }
+
     // A message of the converter that starts with a digit is a question; only
     // the question about a file may do so.
     void onlyTheQuestionLeadsWithADigit()

@@ -7,6 +7,8 @@
 #include "wizard.h"
 
 #include <QTemporaryDir>
+
+#include <memory>
 #include <QtTest>
 
 using namespace runfixture;
@@ -39,6 +41,30 @@ private slots:
         QVERIFY(!worker || worker->isFinished());
         QVERIFY(!QFileInfo::exists(output));
         QCOMPARE(w.resultText, QString());
+    }
+
+    // A dialog shown but not run as a loop of its own: the application's
+    // end itself stops the worker and waits for it.
+    void quitWithDialogShown()
+    {
+        QTemporaryDir dir;
+        const QString output = dir.filePath("out.csv");
+        Wizard w(QStringLiteral("/nowhere"));
+        w.show();
+        choose(w, FileTypeCsv, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        std::unique_ptr<ProgressDialog> dialog;
+        RunDriver driver(w, [](ProgressDialog &) { QCoreApplication::quit(); });
+        QTimer::singleShot(0, &w, [&] {
+            dialog = std::make_unique<ProgressDialog>(&w);
+            dialog->show();
+        });
+        QCoreApplication::exec();
+        QVERIFY(!driver.gaveUp);
+        QVERIFY(driver.acted);
+        QVERIFY(dialog);
+        QVERIFY(dialog->converter()->isFinished());
+        QVERIFY(!QFileInfo::exists(output));
+        QCOMPARE(dialog->converter()->resultText, QString());
     }
 };
 
