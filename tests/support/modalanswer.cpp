@@ -38,7 +38,7 @@ void ModalAnswer::poll()
     }
     if (!box)
         return;
-    boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+    boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget(),
                      box->standardButton(box->defaultButton())});
     const QMessageBox::StandardButton which = queue.front();
     queue.erase(queue.begin());
