@@ -66,14 +66,16 @@ int takeProgressShot(bool smallest, const QDir &out)
     w.outputFile = dir.filePath(QStringLiteral("track.gpx"));
     w.setStartId(Wizard::IdCheck);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        std::fprintf(stderr, "progress dialog: the wizard was not shown\n");
     if (smallest)
         w.resize(MinimumSize);
     int problems = 0;
     {
         ProgressDialog dialog(&w);
         dialog.show();
-        QTest::qWaitForWindowExposed(&dialog);
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            std::fprintf(stderr, "progress dialog: not shown\n");
         dialog.SetProgress(34);
         QTest::qWait(SettleMs);
         const QString name = smallest ? QStringLiteral("7-ProgressDialog-smallest.png")
