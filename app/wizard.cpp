@@ -2,6 +2,8 @@
 
 #include "maker.h"
 #include "pagefiles.h"
+#include "pagecheck.h"
+#include "pagefinal.h"
 #include "pageintro.h"
 #include "pagetype.h"
 
@@ -41,8 +43,8 @@ Wizard::Wizard(const QString &appDir, QWidget *parent)
     addPage(new QWizardPage(this)); // IdGpx
     addPage(new QWizardPage(this)); // IdCsv
     addPage(new QWizardPage(this)); // IdBook
-    addPage(new QWizardPage(this)); // IdCheck
-    addPage(new QWizardPage(this)); // IdFinal
+    addPage(new PageCheck(this));   // IdCheck
+    addPage(new PageFinal(this));   // IdFinal
 
     setMinimumSize(630, 450);
     setWindowTitle(tr("PLIX Converter v1.37 - Norvane Ltd. - ") + QLatin1String(MakerWebAddress));

@@ -8,8 +8,16 @@
 #include "datbuilder.h"
 #include "pagefiles.h"
 #include "shareddata.h"
+#include "converter.h"
+#include "optionmask.h"
+#include "progressdialog.h"
 #include "textfit.h"
 #include "wizard.h"
+
+#include <QMutexLocker>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,6 +56,67 @@ QStringList filesToList(const QTemporaryDir &dir)
     return paths;
 }
 
+// Choices of a long pass through the wizard, for the summary and the final page.
+void fillChoices(Wizard &w, const QString &input)
+{
+    w.fileType = FileTypeGpx;
+    w.optionBits = OptUnitMask;
+    w.timeInterval = 10;
+    w.outputFile = QStringLiteral("/home/skipper/Documents/Logs/2021 summer cruise along the coast/track.gpx");
+    w.files = QStringList{input, input};
+    w.totalMinutes = 1441;
+    w.rangeStart = QDateTime(QDate(2021, 7, 1), QTime(6, 0));
+    w.rangeEnd = QDateTime(QDate(2021, 7, 2), QTime(6, 1));
+    w.optionsText = QStringLiteral("Waypoints: yes\r\nAIS targets: yes");
+    w.resultText = QStringLiteral("8641 points are saved to vessel's track, data of 12 vessels with AIS was added. "
+                                  "Output file size is 4123456 bytes.");
+}
+
+// The progress dialog in the middle of a run: its worker waits in the
+// opening of a named pipe until the picture is taken.
+int takeProgressShot(bool smallest, const QDir &out)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("wait.DAT"));
+    if (mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+        return 1;
+    Wizard w(QCoreApplication::applicationDirPath());
+    fillChoices(w, pipe);
+    w.files = QStringList{pipe};
+    w.outputFile = dir.filePath(QStringLiteral("track.gpx"));
+    w.setStartId(Wizard::IdCheck);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        std::fprintf(stderr, "progress dialog: the wizard was not shown\n");
+    if (smallest)
+        w.resize(MinimumSize);
+    int problems = 0;
+    {
+        ProgressDialog dialog(&w);
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            std::fprintf(stderr, "progress dialog: not shown\n");
+        dialog.SetProgress(34);
+        QTest::qWait(SettleMs);
+        const QString name = smallest ? QStringLiteral("7-ProgressDialog-smallest.png")
+                                      : QStringLiteral("7-ProgressDialog-default.png");
+        w.screen()->grabWindow(dialog.winId()).save(out.filePath(name));
+        std::printf("%s  %dx%d\n", qPrintable(name), dialog.width(), dialog.height());
+        for (const QString &problem : clippedTexts(&dialog))
+            std::printf("    NOT WHOLE: %s\n", qPrintable(problem)), ++problems;
+        {
+            // Let the worker go: skip the empty pipe without a question, and stop.
+            QMutexLocker lock(&dialog.converter()->flagsMutex);
+            dialog.converter()->controlFlags |= FlagStop | FlagSkipErrors;
+        }
+        QFile writer(pipe);
+        writer.open(QIODevice::WriteOnly);
+        writer.close();
+        dialog.exec();
+    }
+    return problems;
+}
+
 int takeShot(const Shot &shot, bool smallest, const QDir &out)
 {
     Wizard w(QCoreApplication::applicationDirPath());
@@ -56,6 +125,8 @@ int takeShot(const Shot &shot, bool smallest, const QDir &out)
         QStringList paths = filesToList(recordings);
         qobject_cast<PageFiles *>(w.page(shot.page))->load_files(paths);
     }
+    if (shot.page == Wizard::IdCheck || shot.page == Wizard::IdFinal)
+        fillChoices(w, QStringLiteral("/home/skipper/Documents/Logs/0001.DAT"));
     w.setStartId(shot.page);
     if (shot.type >= 0)
         w.page(shot.page)->findChild<QComboBox *>("comboBox")->setCurrentIndex(shot.type);
@@ -113,6 +184,8 @@ int main(int argc, char **argv)
     for (const Shot &shot : shots)
         for (bool smallest : {true, false})
             problems += takeShot(shot, smallest, out);
+    for (bool smallest : {true, false})
+        problems += takeProgressShot(smallest, out);
     std::printf("%d texts not whole; pictures in %s\n", problems, qPrintable(out.absolutePath()));
     return problems ? 1 : 0;
 }

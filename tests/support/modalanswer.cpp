@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 
 ModalAnswer::ModalAnswer()
 {
@@ -37,7 +38,8 @@ void ModalAnswer::poll()
     }
     if (!box)
         return;
-    boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget()});
+    boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget(),
+                     box->standardButton(box->defaultButton())});
     const QMessageBox::StandardButton which = queue.front();
     queue.erase(queue.begin());
     if (QAbstractButton *b = box->button(which))

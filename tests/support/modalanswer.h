@@ -17,6 +17,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     const QWidget *parent = nullptr;  // the window the box belongs to
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 class ModalAnswer : public QObject

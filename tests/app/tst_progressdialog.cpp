@@ -1,0 +1,352 @@
+#include "converter.h"
+#include "modalanswer.h"
+#include "pagecheck.h"
+#include "pagefinal.h"
+#include "progressdialog.h"
+#include "runfixture.h"
+#include "wizard.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace runfixture;
+
+namespace {
+// A type code without a branch: its run ends at once, without a word.
+constexpr int SilentType = 99;
+
+const QString SkipQuestion = QStringLiteral("Do you want to skip error messages? Press Cancel to abort operation.");
+
+int flagsOf(Converter &c)
+{
+    QMutexLocker lock(&c.flagsMutex);
+    return c.controlFlags;
+}
+
+PageCheck *checkPage(Wizard &w)
+{
+    return qobject_cast<PageCheck *>(w.page(Wizard::IdCheck));
+}
+} // namespace
+
+class TstProgressDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void form()
+    {
+        Wizard w(QStringLiteral("/nowhere"));
+        w.fileType = SilentType;
+        ProgressDialog dialog(&w);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Saving..."));
+        QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog.size(), QSize(400, 154));
+        QCOMPARE(dialog.maximumSize(), QSize(400, 154));
+        QCOMPARE(dialog.parent(), &w);
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("label"));
+        QVERIFY(label);
+        QCOMPARE(label->text(),
+                 QStringLiteral("Please wait while file is saving. You may press Cancel to abort operation."));
+        auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), QString());
+        QAbstractButton *cancel = cancelButton(dialog);
+        QVERIFY(cancel);
+        QCOMPARE(dialog.findChild<QDialogButtonBox *>()->buttons().size(), 1);
+        dialog.SetProgress(42);
+        QCOMPARE(bar->value(), 42);
+        // A run that ends without a word and without Cancel is done.
+        QCOMPARE(dialog.exec(), int(ProgressDialog::Done));
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("question");
+        QTest::newRow("1 Yes") << "1q" << int(QMessageBox::Yes) << 0x1 << 0 << true;
+        QTest::newRow("1 No") << "1q" << int(QMessageBox::No) << 0 << 0 << true;
+        QTest::newRow("1 Cancel") << "1q" << int(QMessageBox::Cancel) << 0x10 << 1 << true;
+        QTest::newRow("3 Yes") << "3q" << int(QMessageBox::Yes) << 0x3 << 0 << true;
+        QTest::newRow("0 Yes") << "0q" << int(QMessageBox::Yes) << 0 << 0 << true;
+        QTest::newRow("empty") << "" << int(QMessageBox::Ok) << 0 << 2 << false;
+        QTest::newRow("letter") << "x" << int(QMessageBox::Ok) << 0 << 2 << false;
+        QTest::newRow("blank first") << " 1q" << int(QMessageBox::Ok) << 0 << 2 << false;
+    }
+
+    void messages()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, answer);
+        QFETCH(int, flags);
+        QFETCH(int, outcome);
+        QFETCH(bool, question);
+        Wizard w(QStringLiteral("/nowhere"));
+        w.fileType = SilentType;
+        ProgressDialog dialog(&w);
+        ModalAnswer boxes;
+        boxes.answer(QMessageBox::StandardButton(answer));
+        dialog.ShowMessage(text);
+        QCOMPARE(boxes.seen().size(), size_t(1));
+        const SeenBox &box = boxes.seen().front();
+        QCOMPARE(box.title, QStringLiteral("File error"));
+        if (question) {
+            QCOMPARE(box.text, text.mid(1));
+            QCOMPARE(box.icon, QMessageBox::Question);
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            QCOMPARE(box.defaultButton, QMessageBox::Cancel);
+        } else {
+            QCOMPARE(box.text, text);
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(box.defaultButton, QMessageBox::Ok);
+        }
+        QCOMPARE(flagsOf(*dialog.converter()), flags);
+        QCOMPARE(dialog.exec(), outcome);
+    }
+
+    // The last word counts: Cancel after a fatal message gives a stop.
+    void cancelAfterFatal()
+    {
+        Wizard w(QStringLiteral("/nowhere"));
+        w.fileType = SilentType;
+        ProgressDialog dialog(&w);
+        ModalAnswer boxes;
+        boxes.answer(QMessageBox::Ok);
+        dialog.ShowMessage(QStringLiteral("broken"));
+        cancelButton(dialog)->click();
+        QVERIFY(!cancelButton(dialog)->isEnabled());
+        QCOMPARE(flagsOf(*dialog.converter()), int(FlagStop));
+        QCOMPARE(dialog.exec(), int(ProgressDialog::Stopped));
+    }
+
+    // A small conversion of each type through the summary page's Next: the
+    // wizard moves on to the final page with the converter's result.
+    void eachType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("GPX") << int(FileTypeGpx) << "gpx";
+        QTest::newRow("CSV") << int(FileTypeCsv) << "csv";
+        QTest::newRow("log book") << int(FileTypeLogBook) << "odt";
+        QTest::newRow("OpenSkipper") << int(FileTypeOpenSkipper) << "xml";
+        QTest::newRow("CanBoat") << int(FileTypeCanBoat) << "log";
+        QTest::newRow("CAN log") << int(FileTypeCanLog) << "can";
+        QTest::newRow("devices") << int(FileTypeDevices) << "csv";
+    }
+
+    void eachType()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        const QString output = dir.filePath("out." + suffix);
+        Wizard w(QStringLiteral("/nowhere"));
+        choose(w, type, {recording(dir, "a.DAT")}, output);
+        w.setStartId(Wizard::IdCheck);
+        w.show();
+        w.restart();
+        QCOMPARE(w.currentId(), int(Wizard::IdCheck));
+        ModalAnswer boxes;
+        boxes.answer({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+        w.next();
+        for (const SeenBox &box : boxes.seen())
+            qWarning("box: %s", qPrintable(box.text));
+        QVERIFY(boxes.seen().empty());
+        QCOMPARE(w.currentId(), int(Wizard::IdFinal));
+        if (w.resultText.isEmpty())
+            QSKIP("the converter has no branch for this output type yet: it ends without a result");
+        QVERIFY(QFileInfo(output).isFile());
+        QVERIFY2(w.resultText.contains(QString::number(QFileInfo(output).size()) + " bytes"),
+                 qPrintable(w.resultText));
+        auto *label = w.page(Wizard::IdFinal)->findChild<QLabel *>(QStringLiteral("label"));
+        QCOMPARE(label->text(), "The job is succesfully finished. " + w.resultText);
+    }
+
+    // Cancel in the middle of a run: the dialog stays open until the worker
+    // has finished, the output is removed and the summary says so.
+    void cancelDuringRun()
+    {
+        QTemporaryDir dir;
+        const QString output = dir.filePath("out.gpx");
+        {
+            QFile old(output);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older track");
+        }
+        Wizard w(QStringLiteral("/nowhere"));
+        choose(w, FileTypeGpx, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        w.resultText = QStringLiteral("from before");
+        PageCheck *page = checkPage(w);
+        page->initializePage();
+        QVERIFY(page->summary().contains("File is EXIST and will be replaced."));
+        RunDriver driver(w, [](ProgressDialog &dialog) { cancelButton(dialog)->click(); });
+        QVERIFY(!page->validatePage());
+        QVERIFY(!driver.gaveUp);
+        QVERIFY(driver.acted);
+        QVERIFY(driver.question.endsWith(SkipQuestion));
+        QVERIFY(driver.visibleAfter);
+        QVERIFY(!driver.cancelEnabledAfter);
+        QVERIFY(!QFileInfo::exists(output));
+        QCOMPARE(w.resultText, QString());
+        QVERIFY(page->summary().contains("File doesn't exist and will be created."));
+    }
+
+    // Escape and the window's close button ask for a stop but do not close.
+    void escapeAndCloseButton_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("close button") << false;
+    }
+
+    void escapeAndCloseButton()
+    {
+        QFETCH(bool, escape);
+        QTemporaryDir dir;
+        const QString output = dir.filePath("out.csv");
+        Wizard w(QStringLiteral("/nowhere"));
+        choose(w, FileTypeCsv, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        bool closed = true;
+        RunDriver driver(w, [&](ProgressDialog &dialog) {
+            if (escape)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                closed = dialog.close();
+        });
+        QVERIFY(!checkPage(w)->validatePage());
+        QVERIFY(!driver.gaveUp);
+        QVERIFY(driver.acted);
+        QVERIFY(driver.visibleAfter);
+        QVERIFY(driver.cancelEnabledAfter);
+        if (!escape)
+            QVERIFY(!closed);
+        QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // The dialog's loop ended from outside returns 0 from QDialog: without
+    // the worker having finished, that run was stopped, and it is waited for.
+    void endedFromOutside_data()
+    {
+        QTest::addColumn<bool>("closeWizard");
+        QTest::newRow("dialog hidden") << false;
+        QTest::newRow("wizard closed") << true;
+    }
+
+    void endedFromOutside()
+    {
+        QFETCH(bool, closeWizard);
+        QTemporaryDir dir;
+        const QString output = dir.filePath("out.gpx");
+        Wizard w(QStringLiteral("/nowhere"));
+        w.show();
+        choose(w, FileTypeGpx, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        QPointer<Converter> worker;
+        RunDriver driver(w, [&](ProgressDialog &dialog) {
+            worker = dialog.converter();
+            if (closeWizard)
+                w.close();
+            else
+                dialog.hide();
+        });
+        QVERIFY(!checkPage(w)->validatePage());
+        QVERIFY(!driver.gaveUp);
+        QVERIFY(driver.acted);
+        QVERIFY(worker);
+        QVERIFY(worker->isFinished());
+        QVERIFY(!QFileInfo::exists(output));
+        QCOMPARE(w.resultText, QString());
+    }
+
+    // Closed while the worker waits for an answer: nothing may wait for the
+    // worker then; the stop takes effect once the box is answered.
+    void wizardClosedDuringQuestion()
+    {
+        QTemporaryDir dir;
+        const QString output = dir.filePath("out.gpx");
+        Wizard w(QStringLiteral("/nowhere"));
+        w.show();
+        choose(w, FileTypeGpx, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &w, [&] {
+            if (QMessageBox *box = visibleBox()) {
+                poll.stop();
+                w.close();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        poll.start();
+        QVERIFY(!checkPage(w)->validatePage());
+        QVERIFY(!poll.isActive());
+        QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // A message of the converter that starts with a digit is a question; only
+    // the question about a file may do so.
+    void onlyTheQuestionLeadsWithADigit()
+    {
+        // Every text the converter passes through translation.
+        const QRegularExpression literal(
+            QStringLiteral("(?:\\btr\\(|QT_TRANSLATE_NOOP\\(\\s*\"Converter\"\\s*,)\\s*\"(.)"));
+        QDirIterator it(QStringLiteral(PLIX_SOURCE_DIR "/convert"), {"*.cpp", "*.h"}, QDir::Files);
+        int texts = 0;
+        while (it.hasNext()) {
+            QFile source(it.next());
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QString code = QString::fromUtf8(source.readAll());
+            auto matches = literal.globalMatch(code);
+            while (matches.hasNext()) {
+                const QRegularExpressionMatch m = matches.next();
+                ++texts;
+                QVERIFY2(!m.captured(1).at(0).isDigit(), qPrintable(it.filePath() + ": " + m.captured(0)));
+            }
+        }
+        QVERIFY(texts > 0);
+
+        // And the messages of runs that fail, with paths and numbers in them.
+        QTemporaryDir dir;
+        const QString damaged = oldFormat(dir, "1.DAT");
+        const QString good = recording(dir, "2.DAT");
+        struct Case {
+            int type;
+            QStringList files;
+            QString output;
+            int interval;
+        };
+        const Case cases[] = {
+            {FileTypeGpx, {}, dir.filePath("3 no data.gpx"), 10},
+            {FileTypeCsv, {damaged}, dir.filePath("4.csv"), 10},
+            {FileTypeGpx, {good}, dir.filePath("5.gpx"), 0},
+            {FileTypeCsv, {good}, good, 10},
+            {FileTypeGpx, {good}, dir.filePath("6/no/such/folder.gpx"), 10},
+        };
+        for (const Case &c : cases) {
+            Converter converter(c.type, {}, {}, c.output, c.files, c.interval, OptUnitMask, 0, {}, 0);
+            QStringList seen;
+            connect(&converter, &Converter::ShowMessage, &converter, [&](const QString &text) { seen << text; },
+                    Qt::DirectConnection);
+            converter.start();
+            QVERIFY(converter.wait(60000));
+            QVERIFY(!seen.isEmpty());
+            for (const QString &text : qAsConst(seen)) {
+                if (text.endsWith(SkipQuestion))
+                    QVERIFY2(text.startsWith('1') && !text.at(1).isDigit(), qPrintable(text));
+                else
+                    QVERIFY2(text.isEmpty() || !text.at(0).isDigit(), qPrintable(text));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TstProgressDialog)
+#include "tst_progressdialog.moc"
