@@ -1,6 +1,9 @@
 #include "wizard.h"
 
 #include "maker.h"
+#include "pagecsv.h"
+#include "pagegpx.h"
+#include "pageoutput.h"
 
 #include <QWizardPage>
 
@@ -14,9 +17,9 @@ Wizard::Wizard(const QString &appDir, QWidget *parent)
     addPage(new QWizardPage);       // IdIntro
     addPage(new QWizardPage(this)); // IdFiles
     addPage(new QWizardPage(this)); // IdType
-    addPage(new QWizardPage(this)); // IdOutput
-    addPage(new QWizardPage(this)); // IdGpx
-    addPage(new QWizardPage(this)); // IdCsv
+    addPage(new PageOutput(this));  // IdOutput
+    addPage(new PageGpx(this));     // IdGpx
+    addPage(new PageCsv(this));     // IdCsv
     addPage(new QWizardPage(this)); // IdBook
     addPage(new QWizardPage(this)); // IdCheck
     addPage(new QWizardPage(this)); // IdFinal
