@@ -1,6 +1,7 @@
 #include "wizard.h"
 
 #include "maker.h"
+#include "pagebook.h"
 #include "pagecsv.h"
 #include "pagegpx.h"
 #include "pageoutput.h"
@@ -20,7 +21,7 @@ Wizard::Wizard(const QString &appDir, QWidget *parent)
     addPage(new PageOutput(this));  // IdOutput
     addPage(new PageGpx(this));     // IdGpx
     addPage(new PageCsv(this));     // IdCsv
-    addPage(new QWizardPage(this)); // IdBook
+    addPage(new PageBook(this));    // IdBook
     addPage(new QWizardPage(this)); // IdCheck
     addPage(new QWizardPage(this)); // IdFinal
 

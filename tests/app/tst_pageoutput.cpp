@@ -1,4 +1,4 @@
-#include "filedialogs.h"
+#include "filedialoganswer.h"
 #include "modalanswer.h"
 #include "optionmask.h"
 #include "pageoutput.h"
@@ -20,27 +20,6 @@ PageOutput *outputPage(Wizard &w)
 {
     return qobject_cast<PageOutput *>(w.page(Wizard::IdOutput));
 }
-
-struct DialogSeen {
-    int calls = 0;
-    FileDialogRequest request;
-};
-
-// Answers the page's file dialog with `answer` and records what it was asked.
-class DialogAnswer
-{
-public:
-    explicit DialogAnswer(const QString &answer)
-    {
-        setFileDialogHook([this, answer](const FileDialogRequest &r) {
-            ++seen.calls;
-            seen.request = r;
-            return answer;
-        });
-    }
-    ~DialogAnswer() { setFileDialogHook({}); }
-    DialogSeen seen;
-};
 
 } // namespace
 
@@ -411,14 +390,14 @@ private slots:
         PageOutput *page = outputPage(*w);
         w->fileType = type;
         const QString chosen = dir.filePath(QStringLiteral("sub/out.") + suffix);
-        DialogAnswer dialog(chosen);
+        HookedFileDialog dialog(chosen);
         widget<QPushButton>(page, "browseButton")->click();
-        QCOMPARE(dialog.seen.calls, 1);
-        QCOMPARE(dialog.seen.request.kind, FileDialogRequest::SaveFile);
-        QCOMPARE(dialog.seen.request.title, QStringLiteral("Save As..."));
-        QCOMPARE(dialog.seen.request.folder, QStringLiteral("/somewhere/saved"));
-        QCOMPARE(dialog.seen.request.filter, filter);
-        QCOMPARE(dialog.seen.request.defaultSuffix, suffix);
+        QCOMPARE(dialog.calls, 1);
+        QCOMPARE(dialog.request.kind, FileDialogRequest::SaveFile);
+        QCOMPARE(dialog.request.title, QStringLiteral("Save As..."));
+        QCOMPARE(dialog.request.folder, QStringLiteral("/somewhere/saved"));
+        QCOMPARE(dialog.request.filter, filter);
+        QCOMPARE(dialog.request.defaultSuffix, suffix);
         QCOMPARE(widget<QLineEdit>(page, "fnameEdit")->text(), chosen);
         QCOMPARE(w->prefs.value(QStringLiteral("SaveFolder")).toString(), dir.filePath(QStringLiteral("sub")));
     }
@@ -429,9 +408,9 @@ private slots:
         PageOutput *page = outputPage(*w);
         widget<QLineEdit>(page, "fnameEdit")->setText(QStringLiteral("/old/name.gpx"));
         QVERIFY(page->isComplete());
-        DialogAnswer dialog{QString()};
+        HookedFileDialog dialog{QString()};
         widget<QPushButton>(page, "browseButton")->click();
-        QCOMPARE(dialog.seen.calls, 1);
+        QCOMPARE(dialog.calls, 1);
         QVERIFY(widget<QLineEdit>(page, "fnameEdit")->text().isEmpty());
         QVERIFY(!page->isComplete());
         QCOMPARE(w->prefs.value(QStringLiteral("SaveFolder")).toString(), QStringLiteral("/somewhere/saved"));
@@ -444,39 +423,17 @@ private slots:
         auto w = makeWizard({{QStringLiteral("SaveFolder"), dir.path()}});
         PageOutput *page = outputPage(*w);
         w->fileType = 1;
-        struct Seen {
-            bool found = false;
-            QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
-            QFileDialog::ViewMode view = QFileDialog::List;
-            QString suffix, title, folder;
-            QStringList filters;
-            bool confirms = false;
-        } seen;
-        QTimer timer;
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                auto *d = qobject_cast<QFileDialog *>(top);
-                if (!d || !d->isVisible())
-                    continue;
-                seen = {true,          d->acceptMode(),       d->viewMode(),
-                        d->defaultSuffix(), d->windowTitle(), d->directory().absolutePath(),
-                        d->nameFilters(), !d->testOption(QFileDialog::DontConfirmOverwrite)};
-                d->selectFile(QStringLiteral("picked"));
-                QMetaObject::invokeMethod(d, "accept");
-                timer.stop();
-            }
-        });
-        timer.start();
+        RealFileDialog dialog(QStringLiteral("picked"));
         widget<QPushButton>(page, "browseButton")->click();
-        QVERIFY(seen.found);
-        QCOMPARE(seen.mode, QFileDialog::AcceptSave);
-        QCOMPARE(seen.view, QFileDialog::Detail);
-        QCOMPARE(seen.suffix, QStringLiteral("csv"));
+        const RealFileDialog::Seen &seen = dialog.seen;
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
+        QCOMPARE(seen.viewMode, QFileDialog::Detail);
+        QCOMPARE(seen.defaultSuffix, QStringLiteral("csv"));
         QCOMPARE(seen.title, QStringLiteral("Save As..."));
         QCOMPARE(seen.folder, QDir(dir.path()).absolutePath());
-        QCOMPARE(seen.filters, (QStringList{"CSV Files (*.csv)", "All Files (*)"}));
-        QVERIFY(seen.confirms);
+        QCOMPARE(seen.nameFilters, (QStringList{"CSV Files (*.csv)", "All Files (*)"}));
+        QVERIFY(seen.confirmsOverwrite);
         // A name typed without an extension gets the type's own.
         QCOMPARE(widget<QLineEdit>(page, "fnameEdit")->text(), QDir(dir.path()).filePath(QStringLiteral("picked.csv")));
     }
