@@ -220,6 +220,32 @@ private slots:
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
+    // Through the wizard's own Next: a refused interval keeps the page, a
+    // right one leads to the type's format page.
+    void nextThroughTheWizard()
+    {
+        auto w = makeWizard();
+        w->fileType = 2;
+        w->setStartId(Wizard::IdOutput);
+        w->show();
+        w->restart();
+        PageOutput *page = outputPage(*w);
+        widget<QLineEdit>(page, "fnameEdit")->setText(QStringLiteral("/tmp/book.odt"));
+        widget<QSpinBox>(page, "spinBox")->setValue(90);
+        QVERIFY(w->button(QWizard::NextButton)->isEnabled());
+        ModalAnswer boxes;
+        boxes.answer(QMessageBox::Ok);
+        w->next();
+        QCOMPARE(int(boxes.seen().size()), 1);
+        QCOMPARE(w->currentId(), int(Wizard::IdOutput));
+        widget<QSpinBox>(page, "spinBox")->setValue(120);
+        w->next();
+        QCOMPARE(int(boxes.seen().size()), 1);
+        QCOMPARE(w->currentId(), int(Wizard::IdBook));
+        QCOMPARE(w->timeInterval, qint64(120));
+        QCOMPARE(w->outputFile, QStringLiteral("/tmp/book.odt"));
+    }
+
     void otherTypesExtensionCleared_data()
     {
         QTest::addColumn<int>("type");
