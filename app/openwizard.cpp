@@ -1,8 +1,9 @@
 #include "openwizard.h"
 
 #include "maker.h"
+#include "wizard.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 namespace {
 const char OrganizationName[] = "Norvane Ltd.";
@@ -14,7 +15,9 @@ int openWizard()
     QCoreApplication::setOrganizationName(QLatin1String(OrganizationName));
     QCoreApplication::setOrganizationDomain(QLatin1String(MakerWebAddress));
     QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
-    // The wizard is not built yet: until it is, the plain start ends here
-    // without a window.
-    return 0;
+
+    // Closing the wizard, its only window, ends the loop.
+    Wizard wizard(QCoreApplication::applicationDirPath());
+    wizard.show();
+    return QApplication::exec();
 }

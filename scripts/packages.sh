@@ -1,11 +1,14 @@
 # Sourced by scripts/run and scripts/test: Debian packages and their installation.
 
-# What the program needs to build and run.
-PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-dev)
+# What the program needs to build and run (the build renders the manual, so
+# it needs a font).
+PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-dev fonts-dejavu-core)
 # What the tests need on top: the external checkers (perl brings zipdetails),
 # the time zones and the locale sources (tests build a decimal-comma C locale
-# with localedef).
-PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel)
+# with localedef); an X server of its own for the wizard on X11 (Xlib to
+# press keys in the program's window) and for scripts/screens; pdftotext
+# reads the rendered manual.
+PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel xvfb xauth fonts-dejavu-core libx11-dev poppler-utils)
 # What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
 PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

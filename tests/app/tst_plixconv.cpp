@@ -1,7 +1,8 @@
-// PlixConv run as a process, offscreen, on the paths that show no window:
-// the join, the switches and the plain start.
+// PlixConv run as a process, offscreen, on the path that shows no window:
+// the join. The starts that open the wizard run on X11 (tst_wizard_xcb).
 
 #include "joinfiles.h"
+#include "tools.h"
 
 #include <QFile>
 #include <QProcess>
@@ -22,9 +23,8 @@ class TestPlixConv : public QObject
 private slots:
     void initTestCase();
     void join();
-    void noWindowStarts_data();
-    void noWindowStarts();
     void filtersBesideProgram();
+    void manualBesideProgram();
 
 private:
     // Exit code of the program, or -1 when it crashed or hung.
@@ -72,26 +72,6 @@ void TestPlixConv::join()
     QCOMPARE(readFile(out), expectedJoin({m_first.bytes(), m_second.bytes()}, 5, endFatOf(m_second)));
 }
 
-void TestPlixConv::noWindowStarts_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("plain") << QStringList();
-    QTest::newRow("/repair") << QStringList{"/repair"};
-    QTest::newRow("/notime") << QStringList{"/notime"};
-    QTest::newRow("/join with one input") << QStringList{"/join", "IN", "OUT"};
-}
-
-void TestPlixConv::noWindowStarts()
-{
-    // Until the wizard exists these end at once; "/join" with one input is no join.
-    QFETCH(QStringList, arguments);
-    const QString in = save(m_first.bytes(), "one.DAT");
-    const QString out = m_dir.filePath("not-written.DAT");
-    arguments.replaceInStrings("IN", in).replaceInStrings("OUT", out);
-    QCOMPARE(run(PLIXCONV_PATH, arguments), 0);
-    QVERIFY(!QFileInfo::exists(out));
-}
-
 void TestPlixConv::filtersBesideProgram()
 {
     // The join reads through the record filter of "filters.ini" beside the program.
@@ -111,6 +91,22 @@ void TestPlixConv::filtersBesideProgram()
     QCOMPARE(run(program, {"/join", a, b, out}), 0);
     // Each input now ends 10 ms earlier, at its last position: 4 minutes 59.98 s.
     QCOMPARE(readFile(out), expectedJoin({m_first.bytes(), m_second.bytes()}, 4, endFatOf(m_second), 130306));
+}
+
+void TestPlixConv::manualBesideProgram()
+{
+    // The build renders the manual beside the program, where Help looks first.
+    const QString manual = QFileInfo(PLIXCONV_PATH).absolutePath() + "/PlixConv.pdf";
+    QFile pdf(manual);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    PLIX_REQUIRE_TOOL(pdftotext, "pdftotext");
+    const ToolRun text = runTool(pdftotext, {manual, "-"});
+    QVERIFY(text.ok());
+    // Its text is real text, headings and switches included.
+    for (const char *words : {"What each output is for", "The steps of the wizard", "Damaged recordings", "/anypgn",
+                              "/repair", "/fixdate", "Join mode", "PlixConv /join first.DAT second.DAT"})
+        QVERIFY2(text.out.contains(words), words);
 }
 
 QTEST_GUILESS_MAIN(TestPlixConv)

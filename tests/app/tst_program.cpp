@@ -1,6 +1,7 @@
 // The command line: which switch sets which flag, when the join runs, the
 // plain start and the message box.
 
+#include "dialogcanceller.h"
 #include "maker.h"
 #include "msg.h"
 #include "program.h"
@@ -87,9 +88,12 @@ void TestProgram::utf8Arguments()
 
 void TestProgram::plainStart()
 {
-    // Until the wizard exists the plain start sets the settings scope and ends.
+    // The plain start sets the settings scope, shows the wizard and ends
+    // with the event loop when the wizard is cancelled.
     int messages = 0;
+    DialogCanceller cancel("Wizard");
     QCOMPARE(runProgram({"PlixConv", "/fixdate"}, [&](const QString &) { ++messages; }), 0);
+    QCOMPARE(cancel.titles, QStringList{QString("PLIX Converter v1.37 - Norvane Ltd. - ") + MakerWebAddress});
     QVERIFY(doRepair && doForce && !doAnypgn);
     QCOMPARE(QCoreApplication::organizationName(), QString("Norvane Ltd."));
     QCOMPARE(QCoreApplication::organizationDomain(), QString(MakerWebAddress));
@@ -99,15 +103,17 @@ void TestProgram::plainStart()
 
 void TestProgram::joinNeedsTwoInputs()
 {
-    // "/join" with one input is no join: nothing is written, nothing shown.
+    // "/join" with one input is no join: the wizard opens, nothing is written.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath("out.DAT");
     int messages = 0;
+    DialogCanceller cancel("Wizard");
     QCOMPARE(runProgram({"PlixConv", "/join", dir.filePath("missing.DAT"), out}, [&](const QString &) { ++messages; }),
              0);
     QVERIFY(!QFileInfo::exists(out));
     QCOMPARE(messages, 0);
+    QCOMPARE(cancel.titles.size(), 1);
     // With two inputs it is: a missing input is reported.
     QStringList shown;
     QCOMPARE(runProgram({"PlixConv", "/join", dir.filePath("missing.DAT"), dir.filePath("missing.DAT"), out},

@@ -37,7 +37,7 @@ void ModalAnswer::poll()
     }
     if (!box)
         return;
-    boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+    boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget()});
     const QMessageBox::StandardButton which = queue.front();
     queue.erase(queue.begin());
     if (QAbstractButton *b = box->button(which))

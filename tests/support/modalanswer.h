@@ -16,6 +16,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    const QWidget *parent = nullptr;  // the window the box belongs to
 };
 
 class ModalAnswer : public QObject

@@ -1,0 +1,12 @@
+#pragma once
+// Finds texts that a window does not show whole: a label, button, combo box
+// or group box title smaller than its text needs, a text widget that reaches
+// outside its parent, or two text widgets on top of each other. Run it on a
+// shown window at each size worth checking; an empty list means every text
+// is whole.
+
+#include <QStringList>
+
+class QWidget;
+
+QStringList clippedTexts(const QWidget *window);
