@@ -1,10 +1,14 @@
 #include "wizard.h"
 
 #include "maker.h"
-#include "pagefiles.h"
+#include "pagebook.h"
 #include "pagecheck.h"
+#include "pagecsv.h"
+#include "pagefiles.h"
 #include "pagefinal.h"
+#include "pagegpx.h"
 #include "pageintro.h"
+#include "pageoutput.h"
 #include "pagetype.h"
 
 #include <QCoreApplication>
@@ -39,10 +43,10 @@ Wizard::Wizard(const QString &appDir, QWidget *parent)
     addPage(new PageIntro);         // IdIntro
     addPage(new PageFiles(this));   // IdFiles
     addPage(new PageType(this));    // IdType
-    addPage(new QWizardPage(this)); // IdOutput
-    addPage(new QWizardPage(this)); // IdGpx
-    addPage(new QWizardPage(this)); // IdCsv
-    addPage(new QWizardPage(this)); // IdBook
+    addPage(new PageOutput(this));  // IdOutput
+    addPage(new PageGpx(this));     // IdGpx
+    addPage(new PageCsv(this));     // IdCsv
+    addPage(new PageBook(this));    // IdBook
     addPage(new PageCheck(this));   // IdCheck
     addPage(new PageFinal(this));   // IdFinal
 

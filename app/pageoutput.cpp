@@ -1,0 +1,294 @@
+#include "pageoutput.h"
+
+#include "filedialogs.h"
+#include "optionmask.h"
+#include "ui_pageoutput.h"
+#include "wizard.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <array>
+
+namespace {
+
+const char KeyUnits[] = "Units";
+const char KeyTimeInterval[] = "TimeInterval";
+const char KeySaveFolder[] = "SaveFolder";
+
+enum IntervalUnit { UnitSeconds = 0, UnitMinutes = 1, UnitHours = 2 };
+
+// The next page for each output type; any other type goes to the summary.
+constexpr std::array<int, 7> NextPageByType = {
+    Wizard::IdGpx, Wizard::IdCsv, Wizard::IdBook, Wizard::IdCheck, Wizard::IdCheck, Wizard::IdCheck, Wizard::IdCsv,
+};
+
+// The extension that each output type writes, lower case, without the dot.
+constexpr std::array<const char *, 7> ExtensionByType = {"gpx", "csv", "odt", "xml", "log", "can", "csv"};
+
+struct SaveChoice {
+    const char *suffix;
+    const char *filter;
+};
+
+SaveChoice saveChoice(int fileType)
+{
+    switch (fileType) {
+    case 1:
+    case 6:
+        return {"csv", QT_TRANSLATE_NOOP("PageOutput", "CSV Files (*.csv);;All Files (*)")};
+    case 2:
+        return {"odt", QT_TRANSLATE_NOOP("PageOutput", "ODT Files (*.odt);;All Files (*)")};
+    case 3:
+        return {"xml", QT_TRANSLATE_NOOP("PageOutput", "XML Files (*.xml);;All Files (*)")};
+    case 4:
+        return {"log", QT_TRANSLATE_NOOP("PageOutput", "Log Files (*.log);;All Files (*)")};
+    case 5:
+        return {"can", QT_TRANSLATE_NOOP("PageOutput", "CAN Files (*.can);;All Files (*)")};
+    default:
+        return {"gpx", QT_TRANSLATE_NOOP("PageOutput", "GPX Files (*.gpx);;All Files (*)")};
+    }
+}
+
+// Whether an extension belongs to an output type other than `fileType`.
+bool isOtherTypesExtension(const QString &extension, int fileType)
+{
+    bool known = false;
+    bool own = false;
+    for (int type = 0; type < int(ExtensionByType.size()); ++type) {
+        if (extension.compare(QLatin1String(ExtensionByType[type]), Qt::CaseInsensitive) == 0) {
+            known = true;
+            own = own || type == fileType;
+        }
+    }
+    return known && !own;
+}
+
+} // namespace
+
+PageOutput::PageOutput(Wizard *parent)
+    : QWizardPage(parent)
+    , ui(new Ui::PageOutput)
+    , wizard(parent)
+{
+    setTitle(tr("Output file settings"));
+    setSubTitle(tr("Choose the name and other settings"));
+    ui->setupUi(this);
+
+    restoreInterval();
+    wizard->timeInterval = getTimeInterval();
+    restoreUnits();
+}
+
+PageOutput::~PageOutput() = default;
+
+void PageOutput::restoreInterval()
+{
+    // Read wide so that a hand-edited value beyond an int still clamps
+    // instead of wrapping.
+    bool ok = false;
+    const qint64 stored = wizard->prefs.value(QLatin1String(KeyTimeInterval)).toLongLong(&ok);
+    if (!ok || stored == 0)
+        return;
+    qint64 value = stored;
+    int unit = UnitSeconds;
+    if (stored > 3599 && stored % 3600 == 0) {
+        unit = UnitHours;
+        value = stored / 3600;
+    } else if (stored > 59 && stored % 60 == 0) {
+        unit = UnitMinutes;
+        value = stored / 60;
+    }
+    ui->timeBox->setCurrentIndex(unit);
+    ui->spinBox->setValue(int(qBound<qint64>(ui->spinBox->minimum(), value, ui->spinBox->maximum())));
+}
+
+void PageOutput::restoreUnits()
+{
+    bool ok = false;
+    uint64_t units = wizard->prefs.value(QLatin1String(KeyUnits), qulonglong(DefaultUnits)).toULongLong(&ok);
+    if (!ok)
+        units = DefaultUnits;
+    if (units & OptKnots)
+        ui->radioKnots->setChecked(true);
+    else if (units & OptMph)
+        ui->radioMph->setChecked(true);
+    else
+        ui->radioMs->setChecked(true);
+    if (!(units & OptFeet))
+        ui->radioMeters->setChecked(true);
+    if (!(units & OptNauticalMiles))
+        ui->radioKm->setChecked(true);
+    if (!(units & OptCelsius))
+        ui->radioFar->setChecked(true);
+    if (!(units & OptKpa))
+        ui->radioPSI->setChecked(true);
+    if (!(units & OptLiters))
+        ui->radioGal->setChecked(true);
+}
+
+uint64_t PageOutput::unitBits() const
+{
+    uint64_t bits = 0;
+    if (ui->radioKnots->isChecked())
+        bits |= OptKnots;
+    else if (ui->radioMph->isChecked())
+        bits |= OptMph;
+    if (ui->radioFeets->isChecked())
+        bits |= OptFeet;
+    if (ui->radioNM->isChecked())
+        bits |= OptNauticalMiles;
+    if (ui->radioCelsius->isChecked())
+        bits |= OptCelsius;
+    if (ui->radioKPA->isChecked())
+        bits |= OptKpa;
+    if (ui->radioLiter->isChecked())
+        bits |= OptLiters;
+    return bits;
+}
+
+qint64 PageOutput::getTimeInterval() const
+{
+    const qint64 value = ui->spinBox->value();
+    switch (ui->timeBox->currentIndex()) {
+    case UnitMinutes:
+        return value * 60;
+    case UnitHours:
+        return value * 3600;
+    default:
+        return value;
+    }
+}
+
+void PageOutput::initializePage()
+{
+    const bool hasInterval = wizard->fileType >= 0 && wizard->fileType <= 2;
+    ui->spinBox->setEnabled(hasInterval);
+    ui->timeBox->setEnabled(hasInterval);
+
+    if (wizard->filesStart.isValid() && wizard->filesEnd.isValid()) {
+        ui->radioInt->setEnabled(true);
+        if (wizard->filesChanged) {
+            ui->dateStart->setDateTime(wizard->filesStart);
+            ui->dateEnd->setDateTime(wizard->filesEnd);
+            wizard->filesChanged = false;
+        }
+    } else {
+        ui->radioAll->setChecked(true);
+        ui->radioInt->setEnabled(false);
+    }
+
+    const QString name = ui->fnameEdit->text();
+    if (!name.isEmpty() && isOtherTypesExtension(QFileInfo(name).suffix(), wizard->fileType))
+        ui->fnameEdit->clear();
+
+    emit completeChanged();
+}
+
+void PageOutput::on_browseButton_clicked()
+{
+    const SaveChoice choice = saveChoice(wizard->fileType);
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::SaveFile;
+    request.title = tr("Save As...");
+    request.folder = wizard->prefs.value(QLatin1String(KeySaveFolder)).toString();
+    request.filter = tr(choice.filter);
+    request.defaultSuffix = QLatin1String(choice.suffix);
+    const QString path = askForFile(this, request);
+    ui->fnameEdit->setText(path);
+    if (!path.isEmpty())
+        wizard->prefs.setValue(QLatin1String(KeySaveFolder), QFileInfo(path).absolutePath());
+}
+
+bool PageOutput::isComplete() const
+{
+    if (!ui->radioAll->isChecked()) {
+        const qint64 seconds = ui->dateStart->dateTime().secsTo(ui->dateEnd->dateTime());
+        if (seconds == 0)
+            return false;
+        if (wizard->fileType <= 2 && seconds < wizard->timeInterval)
+            return false;
+    }
+    return !ui->fnameEdit->text().isEmpty();
+}
+
+bool PageOutput::validatePage()
+{
+    if (wizard->fileType != 2)
+        return true;
+    const qint64 interval = getTimeInterval();
+    if (interval > 59 && interval % 60 == 0)
+        return true;
+    QMessageBox::information(this, tr("Wrong interval between records"),
+                             tr("Time interval between log book records should be multiple of one minute. "
+                                "Please, correct time interval."),
+                             QMessageBox::Ok);
+    return false;
+}
+
+int PageOutput::nextId() const
+{
+    wizard->optionsText.clear();
+
+    wizard->optionBits = unitBits();
+    wizard->prefs.setValue(QLatin1String(KeyUnits), qulonglong(wizard->optionBits));
+
+    wizard->outputFile = ui->fnameEdit->text();
+    if (!wizard->outputFile.isEmpty())
+        wizard->prefs.setValue(QLatin1String(KeySaveFolder), QFileInfo(wizard->outputFile).absolutePath());
+
+    wizard->timeInterval = getTimeInterval();
+    wizard->prefs.setValue(QLatin1String(KeyTimeInterval), qlonglong(wizard->timeInterval));
+
+    if (ui->radioAll->isChecked()) {
+        wizard->rangeStart = QDateTime();
+        wizard->rangeEnd = QDateTime();
+    } else {
+        wizard->rangeStart = ui->dateStart->dateTime();
+        wizard->rangeEnd = ui->dateEnd->dateTime();
+    }
+
+    const int type = wizard->fileType;
+    if (type >= 0 && type < int(NextPageByType.size()))
+        return NextPageByType[type];
+    return Wizard::IdCheck;
+}
+
+void PageOutput::on_radioAll_toggled(bool checked)
+{
+    ui->dateStart->setEnabled(!checked);
+    ui->dateEnd->setEnabled(!checked);
+    emit completeChanged();
+}
+
+void PageOutput::on_fnameEdit_textChanged(const QString &)
+{
+    emit completeChanged();
+}
+
+void PageOutput::on_fnameEdit_editingFinished()
+{
+    emit completeChanged();
+}
+
+void PageOutput::on_spinBox_valueChanged(int)
+{
+    wizard->timeInterval = getTimeInterval();
+    emit completeChanged();
+}
+
+void PageOutput::on_timeBox_currentIndexChanged(int)
+{
+    wizard->timeInterval = getTimeInterval();
+    emit completeChanged();
+}
+
+void PageOutput::on_dateStart_dateTimeChanged(const QDateTime &)
+{
+    emit completeChanged();
+}
+
+void PageOutput::on_dateEnd_dateTimeChanged(const QDateTime &)
+{
+    emit completeChanged();
+}
