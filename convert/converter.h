@@ -24,6 +24,7 @@
 
 class AISVessel;
 class LogReader;
+class QTemporaryFile;
 class XmlWriter;
 
 // Output type codes: the index of the wizard's type list.
@@ -145,6 +146,20 @@ private:
     static QString aisDescription(const AISVessel &vessel);
     // Every writer failure ends here: message, output removed.
     void writerFailed(XmlWriter &writer);
+
+    // === log book: filling and assembly (converter_book.cpp, converter_bookzip.cpp) ===
+protected:
+    // Builds the output document from the template and the closed content
+    // file. False after a failure, which it has reported.
+    bool doZip(QTemporaryFile &contentFile);
+
+private:
+    // Unpacks the whole template into `folder`. False when it cannot be read
+    // or holds more than a template can.
+    bool unpackTemplate(const QString &folder);
+    // === end of the log book block ===
+
+private:
 
     ProgressTracker progress;
     bool rangeValid = false;   // both ends valid
