@@ -8,8 +8,10 @@
 //   converter.cpp        construction, control flags, messages, start of a run
 //   converter_files.cpp  the file loop every output type shares
 //   converter_track.cpp  GPX and CSV output
+//   converter_template.cpp, converter_bookrows.cpp  log book template, rows, pages
 // Pure helpers: gridalign.h (the point grid), progress.h (progress values).
 
+#include "bookpage.h"
 #include "progress.h"
 
 #include <QDateTime>
@@ -94,7 +96,80 @@ protected:
     QDateTime rangeStart;
     QDateTime rangeEnd;
     QString templateFile;
-    // The log book's page state: added with the log book.
+    // ==== Log book: template and macros, rows and page totals ================
+    // converter_template.cpp (the template check), converter_bookrows.cpp
+    // (rows and page totals); pure helpers in bookmacros.h (vocabulary, tags,
+    // units macro), bookpage.h (a page cut into text and macro slots),
+    // bookvalues.h and templatecontent.h.
+public:
+    // Checks the template at `path`; sets templateHead, templateBody,
+    // templateTail, macroSets and the unit bits of optionBits. Appends one
+    // error message or the report to *report. Whether the template is usable.
+    bool ParseTemplate(QString path, QString *report);
+
+protected:
+    // Occurrences of ">" + name + "<" in templateBody.
+    int countTemplates(const char *name);
+    // The first row 0..19 whose tagStr(row, name) is not in templateBody; 20 when all are.
+    int countTemplatesN(const char *name);
+    // Applies the body's first units macro to optionBits and removes its
+    // letters from the body; false when there is none or it is not well formed.
+    bool templatesUnitsOptions();
+
+    // Start values of the page state (pageNumber 1, none everywhere else),
+    // and templateBody cut into pageTemplate. After the last templatesUnitsOptions.
+    void resetLogBookPages();
+
+    // The log book time zone: UTC seconds since 1970 plus timezoneMin minutes;
+    // broken down as UTC they give the wall clock of the log book zone.
+    qint64 zoneSeconds(qint64 utcSeconds) const;
+    qint64 zoneSeconds(const QDateTime &time) const;
+
+    // Each fills the row macro `name` of row `row` with the value.
+    void sv(int row, const char *name, const QString &value, BookPage *page);
+    void svd1(int row, const char *name, double value, BookPage *page);  // "%.1f"
+    void svd0(int row, const char *name, double value, BookPage *page);  // "%.0f"
+    void sv02i(int row, const char *name, int value, BookPage *page);    // "%02i"
+    void sv03i(int row, const char *name, int value, BookPage *page);    // "%03i"
+    // Fills row `row` from the reader's current point at `time` (on row 0 also
+    // the page's date, weekday, time zone and page numbers). The pending notes
+    // are the audio notes collected since the previous row. Always true.
+    bool replace(int row, BookPage *page, const LogReader *reader, const QDateTime &time, int pendingCount,
+                 const unsigned int *pendingFiles, const unsigned short *pendingInfos);
+    // Blanks every row macro of a row that receives no record.
+    void setempty(int row, BookPage *page);
+    // Fills the summary macros of a finished page; the run and log starts move
+    // on to the page's end.
+    void setPageTotals(BookPage *page);
+    // Whether the remembered engine-hours reading belongs to the current page.
+    bool haveMotorhoursForThisPage();
+
+    PageTemplate pageTemplate;         // templateBody cut once, by resetLogBookPages
+    // The page state; -1 stands for none.
+    qint64 pageStartTime = 0;          // zone-shifted seconds of the page's first row
+    QString lastRowTime;               // "%02i:%02i" of the latest filled row
+    double runStartLat = -1;           // where the page's run starts
+    double runStartLon = -1;
+    double lastLat = 0;                // the latest filled row's position
+    double lastLon = 0;
+    double cruiseRun = 0;              // runs of the finished pages, document distance unit
+    double logStart = -1;              // log value where the page's day log starts
+    double logLast = 0;                // log value of the latest row that had one
+    double pageBattery1 = -1;          // V, at the latest filled row
+    double pageBattery2 = -1;
+    double freshLevel1 = -1;           // tank levels (percent) and capacities (litres)
+    int freshCapacity1 = -1;           // at the latest filled row
+    double freshLevel2 = -1;
+    int freshCapacity2 = -1;
+    double fuelLevel1 = -1;
+    int fuelCapacity1 = -1;
+    double fuelLevel2 = -1;
+    int fuelCapacity2 = -1;
+    int motorMinutes = -1;             // the remembered engine 1 hours reading, minutes
+    qint64 motorTime = 0;              // its zone-shifted seconds
+    int dayStartMotorMinutes = -1;     // engine 1 minutes at the start of the day or run
+    // ==== end of the log book block ==========================================
+
 
 public:
     QMutex flagsMutex;

@@ -1,0 +1,97 @@
+#pragma once
+// A log book page without a pass over the whole page per macro: the
+// template's page body is cut once into literal text and macro slots
+// (PageTemplate); a page (BookPage) fills slots and is joined once, as UTF-8,
+// when it is written.
+//
+// Filling a key fills every slot of that key that is still open, so the
+// result is that of replacing every occurrence of the tag in the page text:
+// a slot that is filled is no longer a tag, and a later fill of the same key
+// leaves it as it is (the first engine-hours reading of a page wins).
+
+#include "bookmacros.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Calls f(start, end) for every element text of `text`: `start` is the index
+// of a ">" and `end` the index of the next "<", with neither character
+// between them.
+template<typename F>
+void forEachElementText(const QString &text, F &&f)
+{
+    const QChar *data = text.constData();
+    const int n = text.size();
+    int open = -1;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = data[i].unicode();
+        if (c == '>') {
+            open = i;
+        } else if (c == '<') {
+            if (open >= 0)
+                f(open, i);
+            open = -1;
+        }
+    }
+}
+
+class PageTemplate
+{
+public:
+    PageTemplate() = default;
+    // Row macros of rows at or after `rows` stay literal text.
+    PageTemplate(const QString &body, int rows);
+
+    int slotCount() const { return int(slotKeys.size()); }
+    int slotKey(int slot) const { return slotKeys[size_t(slot)]; }
+    // Index of the slot's ">" in the body.
+    int slotOffset(int slot) const { return slotOffsets[size_t(slot)]; }
+    // The slots of a key in text order: [first, last) of slotsOfKey().
+    const int *keySlotsBegin(int key) const { return keySlots.data() + keyStart[size_t(key)]; }
+    const int *keySlotsEnd(int key) const { return keySlots.data() + keyStart[size_t(key) + 1]; }
+
+    // The body as UTF-8, tags included; slot s covers [tagBegin, tagEnd).
+    const QByteArray &bytes() const { return utf8; }
+    int tagBegin(int slot) const { return tagBegins[size_t(slot)]; }
+    int tagEnd(int slot) const { return tagEnds[size_t(slot)]; }
+
+private:
+    QByteArray utf8;
+    std::vector<int> slotKeys;
+    std::vector<int> slotOffsets;
+    std::vector<int> tagBegins;
+    std::vector<int> tagEnds;
+    std::vector<int> keyStart = std::vector<int>(MacroKeyCount + 1, 0);  // into keySlots, per key
+    std::vector<int> keySlots;
+};
+
+class BookPage
+{
+public:
+    BookPage() = default;
+    // The template must outlive the page.
+    explicit BookPage(const PageTemplate *layout);
+
+    // A fresh page: every slot open again.
+    void reset();
+    // Fills every open slot of the key with ">" + text + "<".
+    void fill(int key, const QString &text);
+    // The first open slot of the key in text order, -1 when there is none.
+    int firstOpenSlot(int key) const;
+    void fillSlot(int slot, const QString &text);
+    bool isOpen(int slot) const { return !filled[size_t(slot)]; }
+
+    // The page, joined once.
+    QByteArray toUtf8() const;
+    QString toString() const;
+
+    const PageTemplate *layout() const { return tmpl; }
+
+private:
+    const PageTemplate *tmpl = nullptr;
+    std::vector<QByteArray> values;
+    std::vector<uint8_t> filled;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Reads the "content.xml" entry of a template archive into memory, bounded:
+// a template is untrusted (typed in, restored from the settings, chosen by
+// the user) and is checked in the GUI thread.
+
+#include <QByteArray>
+#include <QString>
+
+// Larger content, declared or inflated, is refused before it is held.
+constexpr qint64 MaxTemplateContentBytes = 64 * 1024 * 1024;
+
+enum class TemplateContent {
+    Ok,
+    NotAnArchive,   // the archive cannot be opened
+    NotExtracted,   // no such entry, or it cannot be decompressed, or it is too large
+};
+
+TemplateContent readTemplateContent(const QString &path, QByteArray *content);
