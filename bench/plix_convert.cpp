@@ -5,7 +5,10 @@
 //
 //   plix-convert --type N --interval SECONDS [--mask HEX] [--flavour N]
 //                [--decimal N] [--semicolon] [--from ISO] [--to ISO]
-//                -o OUT IN.DAT...
+//                [--template PATH] [--tz MINUTES] -o OUT IN.DAT...
+//
+// The log book (type 2) takes the template beside this program, or the one
+// the build packed, when --template is not given.
 //
 // Exit code 0 when the conversion left a result, 1 when it did not, 2 for
 // wrong arguments.
@@ -16,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -59,6 +63,12 @@ void showMessage(const QString &text)
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     std::fprintf(stderr, "%s%s\n", question ? "question (answered No): " : "message: ", qPrintable(shown));
 }
+
+QString defaultTemplate()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("logbook.odt"));
+    return QFileInfo::exists(beside) ? beside : QStringLiteral(PLIX_DEFAULT_TEMPLATE);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,9 +86,12 @@ int main(int argc, char **argv)
     const QCommandLineOption semicolonOption("semicolon", "Separate CSV columns with \";\".");
     const QCommandLineOption fromOption("from", "Start of the date range.", "ISO");
     const QCommandLineOption toOption("to", "End of the date range.", "ISO");
+    const QCommandLineOption templateOption("template", "Log book template (type 2).", "PATH");
+    const QCommandLineOption tzOption("tz", "Log book time zone, minutes east of UTC (type 2, default 0).", "MINUTES",
+                                      "0");
     const QCommandLineOption outputOption("o", "Output file.", "OUT");
     parser.addOptions({typeOption, intervalOption, maskOption, flavourOption, decimalOption, semicolonOption,
-                       fromOption, toOption, outputOption});
+                       fromOption, toOption, templateOption, tzOption, outputOption});
     parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
     parser.process(app);
 
@@ -86,6 +99,7 @@ int main(int argc, char **argv)
     int interval = 0;
     int flavour = 0;
     int decimal = 0;
+    int timezoneMin = 0;
     unsigned long long mask = 0;
     QDateTime from;
     QDateTime to;
@@ -94,19 +108,21 @@ int main(int argc, char **argv)
     if (!parser.isSet(typeOption) || !toInt(parser.value(typeOption), type) || !parser.isSet(intervalOption)
         || !toInt(parser.value(intervalOption), interval) || !toMask(parser.value(maskOption), mask)
         || !toInt(parser.value(flavourOption), flavour) || !toInt(parser.value(decimalOption), decimal)
-        || !toTime(parser.value(fromOption), from) || !toTime(parser.value(toOption), to) || output.isEmpty()
+        || !toTime(parser.value(fromOption), from) || !toTime(parser.value(toOption), to)
+        || !toInt(parser.value(tzOption), timezoneMin) || output.isEmpty()
         || inputs.isEmpty()) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return 2;
     }
 
-    const int typeArg = type == FileTypeGpx ? flavour : decimal;
+    const int typeArg = type == FileTypeGpx ? flavour : type == FileTypeLogBook ? timezoneMin : decimal;
+    const QString templatePath = parser.isSet(templateOption) ? parser.value(templateOption) : defaultTemplate();
     const int columnSeparator = parser.isSet(semicolonOption) ? 0 : ColumnsByComma;
     qint64 inputBytes = 0;
     for (const QString &path : inputs)
         inputBytes += QFileInfo(path).size();
 
-    Converter converter(type, from, to, output, inputs, interval, mask, typeArg, QString(), columnSeparator);
+    Converter converter(type, from, to, output, inputs, interval, mask, typeArg, templatePath, columnSeparator);
     QObject::connect(&converter, &Converter::ShowMessage, &converter, &showMessage, Qt::DirectConnection);
     QElapsedTimer timer;
     timer.start();

@@ -133,6 +133,9 @@ void Converter::run()
     case FileTypeCsv:
         runTrack();
         break;
+    case FileTypeLogBook:
+        runLogBook();
+        break;
     default:
         // The log book and the raw-data types come with their own branches;
         // until then they end here like an unknown type code.
@@ -162,6 +165,8 @@ bool Converter::prepareRun()
         emit ShowMessage(tr("Unable to open output file:\r\n") + outputFile);
         return false;
     }
+    if (fileType == FileTypeLogBook)
+        return prepareLogBook();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "converter.h"
 #include "filesizelimit.h"
+#include "foldertree.h"
 #include "maker.h"
 #include "tools.h"
 #include "unzip.h"
@@ -50,17 +51,6 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Everything below `dir`, hidden entries included, relative and sorted.
-QStringList treeOf(const QString &dir)
-{
-    QStringList list;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        list << QDir(dir).relativeFilePath(it.next());
-    list.sort();
-    return list;
-}
 
 // Each entry of an archive with its bytes (folders with none).
 std::map<QString, QByteArray> entriesOf(const QString &archivePath, QString *comment = nullptr)
@@ -190,9 +180,9 @@ bool TestConverterBookZip::assemble(BookZipProbe &probe)
     content.close();
     content.fileName();  // gives the file its name in the folder now, if it had none
     // Created before the call: only what doZip leaves behind counts.
-    const QStringList before = treeOf(tmp);
+    const QStringList before = folderTree(tmp);
     const bool ok = probe.doZip(content);
-    const QStringList after = treeOf(tmp);
+    const QStringList after = folderTree(tmp);
     content.remove();
     if (before != after)
         qWarning() << "left in the temporary folder:" << after;
@@ -290,7 +280,7 @@ void TestConverterBookZip::templateGoneBeforePacking()
     QCOMPARE(probe.messages, QStringList{"Unable to process template file:\r\n\r\n" + templatePath});
     QVERIFY(probe.progress.isEmpty());
     QCOMPARE(readBytes(output), previous);
-    QCOMPARE(treeOf(work->filePath("out")), QStringList{"book.odt"});
+    QCOMPARE(folderTree(work->filePath("out")), QStringList{"book.odt"});
 }
 
 void TestConverterBookZip::outputFolderMissing()
@@ -335,7 +325,7 @@ void TestConverterBookZip::writeFailureKeepsPreviousOutput()
     }
     QCOMPARE(probe.messages, QStringList{"Unable to write output file:\r\n\r\n" + output});
     QCOMPARE(readBytes(output), previous);
-    QCOMPARE(treeOf(work->filePath("out")), QStringList{"book.odt"});
+    QCOMPARE(folderTree(work->filePath("out")), QStringList{"book.odt"});
 }
 
 void TestConverterBookZip::badTemplateEntriesStayInside_data()
@@ -370,14 +360,14 @@ void TestConverterBookZip::badTemplateEntriesStayInside_data()
 void TestConverterBookZip::badTemplateEntriesStayInside()
 {
     QFETCH(QByteArray, archive);
-    const QStringList workBefore = treeOf(work->path());
+    const QStringList workBefore = folderTree(work->path());
     const QString templatePath = makeTemplate(archive);
     BookZipProbe probe(output, templatePath);
     QVERIFY(!assemble(probe));
     QCOMPARE(probe.messages, QStringList{"Unable to process template file:\r\n\r\n" + templatePath});
     // Nothing written anywhere: not beside the temporary folder, not in it,
     // not at the output.
-    QStringList workAfter = treeOf(work->path());
+    QStringList workAfter = folderTree(work->path());
     workAfter.removeAll("template.odt");
     QCOMPARE(workAfter, workBefore);
     QVERIFY(!QFileInfo::exists(output));
