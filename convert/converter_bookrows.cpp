@@ -140,7 +140,7 @@ bool Converter::replace(int row, BookPage *page, const LogReader *reader, const 
         // Every page number in text order; a page text that begins with the
         // macro gets none (the search takes only matches after the start).
         const int key = pageMacroKey(MacroXXPN);
-        for (int slot = page->firstOpenSlot(key); slot >= 0 && pageTemplate.slotOffset(slot) > 0;
+        for (int slot = page->firstOpenSlot(key); slot >= 0 && page->layout()->slotOffset(slot) > 0;
              slot = page->firstOpenSlot(key))
             page->fillSlot(slot, QString::number(pageNumber++));
     }

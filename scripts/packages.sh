@@ -3,12 +3,13 @@
 # What the program needs to build and run.
 PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-dev)
 # What the tests need on top: the external checkers (perl brings zipdetails),
-# the time zones and the locale sources (tests build a decimal-comma C locale
-# with localedef).
-PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel)
-# The log book's readers: odfpy, LibreOffice headless with a font, and
-# poppler's pdftotext and pdfinfo for what it prints.
-PLIX_TEST_PACKAGES+=(python3-odf libreoffice-writer-nogui fonts-dejavu-core poppler-utils)
+# the time zones, the locale sources (tests build a decimal-comma C locale
+# with localedef), and LibreOffice Writer, which makes log book templates the
+# way users make them.
+PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel libreoffice-writer-nogui)
+# The log book's other readers: odfpy, a font for LibreOffice, and poppler's
+# pdftotext and pdfinfo for what it prints.
+PLIX_TEST_PACKAGES+=(python3-odf fonts-dejavu-core poppler-utils)
 # What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
 PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -6,6 +6,7 @@
 // described. The input's size picks the window interval and whether windows
 // are cut short by a small record limit.
 #include "aisfleet.h"
+#include "fuzzsupport.h"
 #include "geo.h"
 #include "logreader.h"
 #include "optionmask.h"
@@ -34,14 +35,6 @@ public:
     using LogReader::windowRecordLimit;
 };
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-QTemporaryDir *scratch()
-{
-    static QTemporaryDir dir;
-    return &dir;
-}
-
 QString inputPath()
 {
     return scratch()->filePath(QStringLiteral("input.DAT"));
@@ -56,12 +49,6 @@ QString noFilters()
 QString blockFilters()
 {
     return scratch()->filePath(QStringLiteral("filters.ini"));
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 void headerAndTimes(const QString &path)
@@ -148,9 +135,8 @@ void windows(const QString &path, int64_t intervalMs, bool smallLimit)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qInstallMessageHandler(quiet);
-    if (!scratch()->isValid()
-        || !writeFile(blockFilters(), "FILTER_MODE=BLOCK\nFILTER_1=01F80100\nMASK_1=03FFFF00\n"))
+    initialiseFuzzing();
+    if (!writeFile(blockFilters(), "FILTER_MODE=BLOCK\nFILTER_1=01F80100\nMASK_1=03FFFF00\n"))
         abort();
     return 0;
 }

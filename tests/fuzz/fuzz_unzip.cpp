@@ -1,5 +1,6 @@
 // Any bytes as an archive: open, list, extract everything into a scratch
 // folder, verify. Nothing may be written beside the target folder.
+#include "fuzzsupport.h"
 #include "unzip.h"
 
 #include <QBuffer>
@@ -11,14 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-QTemporaryDir *scratch()
-{
-    static QTemporaryDir dir;
-    return &dir;
-}
 
 // Aborts when the folder holds anything but `allowed`.
 void onlyHolds(const QString &folder, const QString &allowed)
@@ -36,9 +29,7 @@ void onlyHolds(const QString &folder, const QString &allowed)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qInstallMessageHandler(quiet);
-    if (!scratch()->isValid())
-        abort();
+    initialiseFuzzing();
     return 0;
 }
 
