@@ -4,7 +4,8 @@
 # decodes, at the density of the real captures; see benchrecording.h),
 # then MB/s of the plain record walk, of the decoded point windows, and of the
 # GPX and CSV conversions at a 1 s interval with every quantity selected (GPX
-# with the AIS tracks), each on one core, with the conversions' peak memory.
+# with the AIS tracks) and of the log book at a 60 s interval (the default
+# template), each on one core, with the conversions' peak memory.
 # Then, on the same recording, the raw-data outputs: OpenSkipper XML (type 3),
 # CanBoat LOG (4), CAN log (5) and the device list (6), each on one core.
 # A second, fifth-size recording shows whether the peak memory grows with the
@@ -44,6 +45,7 @@ target_text_mbs=150    # LOG and OpenSkipper
 target_binary_mbs=300  # CAN log and device list
 raw_types=(3 4 5 6)
 raw_names=("OpenSkipper XML" "CanBoat LOG" "CAN log" "device list")
+target_book_mbs=200
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target make_bench_recording bench_walk plix-convert \
@@ -66,6 +68,11 @@ convert() {  # convert TYPE MASK INPUT OUTPUT
     rm -f "$4"
 }
 
+logbook() {  # logbook INPUT OUTPUT: a row a minute, the default template
+    "${pin[@]}" "$build/bench/plix-convert" --type 2 --interval 60 -o "$2" "$1"
+    rm -f "$2"
+}
+
 best() {  # the largest of the numbers on standard input
     sort -g | tail -n 1
 }
@@ -73,18 +80,21 @@ best() {  # the largest of the numbers on standard input
 "$build/bench/make_bench_recording" "${density[@]}" "$work/bench.DAT" "$megabytes"
 # The recording's write-back must not run beside the measurements.
 sync
-walk_runs=() windows_runs=() gpx_runs=() csv_runs=() gpx_peak_runs=() csv_peak_runs=()
+walk_runs=() windows_runs=() gpx_runs=() csv_runs=() gpx_peak_runs=() csv_peak_runs=() book_runs=() book_peak_runs=()
 declare -A raw_mbs_runs=() raw_peak_runs=()
 for ((run = 1; run <= runs; ++run)); do
     walk=$("${pin[@]}" "$build/bench/bench_walk" "$work/bench.DAT")
     gpx=$(convert 0 "$gpx_mask" "$work/bench.DAT" "$work/out.gpx")
     csv=$(convert 1 "$csv_mask" "$work/bench.DAT" "$work/out.csv")
+    book=$(logbook "$work/bench.DAT" "$work/out.odt")
     walk_runs+=("$(field '^record walk' 3 "$walk")")
     windows_runs+=("$(field '^decoded windows' 3 "$walk")")
     gpx_runs+=("$(field '^input:' 4 "$gpx")")
     csv_runs+=("$(field '^input:' 4 "$csv")")
     gpx_peak_runs+=("$(field '^peak resident' 4 "$gpx")")
     csv_peak_runs+=("$(field '^peak resident' 4 "$csv")")
+    book_runs+=("$(field '^input:' 4 "$book")")
+    book_peak_runs+=("$(field '^peak resident' 4 "$book")")
     raw_line=""
     for type in "${raw_types[@]}"; do
         out=$(convert "$type" 0 "$work/bench.DAT" "$work/out.raw")
@@ -92,13 +102,15 @@ for ((run = 1; run <= runs; ++run)); do
         raw_peak_runs[$type]+="$(field '^peak resident' 4 "$out") "
         raw_line+=", type $type $(field '^input:' 4 "$out")"
     done
-    echo "run $run: walk ${walk_runs[-1]}, windows ${windows_runs[-1]}, GPX ${gpx_runs[-1]}, CSV ${csv_runs[-1]}$raw_line MB/s"
+    echo "run $run: walk ${walk_runs[-1]}, windows ${windows_runs[-1]}, GPX ${gpx_runs[-1]}, CSV ${csv_runs[-1]}, log book ${book_runs[-1]}$raw_line MB/s"
 done
 echo "$walk"
 echo "--- GPX, every quantity, AIS tracks"
 echo "$gpx"
 echo "--- CSV, every quantity"
 echo "$csv"
+echo "--- log book, 60 s"
+echo "$book"
 rm -f "$work/bench.DAT"
 
 small=$((megabytes / 5))
@@ -109,6 +121,7 @@ declare -A small_raw_peak=()
 for type in "${raw_types[@]}"; do
     small_raw_peak[$type]=$(field '^peak resident' 4 "$(convert "$type" 0 "$work/small.DAT" "$work/small.raw")")
 done
+small_book=$(logbook "$work/small.DAT" "$work/small.odt")
 
 walk_mbs=$(printf '%s\n' "${walk_runs[@]}" | best)
 windows_mbs=$(printf '%s\n' "${windows_runs[@]}" | best)
@@ -116,6 +129,9 @@ gpx_mbs=$(printf '%s\n' "${gpx_runs[@]}" | best)
 csv_mbs=$(printf '%s\n' "${csv_runs[@]}" | best)
 gpx_peak=$(printf '%s\n' "${gpx_peak_runs[@]}" | best)
 csv_peak=$(printf '%s\n' "${csv_peak_runs[@]}" | best)
+book_mbs=$(printf '%s\n' "${book_runs[@]}" | best)
+book_peak=$(printf '%s\n' "${book_peak_runs[@]}" | best)
+small_book_peak=$(field '^peak resident' 4 "$small_book")
 small_gpx_peak=$(field '^peak resident' 4 "$small_gpx")
 small_csv_peak=$(field '^peak resident' 4 "$small_csv")
 
@@ -123,6 +139,7 @@ echo
 echo "=== ${megabytes} MB recording (${label}), one core, fastest of ${runs} runs"
 awk -v walk="$walk_mbs" -v windows="$windows_mbs" -v gpx="$gpx_mbs" -v csv="$csv_mbs" \
     -v gpxpeak="$gpx_peak" -v csvpeak="$csv_peak" -v sgpx="$small_gpx_peak" -v scsv="$small_csv_peak" \
+    -v book="$book_mbs" -v bookpeak="$book_peak" -v sbook="$small_book_peak" -v bookmbs="$target_book_mbs" \
     -v small="$small" -v big="$megabytes" -v mbs="$target_mbs" -v share="$target_share" -v peak="$target_peak_mb" '
     function verdict(ok) { return ok ? "met" : "MISSED" }
     BEGIN {
@@ -136,6 +153,10 @@ awk -v walk="$walk_mbs" -v windows="$windows_mbs" -v gpx="$gpx_mbs" -v csv="$csv
                gpxpeak, small, sgpx, peak, verdict(gpxpeak < peak)
         printf "peak memory CSV     %8.1f MB (%d MB recording: %.1f MB)  < %d MB: %s\n",
                csvpeak, small, scsv, peak, verdict(csvpeak < peak)
+        printf "log book, 60 s      %8.1f MB/s  (%.2f of the walk)  >= %d MB/s: %s\n",
+               book, book / walk, bookmbs, verdict(book >= bookmbs)
+        printf "peak memory book    %8.1f MB (%d MB recording: %.1f MB)  < %d MB: %s\n",
+               bookpeak, small, sbook, peak, verdict(bookpeak < peak)
     }'
 for i in "${!raw_types[@]}"; do
     type=${raw_types[$i]}

@@ -5,12 +5,14 @@
 //
 //   plix-convert --type N [--interval SECONDS] [--mask HEX] [--flavour N]
 //                [--decimal N] [--semicolon] [--from ISO] [--to ISO]
-//                [--repair] [--fixdate] [--anypgn] -o OUT IN.DAT...
+//                [--repair] [--fixdate] [--anypgn] [--template PATH] [--tz MINUTES] -o OUT IN.DAT...
 //
-// Types: 0 GPX, 1 CSV, 3 OpenSkipper XML, 4 CanBoat / Signal K LOG, 5 CAN
-// log, 6 device list. The interval (default 1 s) matters to GPX and CSV.
-// --repair, --fixdate and --anypgn act as the program's "/repair",
-// "/fixdate" and "/anypgn".
+// Types: 0 GPX, 1 CSV, 2 log book, 3 OpenSkipper XML, 4 CanBoat / Signal K
+// LOG, 5 CAN log, 6 device list. The interval (default 1 s) matters to GPX,
+// CSV and the log book. --repair, --fixdate and --anypgn act as the
+// program's "/repair", "/fixdate" and "/anypgn".
+// The log book (type 2) takes the template beside this program, or the one
+// the build packed, when --template is not given.
 //
 // Exit code 0 when the conversion left a result, 1 when it did not, 2 for
 // wrong arguments.
@@ -23,6 +25,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -66,6 +69,12 @@ void showMessage(const QString &text)
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     std::fprintf(stderr, "%s%s\n", question ? "question (answered No): " : "message: ", qPrintable(shown));
 }
+
+QString defaultTemplate()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("logbook.odt"));
+    return QFileInfo::exists(beside) ? beside : QStringLiteral(PLIX_DEFAULT_TEMPLATE);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,12 +93,15 @@ int main(int argc, char **argv)
     const QCommandLineOption semicolonOption("semicolon", "Separate CSV columns with \";\".");
     const QCommandLineOption fromOption("from", "Start of the date range.", "ISO");
     const QCommandLineOption toOption("to", "End of the date range.", "ISO");
+    const QCommandLineOption templateOption("template", "Log book template (type 2).", "PATH");
+    const QCommandLineOption tzOption("tz", "Log book time zone, minutes east of UTC (type 2, default 0).", "MINUTES",
+                                      "0");
     const QCommandLineOption outputOption("o", "Output file.", "OUT");
     const QCommandLineOption repairOption("repair", "Write repaired copies of damaged inputs (\"/repair\").");
     const QCommandLineOption fixdateOption("fixdate", "Recompute end times and copy every input (\"/fixdate\").");
     const QCommandLineOption anypgnOption("anypgn", "Accept records of any PGN (\"/anypgn\").");
     parser.addOptions({typeOption, intervalOption, maskOption, flavourOption, decimalOption, semicolonOption,
-                       fromOption, toOption, outputOption, repairOption, fixdateOption, anypgnOption});
+                       fromOption, toOption, templateOption, tzOption, outputOption, repairOption, fixdateOption, anypgnOption});
     parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
     parser.process(app);
 
@@ -97,6 +109,7 @@ int main(int argc, char **argv)
     int interval = 0;
     int flavour = 0;
     int decimal = 0;
+    int timezoneMin = 0;
     unsigned long long mask = 0;
     QDateTime from;
     QDateTime to;
@@ -104,7 +117,8 @@ int main(int argc, char **argv)
     const QString output = parser.value(outputOption);
     if (!parser.isSet(typeOption) || !toInt(parser.value(typeOption), type) || !toInt(parser.value(intervalOption), interval) || !toMask(parser.value(maskOption), mask)
         || !toInt(parser.value(flavourOption), flavour) || !toInt(parser.value(decimalOption), decimal)
-        || !toTime(parser.value(fromOption), from) || !toTime(parser.value(toOption), to) || output.isEmpty()
+        || !toTime(parser.value(fromOption), from) || !toTime(parser.value(toOption), to)
+        || !toInt(parser.value(tzOption), timezoneMin) || output.isEmpty()
         || inputs.isEmpty()) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return 2;
@@ -115,13 +129,14 @@ int main(int argc, char **argv)
     doForce = parser.isSet(fixdateOption);
     doAnypgn = parser.isSet(anypgnOption);
 
-    const int typeArg = type == FileTypeGpx ? flavour : decimal;
+    const int typeArg = type == FileTypeGpx ? flavour : type == FileTypeLogBook ? timezoneMin : decimal;
+    const QString templatePath = parser.isSet(templateOption) ? parser.value(templateOption) : defaultTemplate();
     const int columnSeparator = parser.isSet(semicolonOption) ? 0 : ColumnsByComma;
     qint64 inputBytes = 0;
     for (const QString &path : inputs)
         inputBytes += QFileInfo(path).size();
 
-    Converter converter(type, from, to, output, inputs, interval, mask, typeArg, QString(), columnSeparator);
+    Converter converter(type, from, to, output, inputs, interval, mask, typeArg, templatePath, columnSeparator);
     QObject::connect(&converter, &Converter::ShowMessage, &converter, &showMessage, Qt::DirectConnection);
     QElapsedTimer timer;
     timer.start();

@@ -133,6 +133,8 @@ void Converter::run()
     case FileTypeCsv:
         runTrack();
         break;
+    case FileTypeLogBook:
+        runLogBook();
     case FileTypeOpenSkipper:
     case FileTypeCanBoat:
     case FileTypeCanLog:
@@ -168,6 +170,8 @@ bool Converter::prepareRun()
         emit ShowMessage(tr("Unable to open output file:\r\n") + outputFile);
         return false;
     }
+    if (fileType == FileTypeLogBook)
+        return prepareLogBook();
     return true;
 }
 

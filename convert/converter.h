@@ -28,6 +28,7 @@
 
 class AISVessel;
 class LogReader;
+class QTemporaryFile;
 class XmlWriter;
 
 // Output type codes: the index of the wizard's type list.
@@ -223,7 +224,7 @@ private:
     // Every writer failure ends here: message, output removed.
     void writerFailed(XmlWriter &writer);
 
-    // ==== Raw-data outputs, device list, repaired copies =========================
+    // ==== Raw-data outputs, device list, repaired copies ==================
     // (converter_raw.cpp, converter_repair.cpp)
 public:
     // Where the repaired copy of `input` goes: beside it, named after it
@@ -243,6 +244,44 @@ private:
     // False ends the run (after its message).
     bool repairFile(LogReader &reader, const QString &path, long long &repaired);
     // ==== end of the raw-data block =============================================
+=======
+    // === log book: filling and assembly (converter_book.cpp, converter_bookzip.cpp) ===
+protected:
+    // Builds the output document from the template and the closed content
+    // file. False after a failure, which it has reported.
+    bool doZip(QTemporaryFile &contentFile);
+    // Whether two times fall on different days of the log book time zone,
+    // by month and day only; false when either is invalid.
+    bool daysDiff(const QDateTime &a, const QDateTime &b) const;
+
+private:
+    struct BookRun;
+    // Start of a log book run: the template checked again, the interval in
+    // whole minutes, the option and unit bits, the page state. False when
+    // the run ends here (after a message).
+    bool prepareLogBook();
+    void runLogBook();
+    bool bookFile(BookRun &book, LogReader &reader);
+    // After a complete window; false when a page could not be written.
+    bool bookWindow(BookRun &book, LogReader &reader);
+    // The row at the current row time from the reader's point, with the
+    // midnight break before it and the page written when it is full.
+    bool fillRow(BookRun &book, LogReader &reader);
+    // The unfinished window left by a file, when it is long enough for a row.
+    bool pendingRow(BookRun &book, LogReader &reader);
+    // Engine hours and audio notes of a window that fills no row.
+    void collectWindow(BookRun &book, const LogReader &reader);
+    void collectAudio(BookRun &book, const LogReader &reader);
+    // The page's totals, then the page to the content file; false after the
+    // message when it could not be written.
+    bool finishPage(BookRun &book);
+    bool writeContent(BookRun &book, const QByteArray &bytes);
+    // Unpacks the whole template into `folder`. False when it cannot be read
+    // or holds more than a template can.
+    bool unpackTemplate(const QString &folder);
+    // === end of the log book block ===
+
+private:
 
     ProgressTracker progress;
     bool rangeValid = false;   // both ends valid

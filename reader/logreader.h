@@ -137,6 +137,9 @@ public:
     // without empty windows.
     bool ProcessFirstData(int64_t intervalMs);
     bool ProcessNextData(int64_t intervalMs);
+    // Where the window read last ended, milliseconds since 1970 UTC. After a
+    // skipped pause it lies whole windows beyond the end the caller expected.
+    int64_t windowEndMs() const;
 
     // --- state read by the users --------------------------------------------------
     bool needsRepair = false;      // damaged or unsynchronised records, or no valid end record

@@ -72,6 +72,12 @@ void LogReader::resynchronise(const unsigned char *record)
     curMs = uint16_t(t.ms);
 }
 
+int64_t LogReader::windowEndMs() const
+{
+    const SecondsMs end = runningTimePlus(windowLead());
+    return end.seconds * MsPerSecond + end.ms;
+}
+
 bool LogReader::ProcessFirstData(int64_t intervalMs)
 {
     // Without a known start the windows start at 2015-01-01 00:00:00 UTC.

@@ -1,0 +1,320 @@
+// The log book: one record row every interval, from the 20 seconds of
+// recording before the row's time, grouped into pages of the template's rows;
+// the template's head, the filled pages and its tail go to a temporary
+// content file, from which the output document is built at the end.
+//
+// Every file is read as alternating windows: a gap window up to 20 seconds
+// before the next row time, whose values are dropped but for its engine
+// hours and audio notes, and the 20-second row window that ends at the row
+// time. Times are milliseconds since 1970 UTC, in 64 bits.
+
+#include "converter.h"
+
+#include "bookpage.h"
+#include "gridalign.h"
+#include "logreader.h"
+#include "optionmask.h"
+#include "samefile.h"
+#include "statrecord.h"
+#include "timeparts.h"
+
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+constexpr qint64 RowWindowMs = 20000;
+// An unfinished window becomes a row when it collected this much.
+constexpr qint64 PendingRowMs = 120000;
+constexpr int Engine1 = 0;
+
+bool hasPosition(const LogReader &reader)
+{
+    return reader.lat != 0 || reader.lon != 0;
+}
+
+// The audio notes collected since the last filled row.
+struct PendingAudio {
+    int count = 0;
+    unsigned int files[MaxAudioNotes] = {};
+    unsigned short infos[MaxAudioNotes] = {};
+};
+} // namespace
+
+struct Converter::BookRun {
+    explicit BookRun(const Converter &c) : page(&c.pageTemplate), reader(c.optionBits) {}
+
+    QTemporaryFile content;
+    BookPage page;
+    LogReader reader;
+    int row = 0;                          // the next row to fill on the page
+    std::optional<qint64> rowTime;        // none until the first usable file
+    std::optional<qint64> lastFilledTime; // the latest filled row's time
+    qint64 step = 0;                      // added to the row time at the next grid step
+    qint64 lead = 0;                      // the next gap window; 0: the next window is a row window
+    bool collect = false;                 // whether gap windows are collected
+    PendingAudio pending;
+    qint64 pages = 0;                     // written to the content file
+    qint64 records = 0;                   // rows filled
+};
+
+bool Converter::daysDiff(const QDateTime &a, const QDateTime &b) const
+{
+    if (!a.isValid() || !b.isValid())
+        return false;
+    std::tm ta{}, tb{};
+    if (!utcTimeParts(zoneSeconds(a), ta) || !utcTimeParts(zoneSeconds(b), tb))
+        return false;
+    // The year is not compared.
+    return ta.tm_mon * 31 + ta.tm_mday != tb.tm_mon * 31 + tb.tm_mday;
+}
+
+bool Converter::prepareLogBook()
+{
+    // The new document replaces the output only at the end, but a template
+    // that is the output would be gone by then.
+    if (isSameFile(outputFile, templateFile)) {
+        emit ShowMessage(tr("Unable to open output file:\r\n") + outputFile);
+        return false;
+    }
+    QString report;
+    if (!ParseTemplate(templateFile, &report)) {
+        emit ShowMessage(report);
+        return false;
+    }
+    intervalMs = intervalMs / MsPerMinute * MsPerMinute;
+    if (intervalMs <= 0)
+        intervalMs = MsPerMinute;
+    // The template's units when it has a units macro, else the wizard's.
+    const uint64_t wizard = optionBits;
+    optionBits = (wizard & OptNewPageAtMidnight) | OptLogBookData;
+    if (!templatesUnitsOptions())
+        optionBits |= wizard & OptLogBookUnits;
+    resetLogBookPages();
+    return true;
+}
+
+void Converter::runLogBook()
+{
+    BookRun book(*this);
+    if (!book.content.open() || !writeContent(book, templateHead.toUtf8())) {
+        emit ShowMessage(tr("Error writing to temporary file (1)."));
+        return;
+    }
+    const bool read = readFiles(&book.reader, [this, &book](LogReader &reader, const QString &) {
+        return bookFile(book, reader);
+    });
+    if (!read)
+        return;
+
+    LogReader &reader = book.reader;
+    if (book.rowTime && reader.pointAccMs >= PendingRowMs && hasPosition(reader) && inRange(*book.rowTime)) {
+        reader.CalcValues(reader.pointAccMs);
+        if (!fillRow(book, reader))
+            return;
+    }
+    if (book.row > 0) {
+        for (int r = book.row; r < macroSets; ++r)
+            setempty(r, &book.page);
+        if (!finishPage(book))
+            return;
+    }
+    if (book.records == 0) {
+        reportNoData();
+        return;
+    }
+    if (stopRequested())
+        return;
+    // The file must reach the disk whole before it is packed.
+    if (!writeContent(book, templateTail.toUtf8()) || !book.content.flush()) {
+        emit ShowMessage(tr("Error writing to temporary file (3)."));
+        return;
+    }
+    book.content.close();
+    if (book.content.error() != QFileDevice::NoError) {
+        emit ShowMessage(tr("Error writing to temporary file (3)."));
+        return;
+    }
+    // A document that was not written is no result, and the size would be
+    // the previous output's.
+    if (!doZip(book.content))
+        return;
+    const QFileInfo output(outputFile);
+    resultText = QString::asprintf("%lld template(s) are filled by %lld records, %i document pages are saved. "
+                                   "Output file size is %lld bytes.",
+                                   book.pages, book.records, pageNumber - 1,
+                                   output.exists() ? qint64(output.size()) : qint64(0));
+}
+
+bool Converter::bookFile(BookRun &book, LogReader &reader)
+{
+    const qint64 start = reader.GetStartRecordGmtDateTime().toMSecsSinceEpoch();
+    const qint64 firstRow = start + RowWindowMs;
+    if (!book.rowTime) {
+        book.step = intervalMs;
+        book.lead = 0;
+        if (!hasRange()) {
+            book.rowTime = firstRow;
+        } else if (rangeStartMs < firstRow) {
+            book.rowTime = firstRow;
+            // Later rows fall on the range start plus whole intervals. A first
+            // step too short for a row window moves on one interval more.
+            book.step = intervalMs - (firstRow - rangeStartMs) % intervalMs;
+            if (book.step < RowWindowMs)
+                book.step += intervalMs;
+        } else {
+            book.rowTime = rangeStartMs;
+            book.lead = rangeStartMs - firstRow;
+            book.collect = inRange(start);
+        }
+    } else if (firstRow < *book.rowTime) {
+        book.lead = *book.rowTime - firstRow;
+        book.step = intervalMs;
+        book.collect = inRange(start);
+    } else {
+        if (!pendingRow(book, reader))
+            return false;
+        // The previous file's unfinished window belongs to a row time gone by.
+        reader.ResetVars();
+        *book.rowTime = firstGridPointAtOrAfter(*book.rowTime + book.step, intervalMs, firstRow);
+        book.step = intervalMs;
+        book.lead = *book.rowTime - firstRow;
+        book.collect = true;
+    }
+    book.lead = std::max<qint64>(book.lead, 0);
+
+    bool more = reader.ProcessFirstData(book.lead > 0 ? book.lead : RowWindowMs);
+    const bool windowsRead = more;
+    for (; more; more = reader.ProcessNextData(book.lead > 0 ? book.lead : RowWindowMs)) {
+        fileProgress(reader);
+        if (!bookWindow(book, reader))
+            return false;
+        reader.ResetVars();
+        if (stopRequested())
+            break;
+    }
+    // Notes of the unfinished last window are not lost with it.
+    if (windowsRead)
+        collectAudio(book, reader);
+    return true;
+}
+
+bool Converter::bookWindow(BookRun &book, LogReader &reader)
+{
+    const bool rowWindow = book.lead == 0;
+    const qint64 windowMs = rowWindow ? RowWindowMs : book.lead;
+    const qint64 expectedEnd = rowWindow ? *book.rowTime : *book.rowTime - RowWindowMs;
+    const qint64 end = reader.windowEndMs();
+    if (end - expectedEnd >= windowMs) {
+        // The recording paused and the reader skipped it: the row time
+        // follows by whole intervals (by 20 s until the first row), as at a
+        // file change, and this window, read after the pause, fills no row.
+        if (book.collect)
+            collectWindow(book, reader);
+        const qint64 stepMs = book.records > 0 ? intervalMs : RowWindowMs;
+        *book.rowTime = firstGridPointAtOrAfter(*book.rowTime, stepMs, end + RowWindowMs);
+        book.lead = *book.rowTime - RowWindowMs - end;
+        book.step = intervalMs;
+        book.collect = true;
+        return true;
+    }
+
+    if (!rowWindow) {
+        if (book.collect)
+            collectWindow(book, reader);
+        book.lead = 0;
+        return true;
+    }
+    if (hasPosition(reader) && inRange(*book.rowTime) && !fillRow(book, reader))
+        return false;
+    if (book.records == 0) {
+        // Until the first row, every 20 seconds.
+        *book.rowTime += RowWindowMs;
+    } else {
+        book.lead = book.step - RowWindowMs;
+        *book.rowTime += book.step;
+    }
+    book.step = intervalMs;
+    book.collect = true;
+    return true;
+}
+
+bool Converter::pendingRow(BookRun &book, LogReader &reader)
+{
+    if (reader.pointAccMs < PendingRowMs || !hasPosition(reader) || !inRange(*book.rowTime))
+        return true;
+    reader.CalcValues(reader.pointAccMs);
+    return fillRow(book, reader);
+}
+
+bool Converter::fillRow(BookRun &book, LogReader &reader)
+{
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(*book.rowTime, Qt::UTC);
+    // Measured from the last filled row: a row time without a position at
+    // midnight does not carry the day before over.
+    if ((optionBits & OptNewPageAtMidnight) && book.row > 0 && book.lastFilledTime
+        && daysDiff(QDateTime::fromMSecsSinceEpoch(*book.lastFilledTime, Qt::UTC), time)) {
+        for (int r = book.row; r < macroSets; ++r)
+            setempty(r, &book.page);
+        if (!finishPage(book))
+            return false;
+        // The day's motor time starts again from the latest reading.
+        dayStartMotorMinutes = motorMinutes;
+    }
+    replace(book.row, &book.page, &reader, time, book.pending.count, book.pending.files, book.pending.infos);
+    ++book.records;
+    ++book.row;
+    book.pending.count = 0;
+    book.lastFilledTime = *book.rowTime;
+    return book.row < macroSets || finishPage(book);
+}
+
+bool Converter::finishPage(BookRun &book)
+{
+    setPageTotals(&book.page);
+    if (!writeContent(book, book.page.toUtf8())) {
+        emit ShowMessage(tr("Error writing to temporary file (2)."));
+        return false;
+    }
+    ++book.pages;
+    book.page.reset();
+    book.row = 0;
+    return true;
+}
+
+bool Converter::writeContent(BookRun &book, const QByteArray &bytes)
+{
+    return bytes.isEmpty() || book.content.write(bytes) == bytes.size();
+}
+
+void Converter::collectWindow(BookRun &book, const LogReader &reader)
+{
+    if (reader.engineHoursValid[Engine1]) {
+        motorTime = zoneSeconds(qint64(reader.engineHoursTime[Engine1]));
+        motorMinutes = int(reader.engineHours[Engine1][StatMin]);
+        if (dayStartMotorMinutes == -1)
+            dayStartMotorMinutes = motorMinutes;
+    }
+    collectAudio(book, reader);
+}
+
+void Converter::collectAudio(BookRun &book, const LogReader &reader)
+{
+    const int count = std::min(reader.audioCount, MaxAudioNotes);
+    if (count <= 0)
+        return;
+    PendingAudio &p = book.pending;
+    const unsigned int lastFile = reader.audioFile[count - 1];
+    if (p.count > 0 && p.files[0] != lastFile) {
+        // The first note since the last row and the latest one.
+        p.files[1] = lastFile;
+        p.infos[1] = reader.audioInfo[count - 1];
+        p.count = 2;
+        return;
+    }
+    std::copy(reader.audioFile, reader.audioFile + count, p.files);
+    std::copy(reader.audioInfo, reader.audioInfo + count, p.infos);
+    p.count = count;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// What a folder holds, to show what a run left behind.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QStringList>
+
+// Everything below `dir`, hidden entries included, relative and sorted.
+inline QStringList folderTree(const QString &dir)
+{
+    QStringList list;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        list << QDir(dir).relativeFilePath(it.next());
+    list.sort();
+    return list;
+}
