@@ -135,6 +135,7 @@ void Converter::run()
         break;
     case FileTypeLogBook:
         runLogBook();
+        break;
     case FileTypeOpenSkipper:
     case FileTypeCanBoat:
     case FileTypeCanLog:
@@ -142,8 +143,7 @@ void Converter::run()
         runRaw();
         break;
     default:
-        // The log book comes with its own branch; until then it ends here
-        // like an unknown type code.
+        // An unknown type code: nothing to write.
         break;
     }
 }

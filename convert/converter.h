@@ -224,7 +224,7 @@ private:
     // Every writer failure ends here: message, output removed.
     void writerFailed(XmlWriter &writer);
 
-    // ==== Raw-data outputs, device list, repaired copies ==================
+    // ==== Raw-data outputs, device list, repaired copies =========================
     // (converter_raw.cpp, converter_repair.cpp)
 public:
     // Where the repaired copy of `input` goes: beside it, named after it
@@ -244,7 +244,7 @@ private:
     // False ends the run (after its message).
     bool repairFile(LogReader &reader, const QString &path, long long &repaired);
     // ==== end of the raw-data block =============================================
-=======
+
     // === log book: filling and assembly (converter_book.cpp, converter_bookzip.cpp) ===
 protected:
     // Builds the output document from the template and the closed content
@@ -282,7 +282,6 @@ private:
     // === end of the log book block ===
 
 private:
-
     ProgressTracker progress;
     bool rangeValid = false;   // both ends valid
     qint64 rangeStartMs = 0;   // the ends as milliseconds since 1970 UTC
