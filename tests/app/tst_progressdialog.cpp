@@ -152,6 +152,8 @@ private slots:
         const QString output = dir.filePath("out." + suffix);
         Wizard w(QStringLiteral("/nowhere"));
         choose(w, type, {recording(dir, "a.DAT")}, output);
+        if (type == FileTypeLogBook)
+            w.templateFile = QStringLiteral(PLIX_DEFAULT_TEMPLATE);
         w.setStartId(Wizard::IdCheck);
         w.show();
         w.restart();
@@ -163,8 +165,7 @@ private slots:
             qWarning("box: %s", qPrintable(box.text));
         QVERIFY(boxes.seen().empty());
         QCOMPARE(w.currentId(), int(Wizard::IdFinal));
-        if (w.resultText.isEmpty())
-            QSKIP("the converter has no branch for this output type yet: it ends without a result");
+        QVERIFY(!w.resultText.isEmpty());
         QVERIFY(QFileInfo(output).isFile());
         QVERIFY2(w.resultText.contains(QString::number(QFileInfo(output).size()) + " bytes"),
                  qPrintable(w.resultText));
