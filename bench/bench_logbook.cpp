@@ -1,7 +1,9 @@
 // Filling log book pages: a week of rows at one a minute into a page of
 // twenty rows with office-suite table markup, each page joined and encoded
 // as it would be written. For comparison, a day of the same rows filled by
-// replacing every tag in the page text, one pass per macro.
+// replacing every tag in the page text, one pass per macro. Then the
+// template check of a content.xml of about 60 MB, as the wizard runs it when
+// the user picks a template.
 //
 // bench_logbook [days]   (default 7)
 
@@ -9,9 +11,12 @@
 #include "converter.h"
 #include "logreader.h"
 #include "statrecord.h"
+#include "zipbuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -144,6 +149,53 @@ qint64 fillText(const QString &body, int rows, int sets)
     }
     return bytes;
 }
+// Checks a template whose content.xml holds this body; prints the time.
+void checkTemplate(const char *label, const QString &body)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("template.odt"));
+    const QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content><office:body>"
+                               + body.toUtf8() + "</office:body></office:document-content>";
+    ZipBuilder zip;
+    zip.add(ZipBuilder::stored("content.xml", content));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(zip.finish()) < 0 || !f.flush()) {
+        std::printf("cannot write %s\n", qPrintable(path));
+        return;
+    }
+    f.close();
+    Converter converter;
+    QString report;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = converter.ParseTemplate(path, &report);
+    const qint64 ns = timer.nsecsElapsed();
+    std::printf("template check, %s: content.xml %.1f MB in %.3f s, %s, %d macro sets\n", label, content.size() / 1e6,
+                ns / 1e9, ok ? "usable" : "refused", converter.macroSets);
+}
+
+// About `bytes` of text paragraphs, then one page of macros.
+QString textThenPage(int bytes, const QString &page)
+{
+    const QString paragraph = QStringLiteral("<text:p text:style-name=\"P1\">Wind backing south-west, "
+                                             "reefed the main at the <text:span text:style-name=\"T2\">"
+                                             "XDATE buoy</text:span>; HW 14:20.</text:p>");
+    QString body;
+    body.reserve(bytes + page.size());
+    while (body.size() + page.size() < bytes)
+        body += paragraph;
+    return body + page;
+}
+
+// The page repeated to about `bytes`.
+QString pagesRepeated(int bytes, const QString &page)
+{
+    QString body;
+    body.reserve(bytes + page.size());
+    while (body.size() + page.size() < bytes)
+        body += page;
+    return body;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,5 +224,9 @@ int main(int argc, char **argv)
     const qint64 textNs = timer.nsecsElapsed();
     std::printf("text replacement: %d rows (1 day) in %.3f s, %lld bytes; a week would take about %.1f s\n", dayRows,
                 textNs / 1e9, textBytes, textNs / 1e9 * 7);
+
+    const int templateBytes = 60 * 1000 * 1000;
+    checkTemplate("text then one page", textThenPage(templateBytes, body));
+    checkTemplate("page repeated", pagesRepeated(templateBytes, body));
     return 0;
 }

@@ -1,5 +1,23 @@
 #include "bookpage.h"
 
+MacroCounts::MacroCounts(const QString &body)
+    : counts(MacroKeyCount, 0)
+{
+    forEachElementText(body, [&](int start, int end) {
+        const int key = macroKey(QStringView(body).mid(start + 1, end - start - 1), MaxMacroSets);
+        if (key >= 0)
+            ++counts[size_t(key)];
+    });
+}
+
+int MacroCounts::rows(int rowMacro) const
+{
+    int row = 0;
+    while (row < MaxMacroSets && count(rowMacroKey(rowMacro, row)) > 0)
+        ++row;
+    return row;
+}
+
 PageTemplate::PageTemplate(const QString &body, int rows)
 {
     std::vector<int> counts(MacroKeyCount, 0);

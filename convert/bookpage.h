@@ -38,6 +38,23 @@ void forEachElementText(const QString &text, F &&f)
     }
 }
 
+// How often each macro occurs in a body, counted in one scan: every element
+// text that is a macro of rows 0 to 19 counts for its key. The same numbers
+// as searching the body for each macro's tag, one pass per macro.
+class MacroCounts
+{
+public:
+    explicit MacroCounts(const QString &body);
+
+    int count(int key) const { return counts[size_t(key)]; }
+    // The rows from 0 on in which the row macro occurs, up to the first row
+    // without it.
+    int rows(int rowMacro) const;
+
+private:
+    std::vector<int> counts;
+};
+
 class PageTemplate
 {
 public:

@@ -5,6 +5,7 @@
 #include "converter.h"
 
 #include "bookmacros.h"
+#include "bookpage.h"
 #include "optionmask.h"
 #include "templatecontent.h"
 
@@ -92,7 +93,12 @@ bool Converter::ParseTemplate(QString path, QString *report)
         return false;
     }
 
-    macroSets = countTemplatesN(rowMacros[RowH].name);
+    // One scan for the whole report: the check runs in the GUI thread, and a
+    // search per macro over a large body would hang the window. Taking the
+    // units macro out afterwards changes no count: its element holds no macro
+    // before or after.
+    const MacroCounts counts(templateBody);
+    macroSets = counts.rows(RowH);
     if (macroSets == 0) {
         *report += tr("H0 macro is not found in template:\r\n\r\n") + path;
         return false;
@@ -101,11 +107,11 @@ bool Converter::ParseTemplate(QString path, QString *report)
     QString lines = reportLine("%d macro sets are found in template:\r\n", macroSets) + path;
     lines += QLatin1String("\r\n\r\nTemplate units settings (XX:) are ");
     lines += templatesUnitsOptions() ? QLatin1String("found") : QLatin1String("NOT found");
-    for (const MacroInfo &macro : pageMacros)
-        lines += reportLine(macro.reportLine, countTemplates(macro.name));
+    for (int i = 0; i < PageMacroCount; ++i)
+        lines += reportLine(pageMacros[i].reportLine, counts.count(pageMacroKey(PageMacro(i))));
     lines += reportLine(rowMacros[RowH].reportLine, macroSets);
     for (int i = RowH + 1; i < RowMacroCount; ++i)
-        lines += reportLine(rowMacros[i].reportLine, countTemplatesN(rowMacros[i].name));
+        lines += reportLine(rowMacros[i].reportLine, counts.rows(i));
     *report += lines;
     return true;
 }

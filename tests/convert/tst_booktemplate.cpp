@@ -3,6 +3,7 @@
 
 #include "booktest.h"
 #include "bookmacros.h"
+#include "bookpage.h"
 #include "optionmask.h"
 #include "templatecontent.h"
 
@@ -20,6 +21,78 @@ QByteArray hourRows(int n)
 }
 
 const QByteArray Padding(120, ' ');  // keeps small bodies above the 100-byte floor
+
+// The counting done the plain way, one search of the body per tag, as the
+// reference for the one-scan counts.
+int searchCount(const QString &body, const QString &tag)
+{
+    int count = 0;
+    for (int at = body.indexOf(tag); at >= 0; at = body.indexOf(tag, at + tag.size()))
+        ++count;
+    return count;
+}
+
+int searchRows(const QString &body, const char *name)
+{
+    for (int row = 0; row < MaxMacroSets; ++row) {
+        if (!body.contains(tagStr(row, name)))
+            return row;
+    }
+    return MaxMacroSets;
+}
+
+QString pageTag(const char *name)
+{
+    return QLatin1Char('>') + QLatin1String(name) + QLatin1Char('<');
+}
+
+// The report of a body that has been checked (`after`, units macro taken
+// out) with `sets` macro sets, every count searched for.
+QString searchedReport(const QString &after, int sets, bool unitsFound, const QString &path)
+{
+    auto line = [](const char *format, int n) {
+        return QString::fromLatin1(format).replace(QLatin1String("%d"), QString::number(n));
+    };
+    QString report = line("%d macro sets are found in template:\r\n", sets) + path;
+    report += QLatin1String("\r\n\r\nTemplate units settings (XX:) are ");
+    report += unitsFound ? QLatin1String("found") : QLatin1String("NOT found");
+    for (const MacroInfo &macro : pageMacros)
+        report += line(macro.reportLine, searchCount(after, pageTag(macro.name)));
+    report += line(rowMacros[RowH].reportLine, sets);
+    for (int i = RowH + 1; i < RowMacroCount; ++i)
+        report += line(rowMacros[i].reportLine, searchRows(after, rowMacros[i].name));
+    return report;
+}
+
+// Bodies made of pieces that build whole, overlapping, adjacent and partial
+// macro texts, blanks, markup and non-ASCII text; the same bodies on every run.
+QStringList randomBodies(int n, quint32 seed)
+{
+    QStringList pieces = {QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("<p>"), QStringLiteral("</p>"),
+                          QStringLiteral("<s/>"), QStringLiteral(" "), QStringLiteral("XX:"), QStringLiteral("KMN"),
+                          QStringLiteral("MF"), QStringLiteral("k"), QStringLiteral("10"), QStringLiteral("h0"),
+                          QStringLiteral("\u00e9"), QString::fromUtf8("\xf0\x9f\x98\x80"), QStringLiteral("><"),
+                          QStringLiteral(">>"), QStringLiteral("<<"), QStringLiteral("&gt;")};
+    for (const char c : QByteArray("0123456789ABCDEFGHIJKZ"))
+        pieces << QString(QLatin1Char(c));
+    for (const MacroInfo &m : pageMacros)
+        pieces << QLatin1String(m.name) << pageTag(m.name);
+    QRandomGenerator random(seed);
+    for (const MacroInfo &m : rowMacros) {
+        pieces << QLatin1String(m.name);
+        for (int k = 0; k < 3; ++k)
+            pieces << tagStr(int(random.bounded(MaxMacroSets)), m.name);
+    }
+    QStringList bodies;
+    for (int b = 0; b < n; ++b) {
+        QString body;
+        const int length = 1 + int(random.bounded(120));
+        for (int i = 0; i < length; ++i)
+            body += pieces.at(int(random.bounded(pieces.size())));
+        bodies << body;
+    }
+    return bodies;
+}
 } // namespace
 
 class TestBookTemplate : public QObject
@@ -277,6 +350,69 @@ private slots:
         QCOMPARE(c.countTemplatesN("H"), 2);
         QCOMPARE(c.countTemplatesN("M"), 1);
         QCOMPARE(c.countTemplatesN("XAUL"), 0);
+    }
+
+    void oneScanCountsAsSearching_data()
+    {
+        QTest::addColumn<QString>("body");
+        auto row = [](const char *name, const QString &body) { QTest::newRow(name) << body; };
+        row("empty", QString());
+        row("adjacent", QStringLiteral(">XDATE<>XDATE<>H0<>H1<>H2<"));
+        row("sharing a bracket", QStringLiteral(">XDATE<XDATE<XDATE>H0<H1<"));
+        row("doubled brackets", QStringLiteral(">>XDATE<< >>H0<<>H1<"));
+        row("partial and longer", QStringLiteral(">XDAT< >XDATEX< >XXDATE< <XDATE> >H< >H10< >HK< >h0<"));
+        row("name inside longer macros", QStringLiteral(">XHG0< >XH0< >YK0< >Y0< >ZK3< >X3< >XWK0<"));
+        row("blanks and runs", QStringLiteral(">XDATE < > XDATE< >X<s/>DATE< >H0 <"));
+        row("units next to macros", QStringLiteral(">XX:KMN<>XXPN<>XX:KMN< >H0<>XX:<"));
+        row("gap in the rows", QStringLiteral(">H0<>H1<>H3<>M0<>M2<>XAUL1<"));
+        QString all;
+        for (int r = 0; r < MaxMacroSets; ++r)
+            for (const MacroInfo &m : rowMacros)
+                all += QLatin1String("<td>") + tagStr(r, m.name) + QLatin1String("</td>");
+        row("twenty full rows", all);
+        const QStringList random = randomBodies(400, 20261214);
+        for (int i = 0; i < random.size(); ++i)
+            QTest::newRow(qPrintable(QStringLiteral("random %1").arg(i))) << random.at(i);
+    }
+
+    void oneScanCountsAsSearching()
+    {
+        QFETCH(QString, body);
+        const MacroCounts counts(body);
+        for (int i = 0; i < PageMacroCount; ++i)
+            QCOMPARE(counts.count(pageMacroKey(PageMacro(i))), searchCount(body, pageTag(pageMacros[i].name)));
+        for (int i = 0; i < RowMacroCount; ++i) {
+            QCOMPARE(counts.rows(i), searchRows(body, rowMacros[i].name));
+            for (int r = 0; r < MaxMacroSets; ++r)
+                QCOMPARE(counts.count(rowMacroKey(i, r)), searchCount(body, tagStr(r, rowMacros[i].name)));
+        }
+    }
+
+    void reportAsSearching()
+    {
+        // The check's report against one search per macro, on bodies that
+        // mostly have rows and sometimes a units macro.
+        QStringList bodies = randomBodies(60, 7);
+        for (int i = 0; i < bodies.size(); ++i) {
+            if (i % 4 != 3)
+                bodies[i].prepend(QStringLiteral("<p>H0</p>"));
+            if (i % 3 == 0)
+                bodies[i].insert(bodies[i].size() / 2, QStringLiteral("<p>XX:KMN</p>"));
+        }
+        for (const QString &before : qAsConst(bodies)) {
+            const QString path = templ(contentXml(before.toUtf8() + Padding));
+            BookProbe c;
+            QString report;
+            const bool usable = c.ParseTemplate(path, &report);
+            const int sets = searchRows(before + QString::fromLatin1(Padding), "H");
+            QCOMPARE(usable, sets > 0);
+            if (!usable) {
+                QCOMPARE(report, QStringLiteral("H0 macro is not found in template:\r\n\r\n") + path);
+                continue;
+            }
+            const bool unitsFound = c.templateBody != before + QString::fromLatin1(Padding);
+            QCOMPARE(report, searchedReport(c.templateBody, sets, unitsFound, path));
+        }
     }
 
     void report()
