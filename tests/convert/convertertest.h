@@ -4,15 +4,35 @@
 // dialog runs a conversion.
 
 #include "converter.h"
+#include "datbuilder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QList>
 #include <QMutexLocker>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
+
+inline QDateTime utc(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+using Body = std::function<void(DatBuilder &)>;
+
+// A recording from `startMs`: the body moves the clock and writes records.
+inline QString recording(const QTemporaryDir &dir, const QString &name, qint64 startMs, const Body &body)
+{
+    DatBuilder b;
+    b.start(startMs);
+    body(b);
+    b.finish();
+    return b.save(dir, name);
+}
 
 // How the stand-in dialog answers questions.
 enum class Answer { Yes, No, Cancel };

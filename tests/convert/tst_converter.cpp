@@ -26,11 +26,6 @@ QString trackNoData(const QString &output)
            + output;
 }
 
-QDateTime utc(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
-
 // A recording of `minutes` minutes from `startMs` with system times and positions.
 QString recording(const QTemporaryDir &dir, const QString &name, qint64 startMs, int minutes = 3)
 {

@@ -34,22 +34,6 @@ constexpr double Lat = 50.1;
 constexpr double Lon = -1.5;
 const QString DefaultTemplate = QStringLiteral(PLIX_DEFAULT_TEMPLATE);
 
-using Body = std::function<void(DatBuilder &)>;
-
-QDateTime utc(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
-
-QString recording(const QTemporaryDir &dir, const QString &name, qint64 startMs, const Body &body)
-{
-    DatBuilder b;
-    b.start(startMs);
-    body(b);
-    b.finish();
-    return b.save(dir, name);
-}
-
 // Speeds: through water 2.5 m/s, over ground 3 m/s.
 const QByteArray Speeds = QByteArray::fromHex("00fa002c01");
 // True wind 5 m/s from 57 degrees.

@@ -28,23 +28,6 @@ constexpr qint64 Hour = 3600000;
 constexpr double Lat = 50.1;
 constexpr double Lon = -1.5;
 
-using Body = std::function<void(DatBuilder &)>;
-
-QDateTime utc(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
-
-// A recording from `startMs`: the body moves the clock and writes records.
-QString recording(const QTemporaryDir &dir, const QString &name, qint64 startMs, const Body &body)
-{
-    DatBuilder b;
-    b.start(startMs);
-    body(b);
-    b.finish();
-    return b.save(dir, name);
-}
-
 // `count` seconds from the clock on, each with a system time at its start and
 // a position 200 ms later; the clock ends at the start of the next second.
 void seconds(DatBuilder &b, int count, double lat = Lat, double lon = Lon)
