@@ -78,11 +78,6 @@ constexpr int UnitsLettersAt = 4;     // after ">XX:"
 constexpr int UnitsMacroLength = 8;   // ">XX:" + three letters + "<"
 } // namespace
 
-char rowIndexChar(int row)
-{
-    return row >= 0 && row < MaxMacroSets ? RowDigits[row] : '?';
-}
-
 QString tagStr(int row, const char *name)
 {
     return (QLatin1Char('>') + QLatin1String(name) + QString::number(row, MaxMacroSets) + QLatin1Char('<')).toUpper();

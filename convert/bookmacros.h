@@ -74,8 +74,6 @@ extern const MacroInfo rowMacros[RowMacroCount];
 
 // ">" + name + the row in base 20 + "<", upper case as a whole.
 QString tagStr(int row, const char *name);
-// The row-index character of rows 0 to 19.
-char rowIndexChar(int row);
 // The row macro of that name; -1 for any other name.
 int rowMacroIndex(const char *name);
 

@@ -99,7 +99,6 @@ public:
     // The first open slot of the key in text order, -1 when there is none.
     int firstOpenSlot(int key) const;
     void fillSlot(int slot, const QString &text);
-    bool isOpen(int slot) const { return !filled[size_t(slot)]; }
 
     // The page, joined once.
     QByteArray toUtf8() const;

@@ -272,8 +272,8 @@ private:
     // Engine hours and audio notes of a window that fills no row.
     void collectWindow(BookRun &book, const LogReader &reader);
     void collectAudio(BookRun &book, const LogReader &reader);
-    // The page's totals, then the page to the content file; false after the
-    // message when it could not be written.
+    // Blank rows below the last, the page's totals, then the page to the
+    // content file; false after the message when it could not be written.
     bool finishPage(BookRun &book);
     bool writeContent(BookRun &book, const QByteArray &bytes);
     // Unpacks the whole template into `folder`. False when it cannot be read

@@ -109,18 +109,10 @@ void Converter::runLogBook()
     if (!read)
         return;
 
-    LogReader &reader = book.reader;
-    if (book.rowTime && reader.pointAccMs >= PendingRowMs && hasPosition(reader) && inRange(*book.rowTime)) {
-        reader.CalcValues(reader.pointAccMs);
-        if (!fillRow(book, reader))
-            return;
-    }
-    if (book.row > 0) {
-        for (int r = book.row; r < macroSets; ++r)
-            setempty(r, &book.page);
-        if (!finishPage(book))
-            return;
-    }
+    if (book.rowTime && !pendingRow(book, book.reader))
+        return;
+    if (book.row > 0 && !finishPage(book))
+        return;
     if (book.records == 0) {
         reportNoData();
         return;
@@ -256,8 +248,6 @@ bool Converter::fillRow(BookRun &book, LogReader &reader)
     // midnight does not carry the day before over.
     if ((optionBits & OptNewPageAtMidnight) && book.row > 0 && book.lastFilledTime
         && daysDiff(QDateTime::fromMSecsSinceEpoch(*book.lastFilledTime, Qt::UTC), time)) {
-        for (int r = book.row; r < macroSets; ++r)
-            setempty(r, &book.page);
         if (!finishPage(book))
             return false;
         // The day's motor time starts again from the latest reading.
@@ -273,6 +263,9 @@ bool Converter::fillRow(BookRun &book, LogReader &reader)
 
 bool Converter::finishPage(BookRun &book)
 {
+    // A page closed early (midnight, the end) has blank rows below the last.
+    for (int r = book.row; r < macroSets; ++r)
+        setempty(r, &book.page);
     setPageTotals(&book.page);
     if (!writeContent(book, book.page.toUtf8())) {
         emit ShowMessage(tr("Error writing to temporary file (2)."));

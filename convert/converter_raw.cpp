@@ -46,7 +46,9 @@ constexpr int FrameBytes = 8;
 constexpr int MinuteModulo = 1024;
 constexpr int LengthShift = 11;       // bits 11-13: data bytes - 1
 constexpr uint16_t HeaderBit = 0x4000;
-constexpr char Signature[] = "PLIX v05";
+// The header record carries the recorder's own version 5 signature where a
+// recording's signature record has it.
+static_assert(DataOffset == SignatureRecord::V5SignatureOffset);
 constexpr int FirstFramePayload = 6;  // sequence byte and length byte first
 constexpr int LaterFramePayload = 7;  // sequence byte first
 constexpr unsigned char Filler = 0xFF;
@@ -107,18 +109,6 @@ char *putDigits(char *p, int value, int width)
         value /= 10;
     }
     return p + width;
-}
-
-void put16(unsigned char *p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void put32(unsigned char *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
 }
 
 // "yyyy-MM-dd?HH:mm:ss.zzz" in UTC with the given date-time separator; the
@@ -240,9 +230,12 @@ bool Converter::rawFile(RawRun &raw, LogReader &reader, const QString &path)
             break;
     }
     if (!repairFile(reader, path, raw.repaired)) {
-        // The run ends here; the messages written so far stay in the output.
-        raw.out->flush();
-        raw.file.close();
+        // The run ends here; the messages written so far stay in the output,
+        // and losing them is reported too.
+        if (!raw.out->flush())
+            rawWriteFailed(raw);
+        else
+            raw.file.close();
         return false;
     }
     return true;
@@ -339,16 +332,16 @@ bool Converter::writeCanLogMessage(RawRun &raw, LogReader &reader, int64_t timeM
     unsigned char *const start = reinterpret_cast<unsigned char *>(raw.out->end());
     unsigned char *p = start;
     auto record = [&](uint32_t id, int dataBytes, uint16_t flags) -> unsigned char * {
-        put16(p + TimeWordOffset, uint16_t(minute | ((dataBytes - 1) << LengthShift) | flags));
-        put16(p + MsOffset, ms);
-        put32(p + IdOffset, id);
+        plix::put16(p + TimeWordOffset, uint16_t(minute | ((dataBytes - 1) << LengthShift) | flags));
+        plix::put16(p + MsOffset, ms);
+        plix::put32(p + IdOffset, id);
         std::memset(p + DataOffset, Filler, FrameBytes);
         unsigned char *frame = p + DataOffset;
         p += RecordSize;
         return frame;
     };
     if (first)
-        std::memcpy(record(ServiceId, FrameBytes, HeaderBit), Signature, FrameBytes);
+        std::memcpy(record(ServiceId, FrameBytes, HeaderBit), SignatureRecord::V5Signature, FrameBytes);
 
     const int length = std::clamp(raw.length, 0, MaxRecordSize);
     if (raw.sequence < 0) {

@@ -106,7 +106,7 @@ int LogReader::GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigne
     if (id)
         *id = recordId(record);
     if (time)
-        *time = QDateTime::fromMSecsSinceEpoch(int64_t(uint32_t(curTime)) * MsPerSecond + curMs, Qt::UTC);
+        *time = QDateTime::fromMSecsSinceEpoch(DataTimeMs(), Qt::UTC);
     if (isFastPGN(pgn)) {
         const int length = record[FastPacketLengthOffset];
         if (sequence)
