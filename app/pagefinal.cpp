@@ -2,11 +2,11 @@
 
 #include "ui_pagefinal.h"
 
+#include "clipboardpath.h"
 #include "wizard.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -60,8 +60,7 @@ void PageFinal::on_openFolder_clicked()
 
 void PageFinal::on_copyClipboard_clicked()
 {
-    // With the platform's own separators, so that it pastes as a path there.
-    QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(outputPath()), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setText(clipboardPath(outputPath()), QClipboard::Clipboard);
 }
 
 void PageFinal::on_newConv_clicked()

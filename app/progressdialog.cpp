@@ -94,7 +94,8 @@ void ProgressDialog::ThreadFinished()
 
 void ProgressDialog::ShowMessage(QString text)
 {
-    const bool question = !text.isEmpty() && text.at(0).isDigit();
+    // Only "0" to "9": another script's digit begins a plain message.
+    const bool question = !text.isEmpty() && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
     if (ending) {
         // Nobody is left to answer: a question counts as Cancel.
         if (question)
@@ -104,7 +105,7 @@ void ProgressDialog::ShowMessage(QString text)
     // The worker waits for this box: no one may wait for the worker meanwhile.
     const QScopedValueRollback<bool> answering(inMessage, true);
     if (question) {
-        const int digit = text.at(0).digitValue();
+        const int digit = text.at(0).unicode() - '0';
         const QMessageBox::StandardButton answer =
             QMessageBox::question(this, tr("File error"), text.mid(1),
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);

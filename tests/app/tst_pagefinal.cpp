@@ -1,3 +1,4 @@
+#include "clipboardpath.h"
 #include "modalanswer.h"
 #include "pagefinal.h"
 #include "urlrecorder.h"
@@ -120,6 +121,19 @@ private slots:
         w.outputFile = QStringLiteral("/tmp/logs/trip 1.gpx");
         button(w, "copyClipboard")->click();
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), QStringLiteral("/tmp/logs/trip 1.gpx"));
+    }
+
+    // What Windows gets, and that this platform keeps the path as it is.
+    void clipboardPathPerPlatform()
+    {
+        QCOMPARE(withBackslashes(QStringLiteral("C:/Logs/trip.gpx")), QStringLiteral("C:\\Logs\\trip.gpx"));
+        QCOMPARE(withBackslashes(QStringLiteral("//server/share/a b/x.csv")),
+                 QStringLiteral("\\\\server\\share\\a b\\x.csv"));
+#ifdef Q_OS_WIN
+        QCOMPARE(clipboardPath(QStringLiteral("C:/Logs/trip.gpx")), QStringLiteral("C:\\Logs\\trip.gpx"));
+#else
+        QCOMPARE(clipboardPath(QStringLiteral("/tmp/Logs/back\\slash.gpx")), QStringLiteral("/tmp/Logs/back\\slash.gpx"));
+#endif
     }
 
     // Starting again shows the first page and keeps every choice.

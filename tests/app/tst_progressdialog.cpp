@@ -81,6 +81,9 @@ private slots:
         QTest::newRow("empty") << "" << int(QMessageBox::Ok) << 0 << 2 << false;
         QTest::newRow("letter") << "x" << int(QMessageBox::Ok) << 0 << 2 << false;
         QTest::newRow("blank first") << " 1q" << int(QMessageBox::Ok) << 0 << 2 << false;
+        // Digits of other scripts are not the question's digit.
+        QTest::newRow("arabic-indic 3") << QString::fromUtf8("\u0663q") << int(QMessageBox::Ok) << 0 << 2 << false;
+        QTest::newRow("fullwidth 1") << QString::fromUtf8("\uFF11q") << int(QMessageBox::Ok) << 0 << 2 << false;
     }
 
     void messages()
