@@ -1,46 +1,16 @@
 #include "timeparts.h"
 
-#include <limits>
+#include "platformtime.h"
 
-#ifdef Q_OS_WIN
+// One place breaks times down for the whole program, the platform's
+// thread-safe calls behind it.
 
 bool utcTimeParts(qint64 seconds, std::tm &parts)
 {
-    const __time64_t t = seconds;
-    return _gmtime64_s(&parts, &t) == 0;
+    return utcBrokenDown(seconds, &parts);
 }
 
 bool localTimeParts(qint64 seconds, std::tm &parts)
 {
-    const __time64_t t = seconds;
-    return _localtime64_s(&parts, &t) == 0;
+    return localBrokenDown(seconds, &parts);
 }
-
-#else
-
-namespace {
-
-bool fitsTimeT(qint64 seconds)
-{
-    return seconds >= qint64(std::numeric_limits<time_t>::min()) && seconds <= qint64(std::numeric_limits<time_t>::max());
-}
-
-} // namespace
-
-bool utcTimeParts(qint64 seconds, std::tm &parts)
-{
-    if (!fitsTimeT(seconds))
-        return false;
-    const time_t t = time_t(seconds);
-    return gmtime_r(&t, &parts) != nullptr;
-}
-
-bool localTimeParts(qint64 seconds, std::tm &parts)
-{
-    if (!fitsTimeT(seconds))
-        return false;
-    const time_t t = time_t(seconds);
-    return localtime_r(&t, &parts) != nullptr;
-}
-
-#endif
