@@ -5,7 +5,7 @@
 // device list, whose product texts must match the analyzer's decoding.
 #include "converter.h"
 #include "convertertest.h"
-#include "recordformat.h"
+#include "rawcheck.h"
 #include "shareddata.h"
 #include "tools.h"
 #include "writertest.h"
@@ -14,27 +14,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-QString analyzerPath()
-{
-    return QStringLiteral(PLIX_CANBOAT_ANALYZER);
-}
-
-QString checkScript()
-{
-    QFile f(QStringLiteral(PLIX_RAWCHECK_SCRIPT));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-QString fastPgns()
-{
-    QStringList list;
-    for (uint32_t pgn : FastPacketTable::Pgns)
-        list << QString::number(pgn);
-    return list.join(',');
-}
-} // namespace
 
 class TestConverterRawShared : public QObject
 {
@@ -84,21 +63,13 @@ void TestConverterRawShared::recordings()
     QVERIFY(!log.isEmpty() && !canLog.isEmpty() && !xml.isEmpty() && !devices.isEmpty());
 
     // The OpenSkipper file: its lines inside one root element.
-    QByteArray wrapped = readFile(xml);
-    const int firstLineEnd = wrapped.indexOf("\r\n") + 2;
-    QCOMPARE(wrapped.left(firstLineEnd), QByteArray("<?xml version=\"1.0\"?>\r\n"));
-    wrapped.insert(firstLineEnd, "<xml>\r\n");
     const QString wrappedPath = dir.filePath(name + "-wrapped.xml");
-    {
-        QFile f(wrappedPath);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(wrapped) == wrapped.size() && f.flush());
-    }
+    const QString wrapError = wrapOpenSkipper(xml, wrappedPath);
+    QVERIFY2(wrapError.isEmpty(), qPrintable(wrapError));
     QCOMPARE(readFile(xml).count("<N2kMsg "), readFile(log).count("\r\n"));
 
     PLIX_REQUIRE_TOOL(python, "python3");
-    const QString script = checkScript();
-    QVERIFY(!script.isEmpty());
-    const ToolRun can = runPython(python, script, {"canlog", canLog, log, fastPgns()});
+    const ToolRun can = runRawCheck(python, {"canlog", canLog, log, fastPacketPgns()});
     QVERIFY2(can.ok(), can.err.constData());
     qInfo("CAN log: %s", can.out.trimmed().constData());
 
@@ -106,13 +77,11 @@ void TestConverterRawShared::recordings()
     const ToolRun lint = runTool(xmllint, {"--noout", wrappedPath});
     QVERIFY2(lint.ok(), lint.err.left(2000).constData());
 
-    PLIX_REQUIRE_TOOL(node, "node");
-    if (!QFile::exists(analyzerPath()))
-        QSKIP("canboat's analyzerjs is not installed (scripts/test installs it)");
-    const ToolRun lines = runPython(python, script, {"log", capture, log, node, analyzerPath()});
+    PLIX_REQUIRE_ANALYZER(node);
+    const ToolRun lines = runRawCheck(python, {"log", capture, log, node, canboatAnalyzer()});
     QVERIFY2(lines.ok(), lines.err.left(4000).constData());
     qInfo("LOG: %s", lines.out.trimmed().constData());
-    const ToolRun rows = runPython(python, script, {"devices", devices, capture, node, analyzerPath()});
+    const ToolRun rows = runRawCheck(python, {"devices", devices, capture, node, canboatAnalyzer()});
     QVERIFY2(rows.ok(), rows.err.left(4000).constData());
     qInfo("device list: %s", rows.out.trimmed().constData());
 }

@@ -2,7 +2,9 @@
 // Independent readers of ODT documents: odfpy (Debian's python3-odf, through
 // /usr/bin/python3, since a python3 elsewhere on PATH may not see it), and
 // LibreOffice headless printing to PDF, read back with poppler's pdftotext.
-// Tests skip (QSKIP) when a reader is missing.
+// Tests skip when a reader is missing (fail under PLIX_REQUIRE_CHECKERS).
+
+#include "tools.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,8 +27,8 @@ bool printedPages(const QString &odt, const QString &workDir, QStringList &pages
 
 #define PLIX_REQUIRE_ODFPY()                                                                                       \
     if (odfPython().isEmpty())                                                                                     \
-    QSKIP("odfpy (python3-odf) not installed")
+    PLIX_CHECKER_MISSING("odfpy (python3-odf) not installed")
 
 #define PLIX_REQUIRE_OFFICE()                                                                                      \
     if (!officeAvailable())                                                                                        \
-    QSKIP("LibreOffice or poppler-utils not installed")
+    PLIX_CHECKER_MISSING("LibreOffice or poppler-utils not installed")

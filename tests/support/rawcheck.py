@@ -9,7 +9,7 @@ disagreements go to standard error.
       lines to the same message
   rawcheck.py canlog CANLOG LOG FASTPGNS
       the CAN log's frames, reassembled here, are exactly the LOG's messages,
-      and their times move as the LOG's do
+      and their times move as the LOG's do (minutes modulo 1024)
   rawcheck.py devices CSV CAPTURE NODE ANALYZER
       the device list reads as Latin-1 CSV with 17 cells a row, and each
       device's model ID, software version and serial equal the analyzer's
@@ -172,8 +172,10 @@ def check_canlog(canlog_path, log_path, fast_pgns):
         if latest is None:
             offset = elapsed - t
         latest = t if latest is None else max(latest, t)
-        if elapsed != latest + offset:
-            fail("message %d: elapsed %d, expected %d" % (k, elapsed, latest + offset))
+        # The record holds whole minutes in 10 bits: they wrap after 1024.
+        expected = (latest + offset) % (1024 * 60000)
+        if elapsed != expected:
+            fail("message %d: elapsed %d, expected %d" % (k, elapsed, expected))
     print("%d messages in %d records" % (len(messages), len(records)))
 
 
