@@ -28,7 +28,12 @@ public:
     bool flush();
 
     // A chunk is written out once the buffer holds this much.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzzing: short outputs are written out in several chunks.
+    static constexpr int ChunkSize = 4 * 1024;
+#else
     static constexpr int ChunkSize = 1 << 20;
+#endif
 
 private:
     bool writeOut();

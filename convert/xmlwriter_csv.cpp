@@ -115,7 +115,12 @@ private:
         return n > 0;
     }
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzzing: short tables cross block edges.
+    static constexpr int BlockSize = 1024;
+#else
     static constexpr int BlockSize = 1 << 20;
+#endif
     QIODevice &in;
     std::vector<char> block;
     int pos = 0;

@@ -14,7 +14,13 @@ class QIODevice;
 class BlockBuffer
 {
 public:
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzzing: short inputs cross block edges, and a block costs little to
+    // allocate under the address sanitizer.
+    static constexpr int DefaultBlockSize = 1024;
+#else
     static constexpr int DefaultBlockSize = 256 * 1024;
+#endif
 
     explicit BlockBuffer(int blockSize = DefaultBlockSize);
 

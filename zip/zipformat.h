@@ -7,7 +7,14 @@
 namespace ZipFormat {
 
 // Blocks that stream entry data; both sides keep two of them per object.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing: the least that holds a name, a comment or a search block whole, so
+// that entries stream through several blocks and a block costs little to
+// allocate under the address sanitizer.
+constexpr int BufferSize = 65536;
+#else
 constexpr int BufferSize = 262144;
+#endif
 
 constexpr uint16_t VersionNeeded = 20;     // 2.0: deflate and traditional encryption
 constexpr uint16_t VersionMadeBy = 0;

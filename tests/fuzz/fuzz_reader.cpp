@@ -1,65 +1,19 @@
-// Any bytes as a recorder file, through everything the reader offers: the
-// header check with its texts, both recovery scans and the date-range check,
-// the raw-message stream, the record stream of a repaired copy (once with a
-// filter that drops records), and the point windows with every quantity
-// decoded and an AIS fleet attached, whose vessels are then sorted and
-// described; then one raw-data conversion (OpenSkipper, LOG, CAN log or
-// device list, with or without a repaired copy). The input's size picks the
-// window interval, whether windows are cut short by a small record limit,
-// and the raw conversion.
-#include "aisfleet.h"
+// Any bytes as a recorder file, through the reader's walks: the header check
+// with its texts, both recovery scans and the date-range check, the
+// raw-message stream, and the record stream of a repaired copy (with a
+// filter that drops records when the input's size is odd). Each walk is
+// linear in the input; the point windows and the conversions have targets of
+// their own.
 #include "fuzzsupport.h"
-#include "converter.h"
-#include "geo.h"
 #include "logreader.h"
-#include "optionmask.h"
 #include "recordformat.h"
-#include "repairflags.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <iterator>
 
 namespace {
-
-constexpr int64_t Intervals[] = {1000, 7000, 60000, 600000};
-constexpr int64_t SmallRecordLimit = 40;
-// The first window of a conversion is often shorter: it aligns the grid.
-constexpr int64_t FirstWindowDivisor = 3;
-
-class FuzzReader : public LogReader
-{
-public:
-    FuzzReader(uint64_t mask, const QString &filtersIni) : LogReader(mask, filtersIni) {}
-    using LogReader::windowRecordLimit;
-};
-
-// Runs a conversion in the calling thread; nobody answers its messages.
-class FuzzConverter : public Converter
-{
-public:
-    using Converter::Converter;
-    using Converter::run;
-};
-
-constexpr int RawTypes[] = {FileTypeOpenSkipper, FileTypeCanBoat, FileTypeCanLog, FileTypeDevices};
-// Repair choices: none, "/repair", "/fixdate".
-constexpr int RepairModes = 3;
-
-QString inputPath()
-{
-    return scratch()->filePath(QStringLiteral("input.DAT"));
-}
-
-QString noFilters()
-{
-    return scratch()->filePath(QStringLiteral("no-such-folder/filters.ini"));
-}
 
 // Blocks the rapid position update of every sender.
 QString blockFilters()
@@ -69,7 +23,7 @@ QString blockFilters()
 
 void headerAndTimes(const QString &path)
 {
-    LogReader r(0, noFilters());
+    LogReader r(0, noSettingsFile());
     r.SetNewFile(path);
     const int code = r.ValidateHeader();
     (void)r.ErrorMessage(code);
@@ -89,7 +43,7 @@ void headerAndTimes(const QString &path)
 
 void rawStream(const QString &path)
 {
-    LogReader r(0, noFilters());
+    LogReader r(0, noSettingsFile());
     r.SetNewFile(path);
     if (r.ValidateHeader() != HeaderUsable)
         return;
@@ -118,48 +72,6 @@ void recordStream(const QString &path, const QString &filtersIni)
     (void)r.GetLastRecord(buffer);
 }
 
-void windows(const QString &path, int64_t intervalMs, bool smallLimit)
-{
-    AISFleet fleet;
-    fleet.SetPointsInterval(intervalMs);
-    FuzzReader r(OptDataBits, noFilters());
-    r.SetNewFile(path);
-    if (r.ValidateHeader() != HeaderUsable)
-        return;
-    if (smallLimit)
-        r.windowRecordLimit = SmallRecordLimit;
-    r.aisFleet = &fleet;
-    for (bool ok = r.ProcessFirstData(intervalMs / FirstWindowDivisor); ok; ok = r.ProcessNextData(intervalMs)) {
-        (void)r.HasData();
-        r.ResetVars();
-    }
-    // The remainder of the last window, as a conversion writes it.
-    r.CalcValues(r.pointAccMs);
-    (void)r.HasData();
-
-    fleet.SortVesselsByName();
-    for (const auto &vessel : fleet.vessels) {
-        (void)vessel->GetPrintableName();
-        (void)AISFleet::GetVesselTypeString(vessel->shipType);
-        for (size_t i = 1; i < vessel->positions.size(); ++i)
-            (void)CalculationByDistance(vessel->positions[i - 1].lat, vessel->positions[i - 1].lon,
-                                        vessel->positions[i].lat, vessel->positions[i].lon);
-    }
-}
-
-void rawConversion(const QString &path, size_t choice)
-{
-    const int type = RawTypes[choice % std::size(RawTypes)];
-    const int repair = int(choice / std::size(RawTypes)) % RepairModes;
-    doRepair = repair != 0;
-    doForce = repair == 2;
-    const QString output = scratch()->filePath(QStringLiteral("output.raw"));
-    FuzzConverter converter(type, QDateTime(), QDateTime(), output, {path}, 1, 0, 1, QString(), 0);
-    converter.run();
-    QFile::remove(output);
-    QFile::remove(Converter::repairedCopyPath(path));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -172,15 +84,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = inputPath();
-    if (!writeFile(path, QByteArray(reinterpret_cast<const char *>(data), int(size))))
-        abort();
+    const QString path = inputFile("input.DAT", data, size);
     headerAndTimes(path);
     rawStream(path);
-    recordStream(path, noFilters());
-    recordStream(path, blockFilters());
-    const size_t choice = size % (2 * std::size(Intervals));
-    windows(path, Intervals[choice % std::size(Intervals)], choice >= std::size(Intervals));
-    rawConversion(path, size / (2 * std::size(Intervals)));
+    recordStream(path, size % 2 == 0 ? noSettingsFile() : blockFilters());
     return 0;
 }

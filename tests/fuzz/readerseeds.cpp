@@ -1,7 +1,7 @@
 // Writes the seed recordings for fuzz_reader into the folder given: files
 // composed with the test kit (every decoded message, the three time
 // messages, AIS targets, audio notes, pauses, damage, refused headers) and,
-// when the shared folder is there, its real recordings, whole and cut short.
+// when the shared folder is there, pieces of its real recordings.
 #include "aisfleet.h"
 #include "datbuilder.h"
 #include "recordformat.h"
@@ -20,8 +20,9 @@ namespace {
 
 int seedCount = 0;
 const qint64 Start = QDateTime(QDate(2021, 7, 1), QTime(12, 0, 0, 250), Qt::UTC).toMSecsSinceEpoch();
-// The real recordings' heads, small enough for quick mutations.
-constexpr int HeadBytes = 30000;
+// Pieces of the real recordings, small enough for quick runs (see -max_len
+// in CMakeLists.txt).
+constexpr int SliceBytes = 3000;
 
 void writeSeed(const QDir &out, const QString &name, const QByteArray &bytes)
 {
@@ -151,6 +152,20 @@ void builtSeeds(const QDir &out)
     writeSeed(out, "version-5", DatBuilder().signature(0, "xxPLIX v").raw("05" + QByteArray(30, '\0')).bytes());
 }
 
+// The records that start in [from, from + SliceBytes), whole, when the file
+// holds records from `from` on; stepping from record to record from the start.
+QByteArray slice(const QByteArray &bytes, int from)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    int at = SignatureRecord::Size;
+    while (at + FastPacketHeaderSize <= bytes.size() && at < from)
+        at += messageSize(data + at);
+    int end = at;
+    while (end + FastPacketHeaderSize <= bytes.size() && end + messageSize(data + end) <= at + SliceBytes)
+        end += messageSize(data + end);
+    return bytes.mid(at, end - at);
+}
+
 void sharedSeeds(const QDir &out)
 {
     for (const char *name : {"data/dirona.DAT", "data/dirona-noend.DAT", "data/susteranna.DAT"}) {
@@ -162,18 +177,15 @@ void sharedSeeds(const QDir &out)
         }
         const QByteArray bytes = f.readAll();
         const QString base = QFileInfo(path).completeBaseName();
-        writeSeed(out, base, bytes);
-        // The records of the first seconds, and the end record when there is one.
-        const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-        int head = SignatureRecord::Size;
-        while (head + FastPacketHeaderSize <= bytes.size() && head + messageSize(data + head) <= HeadBytes)
-            head += messageSize(data + head);
-        QByteArray cut = bytes.left(head);
-        const QByteArray last = bytes.right(ServiceRecordSize);
-        const auto *end = reinterpret_cast<const unsigned char *>(last.constData());
-        if (last.size() == ServiceRecordSize && isServiceRecord(end) && serviceKind(end) == ServiceRecord::KindEnd)
-            cut += last;
-        writeSeed(out, base + QStringLiteral("-head"), cut);
+        // Cut short behind their signature record, with the end record when
+        // there is one: the first records, and records from the middle.
+        const QByteArray signature = bytes.left(SignatureRecord::Size);
+        QByteArray end = bytes.right(ServiceRecordSize);
+        const auto *last = reinterpret_cast<const unsigned char *>(end.constData());
+        if (end.size() != ServiceRecordSize || !isServiceRecord(last) || serviceKind(last) != ServiceRecord::KindEnd)
+            end.clear();
+        writeSeed(out, base + QStringLiteral("-head"), signature + slice(bytes, 0) + end);
+        writeSeed(out, base + QStringLiteral("-middle"), signature + slice(bytes, bytes.size() / 2) + end);
     }
 }
 
