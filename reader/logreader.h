@@ -351,8 +351,13 @@ protected:
     // available is ignored; otherwise it sets lat and lon, the point's time
     // (the running time plus `ms`) and every valid array's value at the point.
     void onPosition129025(int64_t ms, const unsigned char *record);
-    // The running time plus `ms` milliseconds.
-    SecondsMs runningTimePlus(int64_t ms) const;
+    // The running time, curTime and curMs, as one time.
+    SecondsMs runningTime() const { return SecondsMs{curTime, curMs}; }
+    void setRunningTime(const SecondsMs &t)
+    {
+        curTime = t.seconds;
+        curMs = uint16_t(t.ms);
+    }
     // An audio note record with a valid file number and note information
     // joins the point's notes: a repeat of the last note updates its
     // information, and a full list takes it in its last slot.
@@ -440,7 +445,6 @@ private:
     // --- point windows (logreader_windows.cpp) ---
     // Milliseconds from the record read last to the current window's start.
     int64_t windowLead() const;
-    void advanceRunningTime(int64_t ms);
     // The running time from a time message of the start time's kind, when the record is one.
     void resynchronise(const unsigned char *record);
 

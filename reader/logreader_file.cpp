@@ -200,8 +200,7 @@ int LogReader::GetFirstRecord(unsigned char *buffer)
                     SignatureRecord::SignatureLength))
         return 0;
     prevTime = firstRecordTime;
-    curTime = startTime;
-    curMs = startMs;
+    setRunningTime(SecondsMs{startTime, startMs});
     return SignatureRecord::Size;
 }
 

@@ -164,7 +164,7 @@ void LogReader::onAisMessage(const N2kPayload &m)
     // The fleet reads the whole payload the record announces.
     if (!aisFleet || m.recordSize < FastPacketHeaderSize || m.size != m.record[FastPacketLengthOffset])
         return;
-    const SecondsMs at = runningTimePlus(pointAccMs);
+    const SecondsMs at = runningTime().plusMs(pointAccMs);
     aisFleet->AddData(m.record, at.seconds, static_cast<unsigned short>(at.ms));
 }
 
@@ -447,7 +447,7 @@ void LogReader::onEngine127489(const N2kPayload &m)
     uint32_t seconds;
     if ((dataMask & OptEngine) && m.u32(11, seconds) && seconds != NA::U32) {
         if (!engineHoursValid[e])
-            engineHoursTime[e] = runningTimePlus(pointAccMs).seconds;
+            engineHoursTime[e] = runningTime().plusMs(pointAccMs).seconds;
         setArrayValue(&engineHoursValid[e], engineHours[e], std::floor(seconds / SecondsPerMinute));
     }
     if (!(dataMask & OptAdvancedEngine))

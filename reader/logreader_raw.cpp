@@ -22,18 +22,6 @@ constexpr int64_t MaxMinuteGapsPerMessage = 0x600000;
 constexpr int NoSequence = -1;
 // Data bytes handed out for any record that is not a fast packet.
 constexpr int PlainDataBytes = 8;
-
-void advance(int64_t &seconds, uint16_t &ms, int64_t stepMs)
-{
-    const SecondsMs t = plusMs(seconds, ms, stepMs);
-    seconds = t.seconds;
-    ms = uint16_t(t.ms);
-}
-
-bool isLater(int64_t seconds, int ms, int64_t thanSeconds, int thanMs)
-{
-    return seconds > thanSeconds || (seconds == thanSeconds && ms > thanMs);
-}
 } // namespace
 
 int LogReader::endData()
@@ -47,8 +35,7 @@ int LogReader::GetFirstData(uint32_t *id, int *sequence, QDateTime *time, unsign
     initGmtStartTime(DefaultStartTime);
     prevTime = firstRecordTime;
     timeDateSeen = false;
-    curTime = startTime;
-    curMs = startMs;
+    setRunningTime(SecondsMs{startTime, startMs});
     dataEnded = false;
     return GetNextData(id, sequence, time, data);
 }
@@ -90,16 +77,13 @@ int LogReader::GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigne
     int ms = 0;
     int64_t seconds = 0;
     if (pgn == PgnTimeDate && useTimeDate && (seconds = onSysTime(record, &ms)) != 0) {
-        const SecondsMs synced = minusMs(seconds, ms, stepMs);
-        curTime = synced.seconds;
-        curMs = uint16_t(synced.ms);
+        setRunningTime(SecondsMs{seconds, ms}.plusMs(-stepMs));
     } else if (pgn == PgnSystemTime && useSystemTime && (seconds = onSysTime126992(record, &ms)) != 0) {
-        if (isLater(seconds, ms, curTime, curMs)) {
-            curTime = seconds;
-            curMs = uint16_t(ms);
-        }
+        // Never back: an older system time leaves the running time.
+        if (SecondsMs{seconds, ms}.isLaterThan(runningTime()))
+            setRunningTime(SecondsMs{seconds, ms});
     } else {
-        advance(curTime, curMs, stepMs);
+        setRunningTime(runningTime().plusMs(stepMs));
     }
     prevTime = recordTime(record);
 

@@ -161,11 +161,6 @@ void LogReader::setMedAvg(double *stat, Mediane *collector)
 
 // --- the point ---------------------------------------------------------------------
 
-SecondsMs LogReader::runningTimePlus(int64_t ms) const
-{
-    return plusMs(curTime, curMs, ms);
-}
-
 void LogReader::takeValuesAtPoint()
 {
     visitValueArrays(*this, [](bool valid, double *stat, bool) {
@@ -189,7 +184,7 @@ void LogReader::onPosition129025(int64_t ms, const unsigned char *record)
         return;
     lat = latitude * Resolution;
     lon = longitude * Resolution;
-    const SecondsMs at = runningTimePlus(ms);
+    const SecondsMs at = runningTime().plusMs(ms);
     posTime = at.seconds;
     posMs = uint16_t(at.ms);
     takeValuesAtPoint();

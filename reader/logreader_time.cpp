@@ -249,7 +249,7 @@ bool LogReader::recoveryTimeData(uint16_t *durationOut, uint32_t *endOut)
         KindTimes &k = kinds[kind];
         if (!k.hasStart) {
             // A start at or before 1970 would read as "unknown" or worse.
-            const SecondsMs start = minusMs(seconds, ms, elapsed);
+            const SecondsMs start = SecondsMs{seconds, ms}.plusMs(-elapsed);
             if (start.seconds > 0) {
                 k.start = start;
                 k.hasStart = true;
@@ -284,7 +284,7 @@ bool LogReader::recoveryTimeData(uint16_t *durationOut, uint32_t *endOut)
         if (!k.seen)
             continue;
         anySeen = true;
-        const int64_t endSeconds = plusMs(k.lastSeconds, k.lastMs, elapsed - k.lastElapsed).seconds;
+        const int64_t endSeconds = SecondsMs{k.lastSeconds, k.lastMs}.plusMs(elapsed - k.lastElapsed).seconds;
         std::tm utc{};
         uint32_t fat;
         if (!utcBrokenDown(endSeconds, &utc) || !packFatTime(fieldsOf(utc), &fat))

@@ -38,13 +38,6 @@ int64_t LogReader::windowLead() const
     return withinMinute + boundaryMinutesAhead * MsPerMinute;
 }
 
-void LogReader::advanceRunningTime(int64_t ms)
-{
-    const SecondsMs t = plusMs(curTime, curMs, ms);
-    curTime = t.seconds;
-    curMs = uint16_t(t.ms);
-}
-
 void LogReader::resynchronise(const unsigned char *record)
 {
     int ms = 0;
@@ -67,15 +60,12 @@ void LogReader::resynchronise(const unsigned char *record)
     }
     if (seconds == 0)
         return;
-    const SecondsMs t = minusMs(seconds, ms, pointAccMs);
-    curTime = t.seconds;
-    curMs = uint16_t(t.ms);
+    setRunningTime(SecondsMs{seconds, ms}.plusMs(-pointAccMs));
 }
 
 int64_t LogReader::windowEndMs() const
 {
-    const SecondsMs end = runningTimePlus(windowLead());
-    return end.seconds * MsPerSecond + end.ms;
+    return runningTime().plusMs(windowLead()).totalMs();
 }
 
 bool LogReader::ProcessFirstData(int64_t intervalMs)
@@ -85,8 +75,7 @@ bool LogReader::ProcessFirstData(int64_t intervalMs)
     timeDateSeen = false;
     prevTime = nextPointTime = firstRecordTime;
     boundaryMinutesAhead = 0;
-    curTime = startTime;
-    curMs = startMs;
+    setRunningTime(SecondsMs{startTime, startMs});
     return ProcessNextData(intervalMs);
 }
 
@@ -114,7 +103,7 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
                     const int64_t skipped = (step - lead) / interval * interval;
                     pointAccMs = step - skipped - lead;
                     // Counted from the window's new start from here on.
-                    advanceRunningTime(lead + skipped);
+                    setRunningTime(runningTime().plusMs(lead + skipped));
                     // The boundary moves with the skip, so that later windows
                     // again last one interval.
                     nextPointTime = uint16_t((nextPointTime + skipped) % MsPerMinute);
@@ -140,7 +129,7 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
             fileSeek(filePos() - size);
             // A point without a position lies at the window's end.
             CalcValues(interval + lead);
-            advanceRunningTime(accBefore);
+            setRunningTime(runningTime().plusMs(accBefore));
             const int64_t nextLead = interval + lead - accBefore;
             nextPointTime = uint16_t((nextPointTime + interval) % MsPerMinute);
             boundaryMinutesAhead = nextLead / MsPerMinute;
@@ -156,7 +145,7 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
             // The window ends at the record consumed last, and the next one
             // starts there.
             CalcValues(pointAccMs);
-            advanceRunningTime(pointAccMs);
+            setRunningTime(runningTime().plusMs(pointAccMs));
             nextPointTime = uint16_t(prevTime % MsPerMinute);
             boundaryMinutesAhead = 0;
             return true;
