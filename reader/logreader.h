@@ -395,6 +395,33 @@ protected:
     // in `fatOut` (0 when refused).
     uint16_t onPlixE(uint32_t *fatOut, const unsigned char *record) const;
 
+    // One record of a walk and what it means for time (recordstep.h). Every
+    // walk (record stream, recovery scan, raw stream, point windows) reads
+    // its records through readRecordStep; the flags are where they differ.
+    enum class RecordKind : uint8_t {
+        Data,      // a message
+        Note,      // an audio note or information record, timed like a message
+        MinuteGap, // the step holds the minutes that passed
+        End,       // the end record (only with StepEndRecord)
+        Untimed,   // an information record that adds no time (only with StepUntimedInformation)
+        Stop,      // the end of the readable data: damage, the end of the file, a zero
+                   // minute gap, another 'Y' record, the end record without StepEndRecord
+    };
+    struct RecordStep {
+        RecordKind kind;
+        int64_t size; // of the record now in the buffer; 0 when nothing was read
+        int64_t ms;   // from the record before, whose `time` field was given
+    };
+    enum RecordStepFlag : unsigned {
+        // The recovery scan takes the end record's own times when no time message came before it.
+        StepEndRecord = 1,
+        // The recovery scan reads on past a zero minute gap: it only marks the file.
+        StepZeroGapContinues = 2,
+        // The recovery scan counts time between timed records only; information records are not.
+        StepUntimedInformation = 4,
+    };
+    inline RecordStep readRecordStep(unsigned char *record, uint16_t previousTime, unsigned flags);
+
     // Time messages: seconds since 1970 and the milliseconds in `ms`, or 0
     // when the message is not used.
     bool is_valid_time(uint16_t date, uint32_t ms) const;

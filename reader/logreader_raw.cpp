@@ -9,6 +9,7 @@
 #include "logreader.h"
 
 #include "recordformat.h"
+#include "recordstep.h"
 #include "timemessages.h"
 
 #include <QDateTime>
@@ -50,29 +51,23 @@ int LogReader::GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigne
     unsigned char record[RecordReadSize] = {};
     int64_t stepMs = 0; // since the message handed out last
     int64_t gapBudget = MaxMinuteGapsPerMessage;
+    RecordStep step;
     for (;;) {
-        if (readNextMessage(RecordReadSize, record) == 0)
+        step = readRecordStep(record, prevTime, 0);
+        if (step.size != 0)
+            lastDataTime = recordTime(record);
+        if (step.kind == RecordKind::Stop)
+            return endData(); // also at a zero gap: the file is marked
+        // Minute gaps are never handed out: they move the next message's time.
+        if (step.kind != RecordKind::MinuteGap)
+            break;
+        stepMs += step.ms;
+        prevTime = recordTime(record);
+        if (--gapBudget == 0)
             return endData();
-        lastDataTime = recordTime(record);
-        if (!isServiceRecord(record))
-            break;
-        const char kind = serviceKind(record);
-        if (kind == ServiceRecord::KindMinuteGap) {
-            const int64_t gap = onPlixT(prevTime, record);
-            if (gap == 0)
-                return endData(); // the file is marked
-            stepMs += gap;
-            prevTime = recordTime(record);
-            if (--gapBudget == 0)
-                return endData();
-            continue;
-        }
-        if (isAudioOrInformation(record))
-            break;
-        return endData(); // the end record, or the end of the readable data
     }
 
-    stepMs += onMessage(prevTime, record);
+    stepMs += step.ms;
     const uint32_t pgn = getPGN(recordId(record));
     int ms = 0;
     int64_t seconds = 0;

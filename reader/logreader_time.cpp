@@ -9,6 +9,7 @@
 #include "fattime.h"
 #include "platformtime.h"
 #include "recordformat.h"
+#include "recordstep.h"
 #include "timemessages.h"
 
 #include <QDateTime>
@@ -197,32 +198,28 @@ bool LogReader::recoveryTimeData(uint16_t *durationOut, uint32_t *endOut)
     int64_t elapsed = 0;
     uint16_t previous = firstRecordTime;
     unsigned char record[RecordReadSize];
-    while (readNextMessage(RecordReadSize, record) > 0) {
-        if (isServiceRecord(record)) {
-            const char kind = serviceKind(record);
-            if (kind == ServiceRecord::KindMinuteGap) {
-                elapsed += onPlixT(previous, record);
-                previous = recordTime(record);
-                continue;
-            }
-            if (kind == ServiceRecord::KindEnd) {
-                if (anyUsed)
-                    break;
-                if (endOut) {
-                    const uint16_t minutes = onPlixE(endOut, record);
-                    if (durationOut)
-                        *durationOut = minutes;
-                }
-                return false;
-            }
-            if (kind == ServiceRecord::KindY && serviceSubKind(record) == ServiceRecord::SubKindInformation)
-                continue;
-            if (kind == ServiceRecord::KindY && serviceSubKind(record) != ServiceRecord::SubKindAudio)
+    // The end record and information records mean something of their own
+    // here, and a zero gap does not end the scan.
+    constexpr unsigned flags = StepEndRecord | StepZeroGapContinues | StepUntimedInformation;
+    for (;;) {
+        const RecordStep step = readRecordStep(record, previous, flags);
+        if (step.kind == RecordKind::Stop)
+            break;
+        if (step.kind == RecordKind::Untimed)
+            continue;
+        if (step.kind == RecordKind::End) {
+            if (anyUsed)
                 break;
+            if (endOut) {
+                const uint16_t minutes = onPlixE(endOut, record);
+                if (durationOut)
+                    *durationOut = minutes;
+            }
+            return false;
         }
-        elapsed += onMessage(previous, record);
+        elapsed += step.ms;
         previous = recordTime(record);
-        if (isServiceRecord(record))
+        if (step.kind != RecordKind::Data)
             continue;
 
         int kind;
