@@ -428,8 +428,26 @@ protected:
     int64_t onSysTime126992(const unsigned char *record, int *ms);
     int64_t onSysTime129029(const unsigned char *record, int *ms);
     int64_t onSysTime(const unsigned char *record, int *ms);
-    // Full scan with both outputs, quick scan with neither.
-    bool recoveryTimeData(uint16_t *durationOut, uint32_t *endOut);
+    // Recovery scans rebuild the times of a recording from its time messages,
+    // read from the current position: the scan collects them, then the picks
+    // choose the start and the end, each by the kinds' priority.
+    struct TimeScan;
+    enum class ScanStop { AtTheEnd, AtFirstSystemStart };
+    TimeScan scanTimeMessages(ScanStop stop);
+    // The start of the first kind that has one, and its use flag; nothing when none has.
+    void pickStartTime(const TimeScan &scan);
+    // The end of the first kind seen whose end converts, as a UTC FAT date-time,
+    // and its use flag; 0 when none does.
+    uint32_t pickEndTime(const TimeScan &scan);
+    // Sets the use flag of one time kind and clears the other two.
+    void useTimeKind(int kind);
+    // Full scan: the start time, and the duration and end (0 when unknown) in
+    // the outputs; true when a time message was used. An end record before
+    // any time message gives its own times and false.
+    bool recoveryTimeData(uint16_t &durationOut, uint32_t &endOut);
+    // Quick scan: the start time only, read no further than the first system
+    // time message that gives one.
+    void quickRecoveryScan();
 
     // Logical file position, as plain reads and seeks would leave it.
     qint64 filePos() const { return block.pos(); }

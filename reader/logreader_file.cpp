@@ -92,7 +92,7 @@ int LogReader::ValidateHeader()
         endFatTime = 0;
         needsRepair = true;
         fileSeek(SignatureRecord::Size);
-        recoveryTimeData(&durationMin, &endFatTime);
+        recoveryTimeData(durationMin, endFatTime);
     }
     fileSeek(SignatureRecord::Size);
     return HeaderUsable;
