@@ -417,7 +417,7 @@ protected:
         StepEndRecord = 1,
         // The recovery scan reads on past a zero minute gap: it only marks the file.
         StepZeroGapContinues = 2,
-        // The recovery scan counts time between timed records only; information records are not.
+        // The recovery scan passes over information records: no time, and not the record before.
         StepUntimedInformation = 4,
     };
     inline RecordStep readRecordStep(unsigned char *record, uint16_t previousTime, unsigned flags);

@@ -295,7 +295,8 @@ uint32_t LogReader::pickEndTime(const TimeScan &scan)
 
 bool LogReader::recoveryTimeData(uint16_t &durationOut, uint32_t &endOut)
 {
-    // While the end is rebuilt, every time message is believed.
+    // Cleared before the scan: with the end unknown (the callers pass
+    // endFatTime), every time message is believed.
     endOut = 0;
     const TimeScan scan = scanTimeMessages(ScanStop::AtTheEnd);
     if (scan.untimedEnd) {

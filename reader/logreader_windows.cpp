@@ -88,6 +88,7 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
     unsigned char record[RecordReadSize];
     int64_t consumed = 0;
     for (;;) {
+        // No flags: a window holds messages, notes and gaps, and anything else ends the reading.
         const RecordStep step = readRecordStep(record, prevTime, 0);
         if (step.kind == RecordKind::Stop)
             return false; // the end of the data, the end record or a zero gap (the file is marked)
