@@ -3,6 +3,7 @@
 #include "bytes.h"
 #include "geo.h"
 #include "recordformat.h"
+#include "timemessages.h"
 
 #include <QCoreApplication>
 
@@ -12,9 +13,6 @@
 #include <iterator>
 
 namespace {
-
-constexpr int64_t MaxLatitudeUnits = 900000000;   // 90 degrees
-constexpr int64_t MaxLongitudeUnits = 1800000000; // 180 degrees
 
 // Positions further apart than this in latitude or longitude get the
 // distance test; those further than the jump distance are dropped.
@@ -27,7 +25,6 @@ constexpr long long SameSpacingUpToMs = 60000;
 constexpr long long MediumSpacingUpToMs = 300000;
 constexpr int MediumSpacingSeconds = 120;
 constexpr int WideSpacingSeconds = 300;
-constexpr long long MsPerSecond = 1000;
 
 constexpr unsigned char AisTextAt = 0x40;         // '@' pads AIS text fields
 constexpr unsigned char AisTextEnd = 0x00;

@@ -1,10 +1,10 @@
 #include "fattime.h"
 
 #include "recordformat.h"
+#include "timemessages.h"
 
 namespace {
 constexpr int LastFatYear = FatTime::BaseYear + int(FatTime::YearMask);
-constexpr int64_t SecondsPerDay = 86400;
 
 bool isLeapYear(int y)
 {

@@ -351,8 +351,13 @@ protected:
     // available is ignored; otherwise it sets lat and lon, the point's time
     // (the running time plus `ms`) and every valid array's value at the point.
     void onPosition129025(int64_t ms, const unsigned char *record);
-    // The running time plus `ms` milliseconds.
-    SecondsMs runningTimePlus(int64_t ms) const;
+    // The running time, curTime and curMs, as one time.
+    SecondsMs runningTime() const { return SecondsMs{curTime, curMs}; }
+    void setRunningTime(const SecondsMs &t)
+    {
+        curTime = t.seconds;
+        curMs = uint16_t(t.ms);
+    }
     // An audio note record with a valid file number and note information
     // joins the point's notes: a repeat of the last note updates its
     // information, and a full list takes it in its last slot.
@@ -390,14 +395,59 @@ protected:
     // in `fatOut` (0 when refused).
     uint16_t onPlixE(uint32_t *fatOut, const unsigned char *record) const;
 
+    // One record of a walk and what it means for time (recordstep.h). Every
+    // walk (record stream, recovery scan, raw stream, point windows) reads
+    // its records through readRecordStep; the flags are where they differ.
+    enum class RecordKind : uint8_t {
+        Data,      // a message
+        Note,      // an audio note or information record, timed like a message
+        MinuteGap, // the step holds the minutes that passed
+        End,       // the end record (only with StepEndRecord)
+        Untimed,   // an information record that adds no time (only with StepUntimedInformation)
+        Stop,      // the end of the readable data: damage, the end of the file, a zero
+                   // minute gap, another 'Y' record, the end record without StepEndRecord
+    };
+    struct RecordStep {
+        RecordKind kind;
+        int64_t size; // of the record now in the buffer; 0 when nothing was read
+        int64_t ms;   // from the record before, whose `time` field was given
+    };
+    enum RecordStepFlag : unsigned {
+        // The recovery scan takes the end record's own times when no time message came before it.
+        StepEndRecord = 1,
+        // The recovery scan reads on past a zero minute gap: it only marks the file.
+        StepZeroGapContinues = 2,
+        // The recovery scan passes over information records: no time, and not the record before.
+        StepUntimedInformation = 4,
+    };
+    inline RecordStep readRecordStep(unsigned char *record, uint16_t previousTime, unsigned flags);
+
     // Time messages: seconds since 1970 and the milliseconds in `ms`, or 0
     // when the message is not used.
     bool is_valid_time(uint16_t date, uint32_t ms) const;
     int64_t onSysTime126992(const unsigned char *record, int *ms);
     int64_t onSysTime129029(const unsigned char *record, int *ms);
     int64_t onSysTime(const unsigned char *record, int *ms);
-    // Full scan with both outputs, quick scan with neither.
-    bool recoveryTimeData(uint16_t *durationOut, uint32_t *endOut);
+    // Recovery scans rebuild the times of a recording from its time messages,
+    // read from the current position: the scan collects them, then the picks
+    // choose the start and the end, each by the kinds' priority.
+    struct TimeScan;
+    enum class ScanStop { AtTheEnd, AtFirstSystemStart };
+    TimeScan scanTimeMessages(ScanStop stop);
+    // The start of the first kind that has one, and its use flag; nothing when none has.
+    void pickStartTime(const TimeScan &scan);
+    // The end of the first kind seen whose end converts, as a UTC FAT date-time,
+    // and its use flag; 0 when none does.
+    uint32_t pickEndTime(const TimeScan &scan);
+    // Sets the use flag of one time kind and clears the other two.
+    void useTimeKind(int kind);
+    // Full scan: the start time, and the duration and end (0 when unknown) in
+    // the outputs; true when a time message was used. An end record before
+    // any time message gives its own times and false.
+    bool recoveryTimeData(uint16_t &durationOut, uint32_t &endOut);
+    // Quick scan: the start time only, read no further than the first system
+    // time message that gives one.
+    void quickRecoveryScan();
 
     // Logical file position, as plain reads and seeks would leave it.
     qint64 filePos() const { return block.pos(); }
@@ -440,7 +490,6 @@ private:
     // --- point windows (logreader_windows.cpp) ---
     // Milliseconds from the record read last to the current window's start.
     int64_t windowLead() const;
-    void advanceRunningTime(int64_t ms);
     // The running time from a time message of the start time's kind, when the record is one.
     void resynchronise(const unsigned char *record);
 

@@ -10,6 +10,7 @@
 
 #include "bytes.h"
 #include "recordformat.h"
+#include "recordstep.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +92,7 @@ int LogReader::ValidateHeader()
         endFatTime = 0;
         needsRepair = true;
         fileSeek(SignatureRecord::Size);
-        recoveryTimeData(&durationMin, &endFatTime);
+        recoveryTimeData(durationMin, endFatTime);
     }
     fileSeek(SignatureRecord::Size);
     return HeaderUsable;
@@ -200,35 +201,19 @@ int LogReader::GetFirstRecord(unsigned char *buffer)
                     SignatureRecord::SignatureLength))
         return 0;
     prevTime = firstRecordTime;
-    curTime = startTime;
-    curMs = startMs;
+    setRunningTime(SecondsMs{startTime, startMs});
     return SignatureRecord::Size;
 }
 
 int LogReader::GetNextRecord(unsigned char *buffer)
 {
-    const int64_t length = readNextMessage(RecordReadSize, buffer);
-    if (length == 0)
-        return 0;
-    int64_t step;
-    if (isServiceRecord(buffer)) {
-        const char kind = serviceKind(buffer);
-        if (kind == ServiceRecord::KindMinuteGap) {
-            step = onPlixT(prevTime, buffer);
-            if (step == 0)
-                return 0;
-        } else if (kind == ServiceRecord::KindY && isAudioOrInformation(buffer)) {
-            step = onMessage(prevTime, buffer);
-        } else {
-            // The end record (a new one follows from GetLastRecord) or the end of the readable data.
-            return 0;
-        }
-    } else {
-        step = onMessage(prevTime, buffer);
-    }
+    // Every record is copied as it was read, minute gaps and notes included.
+    const RecordStep step = readRecordStep(buffer, prevTime, 0);
+    if (step.kind == RecordKind::Stop)
+        return 0; // the end record (a new one follows from GetLastRecord) or the end of the readable data
     prevTime = recordTime(buffer);
-    elapsedMs = saturatingAdd(elapsedMs, step);
-    return int(length);
+    elapsedMs = saturatingAdd(elapsedMs, step.ms);
+    return int(step.size);
 }
 
 int LogReader::GetLastRecord(unsigned char *buffer)

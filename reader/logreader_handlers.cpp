@@ -6,6 +6,7 @@
 #include "logreader.h"
 
 #include "aisfleet.h"
+#include "n2kfields.h"
 #include "n2kpayload.h"
 #include "optionmask.h"
 
@@ -22,37 +23,8 @@ namespace {
 
 // Rows that run whatever the data mask holds.
 constexpr uint64_t Always = 0;
-// The record size that the log and direction-data rows ask for: a 14-byte payload.
-constexpr int FourteenBytePayloadRecord = FastPacketHeaderSize + 14;
 
-constexpr uint8_t DirectionTrue = 0;
-constexpr uint8_t ReferenceMask = 0x03;
-constexpr uint8_t PositionPayloadSize = 8;
-
-// Instances of the rudder message.
-constexpr uint8_t RudderFirst = 0;
-constexpr uint8_t RudderSecond = 1;
-constexpr uint8_t RudderUnknown = 255;
-
-// Tank fluid types and where their two instances go.
-constexpr uint8_t FluidFuel = 0;
-constexpr uint8_t FluidFreshWater = 1;
-constexpr uint8_t FluidBlackWater = 5;
-constexpr int TankInstances = 2;
-
-constexpr uint8_t RaymarineVoltageSubType = 1;
-constexpr uint8_t ExhaustGasSource = 14;
-constexpr unsigned LastTemperatureSource = 13;
-constexpr unsigned LastEnvironmentTemperatureSource = 4;
-constexpr unsigned HumidityInside = 0;
-constexpr unsigned HumidityOutside = 1;
-
-// Load-cell amplifier, single frame: manufacturer 641 with industry group 4.
-constexpr uint16_t LoadCellMaker = 0x9A81;
-constexpr uint8_t LoadCellFixedByte = 0xFF;
-
-// Named load cell, fast packet: fixed bytes at fixed places, then the load and the name.
-constexpr int NamedLoadMinPayload = 31;
+// The fixed bytes of the named load cell.
 struct FixedBytes {
     int offset;
     unsigned char bytes[6];
@@ -64,9 +36,6 @@ constexpr FixedBytes NamedLoadFixed[] = {
     {9, {0x0E, 0x03, 0x04}, 3},
     {16, {0x11, 0x00, 0x19, 0x03, 0x27, 0x0A}, 6},
 };
-constexpr int NamedLoadValueOffset = 12;
-constexpr int NamedLoadNameOffset = 22;
-constexpr int NamedLoadNameLength = 10;
 constexpr float KilogramsPerTonne = 1000;
 
 bool isNamePadding(unsigned char c)
@@ -89,38 +58,38 @@ inline const LogReader::HandlerRow *LogReader::handlerRow(uint32_t pgn)
 {
     // Ascending by PGN.
     static constexpr HandlerRow rows[] = {
-        {65293, OptLoadCells, 0, &LogReader::onDiverseYachts65293},
-        {126720, OptLoadCells, 0, &LogReader::onDiverseYachts126720},
-        {127245, OptRudderAttitude, 0, &LogReader::onRudder127245},
-        {127250, OptWind | OptSpeedDirection, 0, &LogReader::onVesselHeading127250},
-        {127251, OptSpeedDirection, 0, &LogReader::onRot127251},
-        {127257, OptRudderAttitude, 0, &LogReader::onAttitude127257},
-        {127488, OptEngine | OptAdvancedEngine, 0, &LogReader::onEngine127488},
-        {127489, OptEngine | OptAdvancedEngine, 0, &LogReader::onEngine127489},
-        {127493, OptAdvancedEngine, 0, &LogReader::onTransmission127493},
-        {127505, OptTanks, 0, &LogReader::onFluid127505},
-        {127508, OptBattery, 0, &LogReader::onBatteryStatus127508},
-        {128259, OptSpeedDirection, 0, &LogReader::onSpeed128259},
-        {128267, OptDepth, 0, &LogReader::onDepth128267},
-        {128275, OptLog, FourteenBytePayloadRecord, &LogReader::onLog128275},
-        {129025, Always, 0, &LogReader::onPositionMessage},
-        {129026, OptSpeedDirection, 0, &LogReader::onCOGSOG129026},
+        {DiverseYachts65293::Pgn, OptLoadCells, 0, &LogReader::onDiverseYachts65293},
+        {DiverseYachts126720::Pgn, OptLoadCells, 0, &LogReader::onDiverseYachts126720},
+        {Rudder127245::Pgn, OptRudderAttitude, 0, &LogReader::onRudder127245},
+        {VesselHeading127250::Pgn, OptWind | OptSpeedDirection, 0, &LogReader::onVesselHeading127250},
+        {Rot127251::Pgn, OptSpeedDirection, 0, &LogReader::onRot127251},
+        {Attitude127257::Pgn, OptRudderAttitude, 0, &LogReader::onAttitude127257},
+        {Engine127488::Pgn, OptEngine | OptAdvancedEngine, 0, &LogReader::onEngine127488},
+        {Engine127489::Pgn, OptEngine | OptAdvancedEngine, 0, &LogReader::onEngine127489},
+        {Transmission127493::Pgn, OptAdvancedEngine, 0, &LogReader::onTransmission127493},
+        {Fluid127505::Pgn, OptTanks, 0, &LogReader::onFluid127505},
+        {BatteryStatus127508::Pgn, OptBattery, 0, &LogReader::onBatteryStatus127508},
+        {Speed128259::Pgn, OptSpeedDirection, 0, &LogReader::onSpeed128259},
+        {Depth128267::Pgn, OptDepth, 0, &LogReader::onDepth128267},
+        {Log128275::Pgn, OptLog, FourteenBytePayloadRecord, &LogReader::onLog128275},
+        {Position129025::Pgn, Always, 0, &LogReader::onPositionMessage},
+        {COGSOG129026::Pgn, OptSpeedDirection, 0, &LogReader::onCOGSOG129026},
         {PgnAisClassAPosition, Always, 0, &LogReader::onAisMessage},
         {PgnAisClassBPosition, Always, 0, &LogReader::onAisMessage},
         {PgnAisClassBExtendedPosition, Always, 0, &LogReader::onAisMessage},
         {PgnAisClassAStatic, Always, 0, &LogReader::onAisMessage},
         {PgnAisClassBStaticA, Always, 0, &LogReader::onAisMessage},
         {PgnAisClassBStaticB, Always, 0, &LogReader::onAisMessage},
-        {130306, OptWind, 0, &LogReader::onWind130306},
-        {130310, OptEnvironment, 0, &LogReader::onEnvironmental130310},
-        {130311, OptEnvironment, 0, &LogReader::onEnvironmental130311},
-        {130312, OptEnvironment, 0, &LogReader::onTemperature130312},
-        {130313, OptEnvironment, 0, &LogReader::onHumidity130313},
-        {130314, OptEnvironment, 0, &LogReader::onPressure130314},
-        {130316, OptEnvironment | OptAdvancedEngine, 0, &LogReader::onTemperature130316},
-        {130576, OptRudderAttitude, 0, &LogReader::onTrimTab130576},
-        {130577, OptWind | OptSpeedDirection, FourteenBytePayloadRecord, &LogReader::onDirectionData130577},
-        {130846, OptBattery, 0, &LogReader::onRaymarine130846},
+        {Wind130306::Pgn, OptWind, 0, &LogReader::onWind130306},
+        {Environmental130310::Pgn, OptEnvironment, 0, &LogReader::onEnvironmental130310},
+        {Environmental130311::Pgn, OptEnvironment, 0, &LogReader::onEnvironmental130311},
+        {Temperature130312::Pgn, OptEnvironment, 0, &LogReader::onTemperature130312},
+        {Humidity130313::Pgn, OptEnvironment, 0, &LogReader::onHumidity130313},
+        {Pressure130314::Pgn, OptEnvironment, 0, &LogReader::onPressure130314},
+        {Temperature130316::Pgn, OptEnvironment | OptAdvancedEngine, 0, &LogReader::onTemperature130316},
+        {TrimTab130576::Pgn, OptRudderAttitude, 0, &LogReader::onTrimTab130576},
+        {DirectionData130577::Pgn, OptWind | OptSpeedDirection, FourteenBytePayloadRecord, &LogReader::onDirectionData130577},
+        {Raymarine130846::Pgn, OptBattery, 0, &LogReader::onRaymarine130846},
     };
     // Every record asks: a table of row numbers over the rows' PGN range,
     // made by the compiler.
@@ -155,7 +124,7 @@ void LogReader::dispatchMessage(const unsigned char *record, int size)
 
 void LogReader::onPositionMessage(const N2kPayload &m)
 {
-    if (m.size >= PositionPayloadSize)
+    if (m.size >= Position129025::PayloadSize)
         onPosition129025(pointAccMs, m.record);
 }
 
@@ -164,7 +133,7 @@ void LogReader::onAisMessage(const N2kPayload &m)
     // The fleet reads the whole payload the record announces.
     if (!aisFleet || m.recordSize < FastPacketHeaderSize || m.size != m.record[FastPacketLengthOffset])
         return;
-    const SecondsMs at = runningTimePlus(pointAccMs);
+    const SecondsMs at = runningTime().plusMs(pointAccMs);
     aisFleet->AddData(m.record, at.seconds, static_cast<unsigned short>(at.ms));
 }
 
@@ -198,7 +167,8 @@ void LogReader::setCOG(const N2kPayload &m, int referenceOffset, int referenceSh
 {
     uint8_t reference;
     uint16_t raw;
-    if (!m.u8(referenceOffset, reference) || ((reference >> referenceShift) & ReferenceMask) != DirectionTrue)
+    if (!m.u8(referenceOffset, reference)
+        || ((reference >> referenceShift) & N2kDirection::ReferenceMask) != N2kDirection::True)
         return;
     if (!m.u16(cogOffset, raw) || raw == NA::U16)
         return;
@@ -210,49 +180,52 @@ void LogReader::setCOG(const N2kPayload &m, int referenceOffset, int referenceSh
 
 void LogReader::onSpeed128259(const N2kPayload &m)
 {
+    using namespace Speed128259;
     uint16_t raw;
-    if (m.u16(1, raw))
+    if (m.u16(StwOffset, raw))
         setSTW(raw);
-    if (m.u16(3, raw))
+    if (m.u16(SogOffset, raw))
         setSOG(raw);
 }
 
 void LogReader::onCOGSOG129026(const N2kPayload &m)
 {
-    setCOG(m, 1, 0, 2);
+    using namespace COGSOG129026;
+    setCOG(m, ReferenceOffset, ReferenceShift, CogOffset);
     uint16_t raw;
-    if (m.u16(4, raw))
+    if (m.u16(SogOffset, raw))
         setSOG(raw);
 }
 
 void LogReader::onDirectionData130577(const N2kPayload &m)
 {
-    setCOG(m, 0, 4, 2);
+    using namespace DirectionData130577;
+    setCOG(m, ReferenceOffset, ReferenceShift, CogOffset);
     uint16_t raw;
-    if (m.u16(4, raw))
+    if (m.u16(SogOffset, raw))
         setSOG(raw);
-    if (m.u16(6, raw))
+    if (m.u16(HeadingOffset, raw))
         setHeading(raw);
-    if (m.u16(8, raw))
+    if (m.u16(StwOffset, raw))
         setSTW(raw);
 }
 
 void LogReader::onVesselHeading127250(const N2kPayload &m)
 {
-    enum Reference : uint8_t { RefTrue = 0, RefMagnetic = 1, RefError = 2, RefNull = 3 };
+    using namespace VesselHeading127250;
     uint8_t referenceByte;
     uint16_t raw;
-    if (!m.u8(7, referenceByte) || !m.u16(1, raw))
+    if (!m.u8(ReferenceOffset, referenceByte) || !m.u16(HeadingOffset, raw))
         return;
-    const uint8_t reference = referenceByte & ReferenceMask;
+    const uint8_t reference = referenceByte & N2kDirection::ReferenceMask;
     int16_t deviation = NA::I16;
-    m.i16(3, deviation);
+    m.i16(DeviationOffset, deviation);
     const bool hasDeviation = (uint16_t(deviation) & NA::I16Bits) != NA::I16Bits;
-    if (reference == RefTrue || reference == RefNull || !hasDeviation) {
+    if (reference == N2kDirection::True || reference == ReferenceNull || !hasDeviation) {
         setHeading(raw);
         return;
     }
-    if (reference == RefError || raw == NA::U16)
+    if (reference == ReferenceError || raw == NA::U16)
         return;
     const double degrees = angleDegrees(raw) + angleDegrees(deviation);
     setArrayValue(&headingValid, heading, degrees);
@@ -262,7 +235,7 @@ void LogReader::onVesselHeading127250(const N2kPayload &m)
 void LogReader::onRot127251(const N2kPayload &m)
 {
     int32_t raw;
-    if (!m.i32(1, raw) || raw == NA::I32)
+    if (!m.i32(Rot127251::RateOffset, raw) || raw == NA::I32)
         return;
     setArrayValue(&rotValid, rot, rateDegreesPerMinute(raw));
     rotMedian.Append(rateDegreesPerMinute(raw));
@@ -276,8 +249,9 @@ void LogReader::onAttitude127257(const N2kPayload &m)
         double *stat;
         Mediane &collector;
     };
-    const Axis axes[] = {{1, yawValid, yaw, yawMedian}, {3, pitchValid, pitch, pitchMedian},
-                         {5, rollValid, roll, rollMedian}};
+    using namespace Attitude127257;
+    const Axis axes[] = {{YawOffset, yawValid, yaw, yawMedian}, {PitchOffset, pitchValid, pitch, pitchMedian},
+                         {RollOffset, rollValid, roll, rollMedian}};
     for (const Axis &axis : axes) {
         int16_t raw;
         if (!m.i16(axis.offset, raw) || raw == NA::I16)
@@ -289,17 +263,18 @@ void LogReader::onAttitude127257(const N2kPayload &m)
 
 void LogReader::onRudder127245(const N2kPayload &m)
 {
+    using namespace Rudder127245;
     uint8_t instance;
     int16_t raw;
-    if (!m.i16(4, raw) || raw == NA::I16 || !m.u8(0, instance))
+    if (!m.i16(PositionOffset, raw) || raw == NA::I16 || !m.u8(InstanceOffset, instance))
         return;
     int index;
-    if (instance == RudderFirst) {
+    if (instance == InstanceFirst) {
         rudder0Seen = true;
         index = 0;
-    } else if (instance == RudderUnknown && !rudder0Seen) {
+    } else if (instance == InstanceUnknown && !rudder0Seen) {
         index = 0;
-    } else if (instance == RudderSecond) {
+    } else if (instance == InstanceSecond) {
         index = 1;
     } else {
         return;
@@ -310,13 +285,14 @@ void LogReader::onRudder127245(const N2kPayload &m)
 
 void LogReader::onTrimTab130576(const N2kPayload &m)
 {
+    using namespace TrimTab130576;
     uint32_t reserved;
-    if (!m.u32(2, reserved) || reserved != NA::U32)
+    if (!m.u32(ReservedOffset, reserved) || reserved != NA::U32)
         return;
     int8_t tab;
-    if (m.i8(0, tab) && tab != NA::TrimTab)
+    if (m.i8(PortOffset, tab) && tab != NA::TrimTab)
         setArrayValue(&trimTabPortValid, trimTabPort, tab);
-    if (m.i8(1, tab) && tab != NA::TrimTab)
+    if (m.i8(StarboardOffset, tab) && tab != NA::TrimTab)
         setArrayValue(&trimTabStbdValid, trimTabStbd, tab);
 }
 
@@ -324,11 +300,12 @@ void LogReader::onTrimTab130576(const N2kPayload &m)
 
 void LogReader::onDepth128267(const N2kPayload &m)
 {
+    using namespace Depth128267;
     uint32_t raw;
-    if (!m.u32(1, raw) || raw == NA::U32)
+    if (!m.u32(DepthOffset, raw) || raw == NA::U32)
         return;
     int16_t offset;
-    if (!m.i16(5, offset) || offset == NA::I16)
+    if (!m.i16(TransducerOffset, offset) || offset == NA::I16)
         offset = 0;
     setArrayValue(&depthValid, depth, raw / CentiPerUnit + offset / MilliPerUnit);
 }
@@ -336,7 +313,7 @@ void LogReader::onDepth128267(const N2kPayload &m)
 void LogReader::onLog128275(const N2kPayload &m)
 {
     uint32_t total, trip;
-    if (!m.u32(6, total) || !m.u32(10, trip) || total == NA::U32 || trip == NA::U32)
+    if (!m.u32(Log128275::TotalOffset, total) || !m.u32(Log128275::TripOffset, trip) || total == NA::U32 || trip == NA::U32)
         return;
     const double totalMiles = total / MetresPerNauticalMile;
     const double tripMiles = trip / MetresPerNauticalMile;
@@ -353,13 +330,14 @@ void LogReader::onLog128275(const N2kPayload &m)
 
 void LogReader::onFluid127505(const N2kPayload &m)
 {
+    using namespace Fluid127505;
     uint8_t kind;
     int16_t level;
-    if (!m.u8(0, kind) || !m.i16(1, level) || (uint16_t(level) & NA::I16Bits) == NA::I16Bits)
+    if (!m.u8(KindOffset, kind) || !m.i16(LevelOffset, level) || (uint16_t(level) & NA::I16Bits) == NA::I16Bits)
         return;
-    const int instance = kind & 0x0F;
-    const int fluid = kind >> 4;
-    if (instance >= TankInstances)
+    const int instance = kind & InstanceMask;
+    const int fluid = kind >> FluidShift;
+    if (instance >= Instances)
         return;
     int first;
     switch (fluid) {
@@ -380,24 +358,25 @@ void LogReader::onFluid127505(const N2kPayload &m)
     // The capacity counts 0.1 L; the writers want whole litres.
     int32_t capacity;
     int litres = -1;
-    if (m.i32(3, capacity) && capacity >= 1)
+    if (m.i32(CapacityOffset, capacity) && capacity >= 1)
         litres = int((int64_t(capacity) + DeciLitresPerLitre / 2) / DeciLitresPerLitre);
     tankCapacity[tank] = litres >= 1 ? litres : -1;
 }
 
 void LogReader::onBatteryStatus127508(const N2kPayload &m)
 {
+    using namespace BatteryStatus127508;
     uint8_t instance;
     uint16_t raw;
-    if (!m.u8(0, instance) || !m.u16(1, raw) || raw == NA::U16)
+    if (!m.u8(InstanceOffset, instance) || !m.u16(VoltageOffset, raw) || raw == NA::U16)
         return;
     const double volts = raw / CentiPerUnit;
-    if (instance == 1) {
+    if (instance == InstanceBattery2) {
         setArrayValue(&battery2Valid, battery2, volts);
         battery2Median.Append(volts);
         return;
     }
-    if (instance != 0)
+    if (instance != InstanceBattery1)
         return;
     // The battery message wins over the proprietary one for the rest of the point.
     if (battery1Valid && voltSource == NoVoltSource) {
@@ -412,11 +391,13 @@ void LogReader::onBatteryStatus127508(const N2kPayload &m)
 
 void LogReader::onRaymarine130846(const N2kPayload &m)
 {
+    using namespace Raymarine130846;
     uint8_t subType;
     uint16_t raw;
     if (voltSource == NoVoltSource || voltSource != m.source)
         return;
-    if (!m.u8(0, subType) || (subType & 0x0F) != RaymarineVoltageSubType || !m.u16(5, raw) || raw == NA::U16)
+    if (!m.u8(SubTypeOffset, subType) || (subType & SubTypeMask) != SubTypeVoltage || !m.u16(VoltageOffset, raw)
+        || raw == NA::U16)
         return;
     setArrayValue(&battery1Valid, battery1, raw / CentiPerUnit);
     battery1Median.Append(raw / CentiPerUnit);
@@ -426,60 +407,63 @@ void LogReader::onRaymarine130846(const N2kPayload &m)
 
 void LogReader::onEngine127488(const N2kPayload &m)
 {
+    using namespace Engine127488;
     uint8_t instance;
-    if (!m.u8(0, instance) || instance >= EngineCount)
+    if (!m.u8(InstanceOffset, instance) || instance >= EngineCount)
         return;
     uint16_t raw;
-    if ((dataMask & OptEngine) && m.u16(1, raw) && raw != NA::U16) {
+    if ((dataMask & OptEngine) && m.u16(SpeedOffset, raw) && raw != NA::U16) {
         setArrayValue(&engineRpmValid[instance], engineRpm[instance], raw * QuarterRpm);
         engineRpmMedian[instance].Append(raw * QuarterRpm);
     }
-    if ((dataMask & OptAdvancedEngine) && m.u16(3, raw) && raw != NA::U16)
+    if ((dataMask & OptAdvancedEngine) && m.u16(BoostOffset, raw) && raw != NA::U16)
         setArrayValue(&boostPressureValid[instance], boostPressure[instance], raw / DeciPerUnit);
 }
 
 void LogReader::onEngine127489(const N2kPayload &m)
 {
+    using namespace Engine127489;
     uint8_t instance;
-    if (!m.u8(0, instance) || instance >= EngineCount)
+    if (!m.u8(InstanceOffset, instance) || instance >= EngineCount)
         return;
     const int e = instance;
     uint32_t seconds;
-    if ((dataMask & OptEngine) && m.u32(11, seconds) && seconds != NA::U32) {
+    if ((dataMask & OptEngine) && m.u32(HoursOffset, seconds) && seconds != NA::U32) {
         if (!engineHoursValid[e])
-            engineHoursTime[e] = runningTimePlus(pointAccMs).seconds;
+            engineHoursTime[e] = runningTime().plusMs(pointAccMs).seconds;
         setArrayValue(&engineHoursValid[e], engineHours[e], std::floor(seconds / SecondsPerMinute));
     }
     if (!(dataMask & OptAdvancedEngine))
         return;
     int16_t rate;
-    if (m.i16(9, rate) && rate != NA::I16 && rate >= 0) {
+    if (m.i16(FuelRateOffset, rate) && rate != NA::I16 && rate >= 0) {
         setArrayValue(&fuelRateValid[e], fuelRate[e], rate / DeciPerUnit);
         fuelRateMedian[e].Append(rate / DeciPerUnit);
     }
     uint16_t raw;
-    if (m.u16(1, raw) && raw != NA::U16)
+    if (m.u16(OilPressureOffset, raw) && raw != NA::U16)
         setArrayValue(&oilPressureValid[e], oilPressure[e], raw / DeciPerUnit);
-    if (m.u16(3, raw) && raw != NA::U16)
+    if (m.u16(OilTempOffset, raw) && raw != NA::U16)
         setArrayValue(&oilTempValid[e], oilTemp[e], celsiusFromDeciKelvin(raw));
-    if (m.u16(5, raw) && raw != NA::U16)
+    if (m.u16(EngineTempOffset, raw) && raw != NA::U16)
         setArrayValue(&engineTempValid[e], engineTemp[e], celsiusFromCentiKelvin(raw));
-    if (m.u16(15, raw) && raw != NA::U16)
+    if (m.u16(CoolantPressureOffset, raw) && raw != NA::U16)
         setArrayValue(&coolantPressureValid[e], coolantPressure[e], raw / DeciPerUnit);
     uint8_t load;
-    if (m.u8(24, load) && load <= NA::EngineLoadMax)
+    if (m.u8(LoadOffset, load) && load <= NA::EngineLoadMax)
         setArrayValue(&engineLoadValid[e], engineLoad[e], load);
 }
 
 void LogReader::onTransmission127493(const N2kPayload &m)
 {
+    using namespace Transmission127493;
     uint8_t instance;
-    if (!m.u8(0, instance) || instance >= EngineCount)
+    if (!m.u8(InstanceOffset, instance) || instance >= EngineCount)
         return;
     uint16_t raw;
-    if (m.u16(4, raw) && raw != NA::U16)
+    if (m.u16(OilTempOffset, raw) && raw != NA::U16)
         setArrayValue(&gearOilTempValid[instance], gearOilTemp[instance], celsiusFromDeciKelvin(raw));
-    if (m.u16(2, raw) && raw != NA::U16)
+    if (m.u16(OilPressureOffset, raw) && raw != NA::U16)
         setArrayValue(&gearOilPressureValid[instance], gearOilPressure[instance], raw / DeciPerUnit);
 }
 
@@ -508,7 +492,7 @@ void LogReader::setSourceTemperature(unsigned source, unsigned lastSource, doubl
         {nullptr, nullptr},
         {&LogReader::freezerTempValid, &LogReader::freezerTemp},
     };
-    static_assert(std::size(targets) == LastTemperatureSource + 1, "one row per source");
+    static_assert(std::size(targets) == TemperatureSource::Last + 1, "one row per source");
     if (source > lastSource || source >= std::size(targets) || !targets[source].valid)
         return;
     setArrayValue(&(this->*targets[source].valid), this->*targets[source].stat, celsius);
@@ -530,11 +514,11 @@ void LogReader::setHumidityFromEnvironment(unsigned source, double percent)
     bool *fromEnv;
     bool *valid;
     double *stat;
-    if (source == HumidityInside) {
+    if (source == HumiditySource::Inside) {
         fromEnv = &humidityInsideFromEnv;
         valid = &humidityInsideValid;
         stat = humidityInside;
-    } else if (source == HumidityOutside) {
+    } else if (source == HumiditySource::Outside) {
         fromEnv = &humidityOutsideFromEnv;
         valid = &humidityOutsideValid;
         stat = humidityOutside;
@@ -550,62 +534,71 @@ void LogReader::setHumidityFromEnvironment(unsigned source, double percent)
 
 void LogReader::onTemperature130312(const N2kPayload &m)
 {
+    using namespace Temperature130312;
     uint8_t instance, source;
     uint16_t raw;
-    if (!m.u8(1, instance) || instance != 0 || !m.u8(2, source) || !m.u16(3, raw) || raw > NA::TemperatureMax)
+    if (!m.u8(InstanceOffset, instance) || instance != 0 || !m.u8(SourceOffset, source)
+        || !m.u16(TemperatureOffset, raw) || raw > NA::TemperatureMax)
         return;
-    setSourceTemperature(source, LastTemperatureSource, celsiusFromCentiKelvin(raw));
+    setSourceTemperature(source, TemperatureSource::Last, celsiusFromCentiKelvin(raw));
 }
 
 void LogReader::onTemperature130316(const N2kPayload &m)
 {
+    using namespace Temperature130316;
     uint8_t instance, source;
     uint32_t raw;
-    if (!m.u8(1, instance) || !m.u8(2, source) || !m.u24(3, raw) || raw > NA::U24Max)
+    if (!m.u8(InstanceOffset, instance) || !m.u8(SourceOffset, source) || !m.u24(TemperatureOffset, raw)
+        || raw > NA::U24Max)
         return;
     const double celsius = celsiusFromMilliKelvin(raw);
-    if (instance < EngineCount && source == ExhaustGasSource && (dataMask & OptAdvancedEngine))
+    if (instance < EngineCount && source == TemperatureSource::ExhaustGas && (dataMask & OptAdvancedEngine))
         setArrayValue(&exhaustTempValid[instance], exhaustTemp[instance], celsius);
-    else if (source <= LastTemperatureSource && instance == 0 && (dataMask & OptEnvironment))
-        setSourceTemperature(source, LastTemperatureSource, celsius);
+    else if (source <= TemperatureSource::Last && instance == 0 && (dataMask & OptEnvironment))
+        setSourceTemperature(source, TemperatureSource::Last, celsius);
 }
 
 void LogReader::onEnvironmental130310(const N2kPayload &m)
 {
+    using namespace Environmental130310;
     uint16_t raw;
-    if (m.u16(1, raw) && raw <= NA::TemperatureMax)
+    if (m.u16(WaterTempOffset, raw) && raw <= NA::TemperatureMax)
         setArrayValue(&waterTempValid, waterTemp, celsiusFromCentiKelvin(raw));
-    if (m.u16(3, raw) && raw <= NA::TemperatureMax)
+    if (m.u16(AirTempOffset, raw) && raw <= NA::TemperatureMax)
         setArrayValue(&airTempValid, airTemp, celsiusFromCentiKelvin(raw));
-    if (m.u16(5, raw) && raw != NA::U16)
+    if (m.u16(PressureOffset, raw) && raw != NA::U16)
         setPressureFromEnvironment(raw);
 }
 
 void LogReader::onEnvironmental130311(const N2kPayload &m)
 {
+    using namespace Environmental130311;
     uint8_t sources;
-    if (!m.u8(1, sources))
+    if (!m.u8(SourcesOffset, sources))
         return;
     int16_t humidity;
-    if (m.i16(4, humidity) && humidity != NA::I16)
-        setHumidityFromEnvironment(sources >> 6, humidity / PercentPer0004);
+    if (m.i16(HumidityOffset, humidity) && humidity != NA::I16)
+        setHumidityFromEnvironment(sources >> HumiditySourceShift, humidity / PercentPer0004);
     uint16_t raw;
-    if (m.u16(2, raw) && raw <= NA::TemperatureMax)
-        setSourceTemperature(sources & 0x3F, LastEnvironmentTemperatureSource, celsiusFromCentiKelvin(raw));
-    if (m.u16(6, raw) && raw <= NA::TemperatureMax)
+    if (m.u16(TemperatureOffset, raw) && raw <= NA::TemperatureMax)
+        setSourceTemperature(sources & TemperatureSourceMask, TemperatureSource::LastEnvironment,
+                             celsiusFromCentiKelvin(raw));
+    if (m.u16(PressureOffset, raw) && raw <= NA::TemperatureMax)
         setPressureFromEnvironment(raw);
 }
 
 void LogReader::onHumidity130313(const N2kPayload &m)
 {
+    using namespace Humidity130313;
     uint8_t instance, source;
     int16_t raw;
-    if (!m.u8(1, instance) || instance != 0 || !m.u8(2, source) || !m.i16(3, raw) || raw == NA::I16)
+    if (!m.u8(InstanceOffset, instance) || instance != 0 || !m.u8(SourceOffset, source)
+        || !m.i16(HumidityOffset, raw) || raw == NA::I16)
         return;
-    if (source == HumidityInside) {
+    if (source == HumiditySource::Inside) {
         humidityInsideFromEnv = false;
         setArrayValue(&humidityInsideValid, humidityInside, raw / PercentPer0004);
-    } else if (source == HumidityOutside) {
+    } else if (source == HumiditySource::Outside) {
         humidityOutsideFromEnv = false;
         setArrayValue(&humidityOutsideValid, humidityOutside, raw / PercentPer0004);
     }
@@ -613,10 +606,11 @@ void LogReader::onHumidity130313(const N2kPayload &m)
 
 void LogReader::onPressure130314(const N2kPayload &m)
 {
+    using namespace Pressure130314;
     uint8_t instance, source;
     uint32_t raw;
-    if (!m.u8(1, instance) || instance != 0 || !m.u8(2, source) || source != 0 || !m.u32(3, raw)
-        || (raw & NA::U32Bits) == NA::U32Bits)
+    if (!m.u8(InstanceOffset, instance) || instance != 0 || !m.u8(SourceOffset, source) || source != 0
+        || !m.u32(PressureOffset, raw) || (raw & NA::U32Bits) == NA::U32Bits)
         return;
     const double hPa = raw / MilliPerUnit;
     // Its first value in the point drops what the environment messages gave.
@@ -633,11 +627,12 @@ void LogReader::onPressure130314(const N2kPayload &m)
 
 void LogReader::onDiverseYachts65293(const N2kPayload &m)
 {
+    using namespace DiverseYachts65293;
     uint16_t maker;
     uint8_t cell, fixed;
     uint32_t grams;
-    if (!m.u16(0, maker) || maker != LoadCellMaker || !m.u8(2, cell) || cell >= LoadCellCount || !m.u8(3, fixed)
-        || fixed != LoadCellFixedByte || !m.u32(4, grams) || grams == NA::U32)
+    if (!m.u16(MakerOffset, maker) || maker != Maker || !m.u8(CellOffset, cell) || cell >= LoadCellCount
+        || !m.u8(FixedOffset, fixed) || fixed != Fixed || !m.u32(LoadOffset, grams) || grams == NA::U32)
         return;
     setArrayValue(&loadCellValid[cell], loadCell[cell], grams / MilliPerUnit);
     hasLoadCells = true;
@@ -645,12 +640,13 @@ void LogReader::onDiverseYachts65293(const N2kPayload &m)
 
 void LogReader::onDiverseYachts126720(const N2kPayload &m)
 {
-    if (m.size < NamedLoadMinPayload)
+    using namespace DiverseYachts126720;
+    if (m.size < MinPayload)
         return;
     for (const FixedBytes &f : NamedLoadFixed)
         if (std::memcmp(m.data + f.offset, f.bytes, size_t(f.count)) != 0)
             return;
-    const uint32_t bits = plix::le32(m.data + NamedLoadValueOffset);
+    const uint32_t bits = plix::le32(m.data + ValueOffset);
     float tonnes;
     static_assert(sizeof tonnes == sizeof bits, "an IEEE single");
     std::memcpy(&tonnes, &bits, sizeof tonnes);
@@ -659,9 +655,9 @@ void LogReader::onDiverseYachts126720(const N2kPayload &m)
         return;
 
     // The name field may end with the payload (a 31-byte payload holds 9 of its bytes).
-    char name[NamedLoadNameLength + 1] = {};
-    int length = std::min(NamedLoadNameLength, m.size - NamedLoadNameOffset);
-    std::memcpy(name, m.data + NamedLoadNameOffset, size_t(length));
+    char name[NameLength + 1] = {};
+    int length = std::min(NameLength, m.size - NameOffset);
+    std::memcpy(name, m.data + NameOffset, size_t(length));
     while (length > 1 && isNamePadding(static_cast<unsigned char>(name[length - 1])))
         --length;
     name[length] = '\0';

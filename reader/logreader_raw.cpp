@@ -9,6 +9,7 @@
 #include "logreader.h"
 
 #include "recordformat.h"
+#include "recordstep.h"
 #include "timemessages.h"
 
 #include <QDateTime>
@@ -22,18 +23,6 @@ constexpr int64_t MaxMinuteGapsPerMessage = 0x600000;
 constexpr int NoSequence = -1;
 // Data bytes handed out for any record that is not a fast packet.
 constexpr int PlainDataBytes = 8;
-
-void advance(int64_t &seconds, uint16_t &ms, int64_t stepMs)
-{
-    const SecondsMs t = plusMs(seconds, ms, stepMs);
-    seconds = t.seconds;
-    ms = uint16_t(t.ms);
-}
-
-bool isLater(int64_t seconds, int ms, int64_t thanSeconds, int thanMs)
-{
-    return seconds > thanSeconds || (seconds == thanSeconds && ms > thanMs);
-}
 } // namespace
 
 int LogReader::endData()
@@ -47,8 +36,7 @@ int LogReader::GetFirstData(uint32_t *id, int *sequence, QDateTime *time, unsign
     initGmtStartTime(DefaultStartTime);
     prevTime = firstRecordTime;
     timeDateSeen = false;
-    curTime = startTime;
-    curMs = startMs;
+    setRunningTime(SecondsMs{startTime, startMs});
     dataEnded = false;
     return GetNextData(id, sequence, time, data);
 }
@@ -63,43 +51,34 @@ int LogReader::GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigne
     unsigned char record[RecordReadSize] = {};
     int64_t stepMs = 0; // since the message handed out last
     int64_t gapBudget = MaxMinuteGapsPerMessage;
+    RecordStep step;
     for (;;) {
-        if (readNextMessage(RecordReadSize, record) == 0)
+        step = readRecordStep(record, prevTime, 0);
+        if (step.size != 0)
+            lastDataTime = recordTime(record);
+        if (step.kind == RecordKind::Stop)
+            return endData(); // also at a zero gap: the file is marked
+        // Minute gaps are never handed out: they move the next message's time.
+        if (step.kind != RecordKind::MinuteGap)
+            break;
+        stepMs += step.ms;
+        prevTime = recordTime(record);
+        if (--gapBudget == 0)
             return endData();
-        lastDataTime = recordTime(record);
-        if (!isServiceRecord(record))
-            break;
-        const char kind = serviceKind(record);
-        if (kind == ServiceRecord::KindMinuteGap) {
-            const int64_t gap = onPlixT(prevTime, record);
-            if (gap == 0)
-                return endData(); // the file is marked
-            stepMs += gap;
-            prevTime = recordTime(record);
-            if (--gapBudget == 0)
-                return endData();
-            continue;
-        }
-        if (isAudioOrInformation(record))
-            break;
-        return endData(); // the end record, or the end of the readable data
     }
 
-    stepMs += onMessage(prevTime, record);
+    stepMs += step.ms;
     const uint32_t pgn = getPGN(recordId(record));
     int ms = 0;
     int64_t seconds = 0;
     if (pgn == PgnTimeDate && useTimeDate && (seconds = onSysTime(record, &ms)) != 0) {
-        const SecondsMs synced = minusMs(seconds, ms, stepMs);
-        curTime = synced.seconds;
-        curMs = uint16_t(synced.ms);
+        setRunningTime(SecondsMs{seconds, ms}.plusMs(-stepMs));
     } else if (pgn == PgnSystemTime && useSystemTime && (seconds = onSysTime126992(record, &ms)) != 0) {
-        if (isLater(seconds, ms, curTime, curMs)) {
-            curTime = seconds;
-            curMs = uint16_t(ms);
-        }
+        // Never back: an older system time leaves the running time.
+        if (SecondsMs{seconds, ms}.isLaterThan(runningTime()))
+            setRunningTime(SecondsMs{seconds, ms});
     } else {
-        advance(curTime, curMs, stepMs);
+        setRunningTime(runningTime().plusMs(stepMs));
     }
     prevTime = recordTime(record);
 

@@ -7,26 +7,12 @@
 
 #include "bytes.h"
 #include "recordformat.h"
+#include "geo.h"
+#include "n2kfields.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-constexpr double FullCircle = 360;
-constexpr double HalfCircle = 180;
-
-// Position, rapid update: latitude and longitude in 1e-7 degree.
-namespace PositionRecord {
-constexpr int LatitudeOffset = RecordDataOffset;
-constexpr int LongitudeOffset = RecordDataOffset + 4;
-constexpr uint32_t LatitudeNotAvailableMask = 0xFFFFFFF0; // 0x7FFFFFF0 to 0x7FFFFFFF
-constexpr uint32_t LatitudeNotAvailable = 0x7FFFFFF0;
-constexpr int32_t LongitudeNotAvailable = 0x7FFFFFFF;
-constexpr double Resolution = 1e-7;
-constexpr int64_t MaxLatitudeUnits = 900000000;   // 90 degrees
-constexpr int64_t MaxLongitudeUnits = 1800000000; // 180 degrees
-} // namespace PositionRecord
-} // namespace
 
 // --- the arrays, listed once --------------------------------------------------------
 
@@ -161,11 +147,6 @@ void LogReader::setMedAvg(double *stat, Mediane *collector)
 
 // --- the point ---------------------------------------------------------------------
 
-SecondsMs LogReader::runningTimePlus(int64_t ms) const
-{
-    return plusMs(curTime, curMs, ms);
-}
-
 void LogReader::takeValuesAtPoint()
 {
     visitValueArrays(*this, [](bool valid, double *stat, bool) {
@@ -179,7 +160,7 @@ void LogReader::takeValuesAtPoint()
 
 void LogReader::onPosition129025(int64_t ms, const unsigned char *record)
 {
-    using namespace PositionRecord;
+    using namespace Position129025;
     const int32_t latitude = plix::le32s(record + LatitudeOffset);
     const int32_t longitude = plix::le32s(record + LongitudeOffset);
     if ((uint32_t(latitude) & LatitudeNotAvailableMask) == LatitudeNotAvailable || longitude == LongitudeNotAvailable)
@@ -189,7 +170,7 @@ void LogReader::onPosition129025(int64_t ms, const unsigned char *record)
         return;
     lat = latitude * Resolution;
     lon = longitude * Resolution;
-    const SecondsMs at = runningTimePlus(ms);
+    const SecondsMs at = runningTime().plusMs(ms);
     posTime = at.seconds;
     posMs = uint16_t(at.ms);
     takeValuesAtPoint();

@@ -9,6 +9,7 @@
 #include "fattime.h"
 #include "platformtime.h"
 #include "recordformat.h"
+#include "recordstep.h"
 #include "timemessages.h"
 
 #include <QDateTime>
@@ -36,9 +37,8 @@ struct KindTimes {
     bool hasStart = false;
     SecondsMs start;
     bool seen = false;
-    int64_t lastSeconds = 0;
-    int lastMs = 0;
-    int64_t lastElapsed = 0;
+    SecondsMs last;          // the last message used
+    int64_t lastElapsed = 0; // the time recorded up to it
 };
 
 FatFields fieldsOf(const std::tm &t)
@@ -179,50 +179,47 @@ int64_t LogReader::onSysTime(const unsigned char *record, int *ms)
     return int64_t(date) * SecondsPerDay + msOfDay / MsPerSecond + int64_t(offsetMin) * 60;
 }
 
-bool LogReader::recoveryTimeData(uint16_t *durationOut, uint32_t *endOut)
-{
-    const bool quick = durationOut == nullptr && endOut == nullptr;
-    timeDateSeen = false;
-    if (endOut)
-        *endOut = 0;
-
-    const auto useKind = [this](int kind) {
-        useSystemTime = kind == KindSystemTime;
-        useGnssTime = kind == KindGnss;
-        useTimeDate = kind == KindTimeDate;
-    };
-
+struct LogReader::TimeScan {
     KindTimes kinds[TimeKindCount];
-    bool anyUsed = false;
-    int64_t elapsed = 0;
+    int64_t elapsed = 0;          // ms recorded since the signature record
+    bool anyUsed = false;         // a time message of any kind was used
+    bool untimedEnd = false;      // an end record came before any time message
+    unsigned char endRecord[ServiceRecordSize] = {};
+    bool systemStart = false;     // stopped at the first system time that gave a start
+};
+
+void LogReader::useTimeKind(int kind)
+{
+    useSystemTime = kind == KindSystemTime;
+    useGnssTime = kind == KindGnss;
+    useTimeDate = kind == KindTimeDate;
+}
+
+LogReader::TimeScan LogReader::scanTimeMessages(ScanStop stop)
+{
+    TimeScan scan;
+    timeDateSeen = false;
     uint16_t previous = firstRecordTime;
     unsigned char record[RecordReadSize];
-    while (readNextMessage(RecordReadSize, record) > 0) {
-        if (isServiceRecord(record)) {
-            const char kind = serviceKind(record);
-            if (kind == ServiceRecord::KindMinuteGap) {
-                elapsed += onPlixT(previous, record);
-                previous = recordTime(record);
-                continue;
+    // The end record and information records mean something of their own
+    // here, and a zero gap does not end the scan.
+    constexpr unsigned flags = StepEndRecord | StepZeroGapContinues | StepUntimedInformation;
+    for (;;) {
+        const RecordStep step = readRecordStep(record, previous, flags);
+        if (step.kind == RecordKind::Stop)
+            return scan;
+        if (step.kind == RecordKind::Untimed)
+            continue;
+        if (step.kind == RecordKind::End) {
+            if (!scan.anyUsed) {
+                scan.untimedEnd = true;
+                std::memcpy(scan.endRecord, record, ServiceRecordSize);
             }
-            if (kind == ServiceRecord::KindEnd) {
-                if (anyUsed)
-                    break;
-                if (endOut) {
-                    const uint16_t minutes = onPlixE(endOut, record);
-                    if (durationOut)
-                        *durationOut = minutes;
-                }
-                return false;
-            }
-            if (kind == ServiceRecord::KindY && serviceSubKind(record) == ServiceRecord::SubKindInformation)
-                continue;
-            if (kind == ServiceRecord::KindY && serviceSubKind(record) != ServiceRecord::SubKindAudio)
-                break;
+            return scan;
         }
-        elapsed += onMessage(previous, record);
+        scan.elapsed += step.ms;
         previous = recordTime(record);
-        if (isServiceRecord(record))
+        if (step.kind != RecordKind::Data)
             continue;
 
         int kind;
@@ -246,62 +243,87 @@ bool LogReader::recoveryTimeData(uint16_t *durationOut, uint32_t *endOut)
         }
         if (seconds == 0)
             continue;
-        KindTimes &k = kinds[kind];
+        KindTimes &k = scan.kinds[kind];
         if (!k.hasStart) {
             // A start at or before 1970 would read as "unknown" or worse.
-            const SecondsMs start = minusMs(seconds, ms, elapsed);
+            const SecondsMs start = SecondsMs{seconds, ms}.plusMs(-scan.elapsed);
             if (start.seconds > 0) {
                 k.start = start;
                 k.hasStart = true;
             }
         }
         k.seen = true;
-        k.lastSeconds = seconds;
-        k.lastMs = ms;
-        k.lastElapsed = elapsed;
-        anyUsed = true;
-        if (quick && kind == KindSystemTime && k.hasStart) {
-            startTime = k.start.seconds;
-            startMs = uint16_t(k.start.ms);
-            useKind(KindSystemTime);
-            return true;
+        k.last = SecondsMs{seconds, ms};
+        k.lastElapsed = scan.elapsed;
+        scan.anyUsed = true;
+        if (stop == ScanStop::AtFirstSystemStart && kind == KindSystemTime && k.hasStart) {
+            scan.systemStart = true;
+            return scan;
         }
     }
+}
 
+void LogReader::pickStartTime(const TimeScan &scan)
+{
     for (int kind = 0; kind < TimeKindCount; ++kind) {
-        if (kinds[kind].hasStart) {
-            startTime = kinds[kind].start.seconds;
-            startMs = uint16_t(kinds[kind].start.ms);
-            useKind(kind);
-            break;
+        if (scan.kinds[kind].hasStart) {
+            startTime = scan.kinds[kind].start.seconds;
+            startMs = uint16_t(scan.kinds[kind].start.ms);
+            useTimeKind(kind);
+            return;
         }
     }
-    if (durationOut)
-        *durationOut = saturatedMinutes(elapsed);
-    bool anySeen = false;
+}
+
+uint32_t LogReader::pickEndTime(const TimeScan &scan)
+{
     for (int kind = 0; kind < TimeKindCount; ++kind) {
-        const KindTimes &k = kinds[kind];
+        const KindTimes &k = scan.kinds[kind];
         if (!k.seen)
             continue;
-        anySeen = true;
-        const int64_t endSeconds = plusMs(k.lastSeconds, k.lastMs, elapsed - k.lastElapsed).seconds;
+        // The last message of the kind, moved on by the time recorded after it.
+        const int64_t endSeconds = k.last.plusMs(scan.elapsed - k.lastElapsed).seconds;
         std::tm utc{};
         uint32_t fat;
         if (!utcBrokenDown(endSeconds, &utc) || !packFatTime(fieldsOf(utc), &fat))
             continue; // not storable: the next kind may be
-        if (endOut)
-            *endOut = fat;
-        useKind(kind);
-        break;
+        useTimeKind(kind);
+        return fat;
     }
-    return anySeen;
+    return 0;
+}
+
+bool LogReader::recoveryTimeData(uint16_t &durationOut, uint32_t &endOut)
+{
+    // Cleared before the scan: with the end unknown (the callers pass
+    // endFatTime), every time message is believed.
+    endOut = 0;
+    const TimeScan scan = scanTimeMessages(ScanStop::AtTheEnd);
+    if (scan.untimedEnd) {
+        durationOut = onPlixE(&endOut, scan.endRecord);
+        return false;
+    }
+    pickStartTime(scan);
+    durationOut = saturatedMinutes(scan.elapsed);
+    endOut = pickEndTime(scan);
+    return scan.anyUsed;
+}
+
+void LogReader::quickRecoveryScan()
+{
+    const TimeScan scan = scanTimeMessages(ScanStop::AtFirstSystemStart);
+    if (scan.untimedEnd)
+        return;
+    pickStartTime(scan);
+    if (!scan.systemStart)
+        pickEndTime(scan); // only to name the kind the times come from
 }
 
 void LogReader::initGmtStartTime(int64_t fallback)
 {
     if (startTime != 0)
         return;
-    recoveryTimeData(nullptr, nullptr);
+    quickRecoveryScan();
     if (startTime == 0)
         startTime = fallback;
     fileSeek(SignatureRecord::Size);
@@ -336,6 +358,6 @@ int LogReader::MsFrom1stRecord() const
 void LogReader::ForceRepair()
 {
     fileSeek(SignatureRecord::Size);
-    recoveryTimeData(&durationMin, &endFatTime);
+    recoveryTimeData(durationMin, endFatTime);
     needsRepair = true;
 }

@@ -5,6 +5,8 @@
 
 #include "logreader.h"
 
+#include "geo.h"
+#include "n2kfields.h"
 #include "n2kpayload.h"
 #include "truewind.h"
 
@@ -15,17 +17,6 @@ using namespace N2kUnits;
 namespace NA = N2kNotAvailable;
 
 namespace {
-constexpr double FullCircle = 360;
-constexpr double HalfCircle = 180;
-
-// Wind data, single frame.
-constexpr int WindSpeedOffset = 1;
-constexpr int WindAngleOffset = 3;
-constexpr int WindReferenceOffset = 5;
-constexpr uint8_t WindReferenceMask = 0x07;
-constexpr uint8_t WindTrueNorth = 0;
-constexpr uint8_t WindApparent = 2;
-
 void feedWindPair(bool &valid, double *speedStat, double *angleStat, Mediane &speeds, Mediane &angles,
                   double speed, double angle)
 {
@@ -84,21 +75,22 @@ void LogReader::addTrueWindAngle()
 
 void LogReader::onWind130306(const N2kPayload &m)
 {
+    using namespace Wind130306;
     uint16_t speedRaw, angleRaw;
     uint8_t referenceByte;
-    if (!m.u16(WindSpeedOffset, speedRaw) || !m.u16(WindAngleOffset, angleRaw)
-        || !m.u8(WindReferenceOffset, referenceByte) || speedRaw == NA::U16 || angleRaw == NA::U16)
+    if (!m.u16(SpeedOffset, speedRaw) || !m.u16(AngleOffset, angleRaw) || !m.u8(ReferenceOffset, referenceByte)
+        || speedRaw == NA::U16 || angleRaw == NA::U16)
         return;
-    const uint8_t reference = referenceByte & WindReferenceMask;
+    const uint8_t reference = referenceByte & ReferenceMask;
     const double speed = speedRaw / CentiPerUnit;
     const double angle = angleDegrees(angleRaw);
-    if (reference == WindTrueNorth) {
+    if (reference == TrueNorth) {
         deriveTrueWind = false;
         feedTrueWind(speed, angle);
         addTrueWindAngle();
         return;
     }
-    if (reference != WindApparent)
+    if (reference != Apparent)
         return;
     if (!battery1Valid)
         voltSource = m.source;

@@ -13,6 +13,7 @@
 #include "logreader.h"
 
 #include "recordformat.h"
+#include "recordstep.h"
 #include "timemessages.h"
 
 #include <algorithm>
@@ -38,13 +39,6 @@ int64_t LogReader::windowLead() const
     return withinMinute + boundaryMinutesAhead * MsPerMinute;
 }
 
-void LogReader::advanceRunningTime(int64_t ms)
-{
-    const SecondsMs t = plusMs(curTime, curMs, ms);
-    curTime = t.seconds;
-    curMs = uint16_t(t.ms);
-}
-
 void LogReader::resynchronise(const unsigned char *record)
 {
     int ms = 0;
@@ -67,15 +61,12 @@ void LogReader::resynchronise(const unsigned char *record)
     }
     if (seconds == 0)
         return;
-    const SecondsMs t = minusMs(seconds, ms, pointAccMs);
-    curTime = t.seconds;
-    curMs = uint16_t(t.ms);
+    setRunningTime(SecondsMs{seconds, ms}.plusMs(-pointAccMs));
 }
 
 int64_t LogReader::windowEndMs() const
 {
-    const SecondsMs end = runningTimePlus(windowLead());
-    return end.seconds * MsPerSecond + end.ms;
+    return runningTime().plusMs(windowLead()).totalMs();
 }
 
 bool LogReader::ProcessFirstData(int64_t intervalMs)
@@ -85,8 +76,7 @@ bool LogReader::ProcessFirstData(int64_t intervalMs)
     timeDateSeen = false;
     prevTime = nextPointTime = firstRecordTime;
     boundaryMinutesAhead = 0;
-    curTime = startTime;
-    curMs = startMs;
+    setRunningTime(SecondsMs{startTime, startMs});
     return ProcessNextData(intervalMs);
 }
 
@@ -98,65 +88,51 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
     unsigned char record[RecordReadSize];
     int64_t consumed = 0;
     for (;;) {
-        const int64_t size = readNextMessage(RecordReadSize, record);
-        if (size == 0)
-            return false;
+        // No flags: a window holds messages, notes and gaps, and anything else ends the reading.
+        const RecordStep step = readRecordStep(record, prevTime, 0);
+        if (step.kind == RecordKind::Stop)
+            return false; // the end of the data, the end record or a zero gap (the file is marked)
         const int64_t accBefore = pointAccMs;
-        bool audio = false;
-        if (isServiceRecord(record)) {
-            if (serviceKind(record) == ServiceRecord::KindMinuteGap) {
-                const int64_t step = onPlixT(prevTime, record);
-                if (step == 0)
-                    return false; // a zero gap: the file is marked
-                if (consumed == 0 && step > interval + lead) {
-                    // The recording resumes after this window's end: the
-                    // window starts whole intervals later and holds the record.
-                    const int64_t skipped = (step - lead) / interval * interval;
-                    pointAccMs = step - skipped - lead;
-                    // Counted from the window's new start from here on.
-                    advanceRunningTime(lead + skipped);
-                    // The boundary moves with the skip, so that later windows
-                    // again last one interval.
-                    nextPointTime = uint16_t((nextPointTime + skipped) % MsPerMinute);
-                    boundaryMinutesAhead = 0;
-                    lead = 0;
-                } else {
-                    pointAccMs += step;
-                }
-            } else if (isAudioOrInformation(record)) {
-                pointAccMs += onMessage(prevTime, record);
-                audio = true;
-            } else {
-                return false; // the end record, or the end of the readable data
-            }
+        if (step.kind == RecordKind::MinuteGap && consumed == 0 && step.ms > interval + lead) {
+            // The recording resumes after this window's end: the window
+            // starts whole intervals later and holds the record.
+            const int64_t skipped = (step.ms - lead) / interval * interval;
+            pointAccMs = step.ms - skipped - lead;
+            // Counted from the window's new start from here on.
+            setRunningTime(runningTime().plusMs(lead + skipped));
+            // The boundary moves with the skip, so that later windows
+            // again last one interval.
+            nextPointTime = uint16_t((nextPointTime + skipped) % MsPerMinute);
+            boundaryMinutesAhead = 0;
+            lead = 0;
         } else {
-            pointAccMs += onMessage(prevTime, record);
-            if (isTimeMessage(record))
+            pointAccMs += step.ms;
+            if (step.kind == RecordKind::Data && isTimeMessage(record))
                 resynchronise(record);
         }
 
         if (pointAccMs > interval + lead) {
             // The record belongs to the next window: read it again there.
-            fileSeek(filePos() - size);
+            fileSeek(filePos() - step.size);
             // A point without a position lies at the window's end.
             CalcValues(interval + lead);
-            advanceRunningTime(accBefore);
+            setRunningTime(runningTime().plusMs(accBefore));
             const int64_t nextLead = interval + lead - accBefore;
             nextPointTime = uint16_t((nextPointTime + interval) % MsPerMinute);
             boundaryMinutesAhead = nextLead / MsPerMinute;
             return true;
         }
 
-        if (audio)
+        if (step.kind == RecordKind::Note)
             onAudio(record);
-        else if (!isServiceRecord(record))
-            dispatchMessage(record, int(size));
+        else if (step.kind == RecordKind::Data)
+            dispatchMessage(record, int(step.size));
         prevTime = recordTime(record);
         if (++consumed >= windowRecordLimit) {
             // The window ends at the record consumed last, and the next one
             // starts there.
             CalcValues(pointAccMs);
-            advanceRunningTime(pointAccMs);
+            setRunningTime(runningTime().plusMs(pointAccMs));
             nextPointTime = uint16_t(prevTime % MsPerMinute);
             boundaryMinutesAhead = 0;
             return true;

@@ -1,5 +1,7 @@
 #include "mediane.h"
 
+#include "geo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,8 +9,6 @@
 double lessThanMax = 0;
 
 namespace {
-
-constexpr double FullCircle = 360;
 
 bool isWrapped(double min, double max)
 {

@@ -45,22 +45,21 @@ constexpr int CompareLength = 8;
 struct SecondsMs {
     int64_t seconds = 0;
     int ms = 0;
+
+    // This time moved on by `step` milliseconds, either way: the seconds are
+    // floored, so the milliseconds stay within 0 to 999 also when the step
+    // goes back (a negative minute gap puts a record before the running time).
+    SecondsMs plusMs(int64_t step) const
+    {
+        const int64_t total = seconds * MsPerSecond + ms + step;
+        int64_t s = total / MsPerSecond;
+        if (total % MsPerSecond < 0)
+            --s;
+        return SecondsMs{s, int(total - s * MsPerSecond)};
+    }
+    int64_t totalMs() const { return seconds * MsPerSecond + ms; }
+    bool isLaterThan(const SecondsMs &other) const
+    {
+        return seconds > other.seconds || (seconds == other.seconds && ms > other.ms);
+    }
 };
-
-// (seconds, ms) moved on by `step` milliseconds, either way: the seconds
-// are floored, so the milliseconds stay within 0 to 999 also when the step
-// goes back (a negative minute gap puts a record before the running time).
-inline SecondsMs plusMs(int64_t seconds, int ms, int64_t step)
-{
-    const int64_t total = seconds * MsPerSecond + ms + step;
-    int64_t s = total / MsPerSecond;
-    if (total % MsPerSecond < 0)
-        --s;
-    return SecondsMs{s, int(total - s * MsPerSecond)};
-}
-
-// (seconds, ms) moved back by `back` milliseconds, borrowing from the seconds.
-inline SecondsMs minusMs(int64_t seconds, int ms, int64_t back)
-{
-    return plusMs(seconds, ms, -back);
-}
