@@ -95,6 +95,25 @@ void check(QAbstractButton *button)
     QVERIFY(button->isChecked());
 }
 
+// A time on a date-time field's display.
+const char DateTimeShown[] = "yyyy.MM.dd HH:mm:ss";
+// How far inside the offered range the typed one starts and ends.
+constexpr qint64 RangeInsetSeconds = 30;
+
+// A capture time ("...T...Z" or "...-...", with or without milliseconds)
+// in UTC.
+QDateTime captureTime(const QByteArray &line)
+{
+    QString stamp = QString::fromLatin1(line.left(line.indexOf(',')));
+    if (stamp.endsWith(QLatin1Char('Z')))
+        stamp.chop(1);
+    if (stamp.size() > 10 && stamp[10] == QLatin1Char('-'))
+        stamp[10] = QLatin1Char('T');
+    QDateTime t = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+    t.setTimeSpec(Qt::UTC);
+    return t;
+}
+
 // Replaces the text of a field as typed.
 void typeInto(QWidget *field, const QString &text)
 {
@@ -102,6 +121,23 @@ void typeInto(QWidget *field, const QString &text)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
+}
+
+// A date-time field typed into as a person does: a double click on the
+// year selects it, then the digits of the date and time fill one part
+// after another (a full part moves on to the next).
+void typeDateTime(QDateTimeEdit *field, const QDateTime &value)
+{
+    QVERIFY(field->isVisible() && field->isEnabled());
+    auto *text = field->findChild<QLineEdit *>();
+    QVERIFY(text);
+    const QPoint year(8, text->height() / 2);
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, year);
+    QTest::mouseDClick(text, Qt::LeftButton, Qt::NoModifier, year);
+    QCOMPARE(field->currentSection(), QDateTimeEdit::YearSection);
+    QTest::keyClicks(field, value.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")));
+    QCOMPARE(field->text(), value.toUTC().toString(QLatin1String(DateTimeShown)));
+    QCOMPARE(field->dateTime(), value);
 }
 
 // A combo box's entry chosen with the keyboard.
@@ -156,6 +192,14 @@ private slots:
 
 private:
     void drive(Wizard &w, const Row &row, const QString &output);
+    bool inRange(const QDateTime &t) const { return t.isValid() && rangeStart <= t && t <= rangeEnd; }
+    // A track point counts by its whole second (one at 30.2 s is inside a
+    // range that ends at 30 s).
+    bool secondInRange(QDateTime t) const
+    {
+        t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+        return inRange(t);
+    }
     void checkGpx(const QString &output, const QString &result);
     void checkCsv(const QString &output, const QString &result);
     void checkBook(const QString &output, const QString &result);
@@ -167,6 +211,14 @@ private:
     QTemporaryDir dir;
     QString dataFolder;
     QString capture;  // both captures, in the order of the recordings
+    qint64 captureLines = 0;
+    // The first and last time of each recording (the capture's times as
+    // the recorder stamped them: never earlier than the one before).
+    QDateTime recordingFirst[2];
+    QDateTime recordingLast[2];
+    // The range typed on the output page.
+    QDateTime rangeStart;
+    QDateTime rangeEnd;
     std::map<int, QString> outputs;  // by type, for the checks that compare two outputs
 };
 
@@ -176,14 +228,29 @@ void TstWizardEndToEnd::initTestCase()
     useTestSettingsScope();
     QVERIFY(dir.isValid());
     QByteArray captures;
+    int recording = 0;
     for (const char *name : Recordings) {
         PLIX_REQUIRE_SHARED(dat, QStringLiteral("data/%1.DAT").arg(QLatin1String(name)));
         PLIX_REQUIRE_SHARED(raw, QStringLiteral("data/captures/%1-actisense-serial.raw").arg(QLatin1String(name)));
         dataFolder = QFileInfo(dat).absolutePath();
-        captures += readAll(raw);
+        const QByteArray lines = readAll(raw);
+        for (const QByteArray &line : lines.split('\n')) {
+            if (line.trimmed().isEmpty() || line.startsWith('#'))
+                continue;
+            const QDateTime t = captureTime(line);
+            QVERIFY2(t.isValid(), line.constData());
+            if (!recordingFirst[recording].isValid())
+                recordingFirst[recording] = t;
+            if (!recordingLast[recording].isValid() || t > recordingLast[recording])
+                recordingLast[recording] = t;
+            ++captureLines;
+        }
+        captures += lines;
         if (!captures.endsWith('\n'))
             captures += '\n';
+        ++recording;
     }
+    QVERIFY(recordingLast[0] < recordingFirst[1]);
     capture = dir.filePath("captures.raw");
     QFile f(capture);
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(captures) == captures.size() && f.flush());
@@ -321,15 +388,28 @@ void TstWizardEndToEnd::drive(Wizard &w, const Row &row, const QString &output)
         QCOMPARE(w.timeInterval, qint64(10));
     }
     check(widget<QRadioButton>(page, "radioInt"));
-    // The fields hold the recordings' first and last minute.
-    QCOMPARE(widget<QDateTimeEdit>(page, "dateStart")->dateTime(), w.filesStart);
-    QCOMPARE(widget<QDateTimeEdit>(page, "dateEnd")->dateTime(), w.filesEnd);
-    QVERIFY(widget<QDateTimeEdit>(page, "dateStart")->isEnabled());
+    // The fields offer the recordings' first and last minute; a narrower
+    // range is typed, inside the first recording to inside the last.
+    auto *startField = widget<QDateTimeEdit>(page, "dateStart");
+    auto *endField = widget<QDateTimeEdit>(page, "dateEnd");
+    QCOMPARE(startField->dateTime(), w.filesStart);
+    QCOMPARE(endField->dateTime(), w.filesEnd);
+    QVERIFY(startField->isEnabled());
+    rangeStart = w.filesStart.addSecs(RangeInsetSeconds);
+    rangeEnd = w.filesEnd.addSecs(-RangeInsetSeconds);
+    QVERIFY2(recordingFirst[0] < rangeStart && rangeStart < recordingLast[0],
+             qPrintable(rangeStart.toString(Qt::ISODate)));
+    QVERIFY2(recordingFirst[1] < rangeEnd && rangeEnd < recordingLast[1], qPrintable(rangeEnd.toString(Qt::ISODate)));
+    typeDateTime(startField, rangeStart);
+    typeDateTime(endField, rangeEnd);
+    if (QTest::currentTestFailed())
+        return;
     check(widget<QRadioButton>(page, "radioKnots"));
     check(widget<QRadioButton>(page, "radioMeters"));
     QVERIFY(next->isEnabled());
     click(next);
-    QVERIFY(w.rangeStart.isValid() && w.rangeEnd.isValid());
+    QCOMPARE(w.rangeStart, rangeStart);
+    QCOMPARE(w.rangeEnd, rangeEnd);
 
     // The type's own page.
     switch (row.type) {
@@ -404,6 +484,27 @@ void TstWizardEndToEnd::checkGpx(const QString &output, const QString &result)
     QCOMPARE(lines.size() - 1, points);
     QVERIFY(read.out.contains("2016/02/28"));
     QVERIFY(read.out.contains("2016/04/09"));
+    // Every track point, the vessel's and the AIS targets', inside the range.
+    // (A name cell may hold commas in quotes: the date and time are found
+    // by their form.)
+    QVERIFY2(lines.first().trimmed().endsWith(",Date,Time"), lines.first().constData());
+    static const QRegularExpression dateTime(",(\\d{4}/\\d\\d/\\d\\d,\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,3})?)$");
+    for (int i = 1; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = dateTime.match(QString::fromUtf8(lines[i].trimmed()));
+        QVERIFY2(m.hasMatch(), lines[i].constData());
+        QDateTime t = QDateTime::fromString(m.captured(1), m.capturedLength(2) ? QStringLiteral("yyyy/MM/dd,HH:mm:ss.zzz")
+                                                                                : QStringLiteral("yyyy/MM/dd,HH:mm:ss"));
+        t.setTimeSpec(Qt::UTC);
+        QVERIFY2(secondInRange(t), lines[i].constData());
+    }
+    // And every point's time in the file, the waypoints' too.
+    static const QRegularExpression pointTime("<time>([^<]+)</time>");
+    int times = 0;
+    for (auto it = pointTime.globalMatch(QString::fromUtf8(gpx.mid(gpx.indexOf("</metadata>")))); it.hasNext(); ++times) {
+        const QString stamp = it.next().captured(1);
+        QVERIFY2(secondInRange(QDateTime::fromString(stamp, Qt::ISODateWithMs)), qPrintable(stamp));
+    }
+    QVERIFY(times >= points);
 }
 
 void TstWizardEndToEnd::checkCsv(const QString &output, const QString &result)
@@ -417,6 +518,10 @@ void TstWizardEndToEnd::checkCsv(const QString &output, const QString &result)
     QStringList days;
     for (const QStringList &row : rows) {
         QCOMPARE(row.size(), header.size());
+        // Whole seconds: the range starts and ends on one.
+        QDateTime t = QDateTime::fromString(row[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        t.setTimeSpec(Qt::UTC);
+        QVERIFY2(inRange(t), qPrintable(row.join(',')));
         bool lat = false;
         row[1].toDouble(&lat);
         QVERIFY2(lat, qPrintable(row.join(',')));
@@ -451,8 +556,21 @@ void TstWizardEndToEnd::checkBook(const QString &output, const QString &result)
     QVERIFY(!printed.contains(QLatin1String("XDATE")));
     QVERIFY(!printed.contains(QLatin1String("XAUL")));
     // A filled row: its hour and minute, then the position in degrees and minutes.
-    static const QRegularExpression filledRow("\\b\\d\\d\\s+\\d\\d\\s+\\d\\d\\s+\\d\\d\\s+\\d{3}\\s+\\d{3}\\s+\\d\\d\\s+\\d{3}\\b");
+    static const QRegularExpression filledRow("\\b(\\d\\d)\\s+(\\d\\d)\\s+\\d\\d\\s+\\d\\d\\s+\\d{3}\\s+\\d{3}\\s+\\d\\d\\s+\\d{3}\\b");
     QVERIFY2(printed.contains(filledRow), qPrintable(printed));
+    // Each filled row's minute (local time, two hours east) overlaps the
+    // range within one of the recordings.
+    for (auto it = filledRow.globalMatch(printed); it.hasNext();) {
+        const QRegularExpressionMatch row = it.next();
+        const QTime local(row.captured(1).toInt(), row.captured(2).toInt());
+        bool inside = false;
+        for (int r = 0; r < 2; ++r) {
+            const QDateTime minute = QDateTime(recordingFirst[r].date(), local, Qt::UTC).addSecs(-2 * 3600);
+            inside = inside || (minute.addSecs(59) >= qMax(rangeStart, recordingFirst[r]) &&
+                                minute <= qMin(rangeEnd, recordingLast[r]));
+        }
+        QVERIFY2(inside, qPrintable(row.captured(0)));
+    }
 }
 
 void TstWizardEndToEnd::checkOpenSkipper(const QString &output)
@@ -473,9 +591,24 @@ void TstWizardEndToEnd::checkLog(const QString &output)
         QCOMPARE(readAll(outputs[3]).count("<N2kMsg "), readAll(output).count("\r\n"));
     PLIX_REQUIRE_TOOL(python, "python3");
     PLIX_REQUIRE_ANALYZER(node);
-    const ToolRun lines = runRawCheck(python, {"log", capture, output, node, canboatAnalyzer()});
+    // Each LOG line is a capture line of the same time inside the range;
+    // the range leaves capture lines out at both ends.
+    const ToolRun lines = runRawCheck(python, {"log", capture, output, node, canboatAnalyzer(),
+                                                QString::number(rangeStart.toMSecsSinceEpoch()),
+                                                QString::number(rangeEnd.toMSecsSinceEpoch())});
     QVERIFY2(lines.ok(), lines.err.left(4000).constData());
     qInfo("LOG: %s", lines.out.trimmed().constData());
+    static const QRegularExpression counts("^(\\d+) lines matched, \\d+ decoded alike, \\d+ capture lines not recorded, "
+                                           "(\\d+) before the range, (\\d+) after it, (\\d+) in the captures$");
+    const QRegularExpressionMatch m = counts.match(QString::fromLatin1(lines.out.trimmed()));
+    QVERIFY2(m.hasMatch(), lines.out.constData());
+    const qint64 matched = m.captured(1).toLongLong();
+    QCOMPARE(matched, qint64(readAll(output).count("\r\n")));
+    QVERIFY(matched > 0);
+    QCOMPARE(m.captured(4).toLongLong(), captureLines);
+    QVERIFY(matched < captureLines);
+    QVERIFY(m.captured(2).toLongLong() > 0);
+    QVERIFY(m.captured(3).toLongLong() > 0);
 }
 
 void TstWizardEndToEnd::checkCanLog(const QString &output)

@@ -2,11 +2,15 @@
 recordings were made from. Exit status 0 when everything agrees; the first
 disagreements go to standard error.
 
-  rawcheck.py log CAPTURE LOG NODE ANALYZER
-      every LOG line matches, in order, a capture line with the same priority,
-      PGN, source, destination and data bytes (a single frame shorter than 8
-      bytes is recorded padded with 0xff), and canboat's analyzer decodes both
-      lines to the same message
+  rawcheck.py log CAPTURE LOG NODE ANALYZER [FIRST LAST]
+      every LOG line matches, in order, a capture line with the same time
+      (within the clocks' difference), priority, PGN, source, destination and
+      data bytes (a single frame shorter than 8 bytes is recorded padded with
+      0xff), and canboat's analyzer decodes both lines to the same message;
+      no capture line is missing but those the recorder cannot hold. With
+      FIRST and LAST (milliseconds since 1970 UTC) every LOG time lies in
+      that range and only the capture lines of the range are expected; the
+      counts of the capture lines clearly before and after it are printed.
   rawcheck.py canlog CANLOG LOG FASTPGNS
       the CAN log's frames, reassembled here, are exactly the LOG's messages,
       and their times move as the LOG's do (minutes modulo 1024)
@@ -51,9 +55,40 @@ def analyze(node, analyzer, lines):
     return [decoded.get(line) for line in lines]
 
 
-def check_log(capture_path, log_path, node, analyzer):
+def capture_time(stamp):
+    """A capture time in milliseconds since 1970 UTC: "...T...Z" or "...-..."
+    with or without milliseconds."""
+    stamp = stamp.rstrip("Z")
+    if len(stamp) > 10 and stamp[10] == "-":
+        stamp = stamp[:10] + "T" + stamp[11:]
+    t = datetime.datetime.fromisoformat(stamp).replace(tzinfo=datetime.timezone.utc)
+    return round(t.timestamp() * 1000)
+
+
+# The program takes its times from the bus's own time messages, the captures
+# carry the logging computer's clock: the two differ by a few seconds (from
+# -2.1 s to +3.0 s on these recordings).
+TIME_SLACK_MS = 5000
+
+
+def check_log(capture_path, log_path, node, analyzer, first=None, last=None):
     with open(capture_path) as f:
         capture = [l.rstrip("\n") for l in f if l.strip() and not l.startswith("#")]
+    # The recorder stamps each message as it arrives, so a capture line
+    # whose time lags behind an earlier one is recorded at the latest time
+    # seen so far.
+    times = []
+    latest = None
+    for line in capture:
+        t = capture_time(line[:line.index(",")])
+        latest = t if latest is None else max(latest, t)
+        times.append(latest)
+    lo = int(first) if first is not None else -float("inf")
+    hi = int(last) if last is not None else float("inf")
+    # Outside the range by more than the clocks differ: never in the LOG.
+    before = sum(1 for t in times if t < lo - TIME_SLACK_MS)
+    after = sum(1 for t in times if t > hi + TIME_SLACK_MS)
+    near = [(t, l) for t, l in zip(times, capture) if lo - TIME_SLACK_MS <= t <= hi + TIME_SLACK_MS]
     with open(log_path, newline="") as f:
         text = f.read()
     if text and not text.endswith("\r\n"):
@@ -63,21 +98,28 @@ def check_log(capture_path, log_path, node, analyzer):
     at = 0
     skipped = []
     for line in log:
-        _, head, data = split_line(line)
-        while at < len(capture):
-            _, chead, cdata = split_line(capture[at])
+        stamp, head, data = split_line(line)
+        t = parse_log_time(stamp)
+        if not lo <= t <= hi:
+            fail("LOG line outside the range: " + line)
+        while at < len(near):
+            ctime, cline = near[at]
+            _, chead, cdata = split_line(cline)
             at += 1
-            if chead == head and data[:len(cdata)] == cdata and (
+            if abs(ctime - t) <= TIME_SLACK_MS and chead == head and data[:len(cdata)] == cdata and (
                     len(data) == len(cdata)
                     or (len(cdata) < 8 and len(data) == 8 and all(b == 0xFF for b in data[len(cdata):]))):
-                pairs.append((line, capture[at - 1]))
+                pairs.append((line, cline))
                 break
-            skipped.append(capture[at - 1])
+            skipped.append((ctime, cline))
         else:
-            fail("LOG line without a capture line: " + line)
-    # The recording leaves out what the recorder cannot hold: multi-frame
-    # messages of PGNs it does not reassemble, and records it refuses.
-    unexplained = [l for l in skipped if int(l.split(",")[5]) <= 8]
+            fail("LOG line without a capture line of the same time: " + line)
+    skipped += near[at:]
+    # Well inside the range every capture line is in the LOG, but what the
+    # recorder cannot hold: multi-frame messages of PGNs it does not
+    # reassemble, and records it refuses.
+    unexplained = [l for t, l in skipped
+                   if lo + TIME_SLACK_MS <= t <= hi - TIME_SLACK_MS and int(l.split(",")[5]) <= 8]
     if len(unexplained) > 3:
         fail("capture lines missing from the LOG: " + "\n".join(unexplained[:10]))
     mine = analyze(node, analyzer, [p[0] for p in pairs])
@@ -96,7 +138,8 @@ def check_log(capture_path, log_path, node, analyzer):
             decoded += 1
     if bad:
         fail("%d of %d lines decode differently" % (bad, len(pairs)))
-    print("%d lines matched, %d decoded alike, %d capture lines not recorded" % (len(pairs), decoded, len(skipped)))
+    print("%d lines matched, %d decoded alike, %d capture lines not recorded, %d before the range, %d after it, "
+          "%d in the captures" % (len(pairs), decoded, len(skipped), before, after, len(capture)))
 
 
 def parse_log_time(stamp):
@@ -218,7 +261,7 @@ def check_devices(csv_path, capture_path, node, analyzer):
 if __name__ == "__main__":
     mode = sys.argv[1]
     if mode == "log":
-        check_log(*sys.argv[2:6])
+        check_log(*sys.argv[2:8])
     elif mode == "canlog":
         check_canlog(*sys.argv[2:5])
     elif mode == "devices":
