@@ -27,6 +27,7 @@
 #include <optional>
 
 class AISVessel;
+enum class UnitKind : uint8_t;
 class LogReader;
 class QTemporaryFile;
 class XmlWriter;
@@ -74,9 +75,11 @@ signals:
 
 protected:
     void run() override;
-    // Writes the reader's current point. Note the sense: false when the point
-    // was written, true on any failure.
+    // Writes the reader's current point, its quantities in the order of the
+    // quantity table. True when it was written.
     bool dumpPoint(XmlWriter &writer, LogReader &reader);
+    // The option's unit choice for a kind of unit, as the writer takes it.
+    unsigned unitChoice(UnitKind kind) const;
 
 public:
     QString templateHead;
