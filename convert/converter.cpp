@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QMutexLocker>
 
+#include <iterator>
+
 namespace {
 constexpr qint64 MsPerSecond = 1000;
 
@@ -16,36 +18,31 @@ constexpr int DecimalPoint = 1;
 // columnSeparator: 0 asks for ";" between CSV columns.
 constexpr int ColumnsBySemicolon = 0;
 
-// The "no data" endings, by output type code.
-struct NoDataText {
-    const char *text;
-    bool namesOutput;  // the output file's path follows
-};
-const NoDataText TrackNoData = {
+const char TrackNoData[] =
     QT_TRANSLATE_NOOP("Converter", "No points was added to the vessel track and no AIS targets are processed. "
-                                   "Output file contains no data and will be deleted:\r\n\r\n"),
-    true};
-const NoDataText LogBookNoData = {QT_TRANSLATE_NOOP("Converter", "No records was added to log book, output file will be deleted."),
-                                  false};
-const NoDataText RawNoData = {QT_TRANSLATE_NOOP("Converter", "No records was added to the output file. "
-                                                             "Output file contains no data and will be deleted:\r\n\r\n"),
-                              true};
-const NoDataText *const NoDataTexts[] = {
-    &TrackNoData,   // FileTypeGpx
-    &TrackNoData,   // FileTypeCsv
-    &LogBookNoData, // FileTypeLogBook
-    &RawNoData,     // FileTypeOpenSkipper
-    &RawNoData,     // FileTypeCanBoat
-    &RawNoData,     // FileTypeCanLog
-    &RawNoData,     // FileTypeDevices
-};
-constexpr int FileTypeCount = int(sizeof NoDataTexts / sizeof NoDataTexts[0]);
-
-bool knownType(int type)
-{
-    return type >= 0 && type < FileTypeCount;
-}
+                                   "Output file contains no data and will be deleted:\r\n\r\n");
+const char LogBookNoData[] = QT_TRANSLATE_NOOP("Converter", "No records was added to log book, output file will be deleted.");
+const char RawNoData[] = QT_TRANSLATE_NOOP("Converter", "No records was added to the output file. "
+                                                         "Output file contains no data and will be deleted:\r\n\r\n");
 } // namespace
+
+const Converter::OutputType *Converter::outputType(int type)
+{
+    using T = TypeArgument;
+    // By output type code: branch, preparation, typeArg, interval, start time, AIS options dropped, "no data".
+    static const OutputType Types[] = {
+        {&Converter::runTrack, nullptr, T::GpxFlavour, true, true, false, TrackNoData, true},         // FileTypeGpx
+        {&Converter::runTrack, nullptr, T::TableSeparators, true, true, true, TrackNoData, true},     // FileTypeCsv
+        {&Converter::runLogBook, &Converter::prepareLogBook, T::TimeZone, false, true, false, LogBookNoData,
+         false},                                                                                      // FileTypeLogBook
+        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true},                 // FileTypeOpenSkipper
+        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true},                 // FileTypeCanBoat
+        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true},                 // FileTypeCanLog
+        {&Converter::runRaw, nullptr, T::TableSeparators, false, false, true, RawNoData, true},       // FileTypeDevices
+    };
+    static_assert(std::size(Types) == FileTypeDevices + 1, "one row per output type");
+    return type >= 0 && type < int(std::size(Types)) ? &Types[type] : nullptr;
+}
 
 Converter::Converter() = default;
 
@@ -60,12 +57,12 @@ Converter::Converter(int type, const QDateTime &from, const QDateTime &to, const
       rangeStart(from),
       rangeEnd(to)
 {
-    switch (type) {
-    case FileTypeGpx:
+    const OutputType *output = outputType(type);
+    switch (output ? output->typeArg : TypeArgument::None) {
+    case TypeArgument::GpxFlavour:
         writerFormat = typeArg;
         break;
-    case FileTypeCsv:
-    case FileTypeDevices:
+    case TypeArgument::TableSeparators:
         writerFormat = FormatCsv;
         if (typeArg == DecimalFromLocale)
             decimalSep = QLocale().decimalPoint();
@@ -73,11 +70,11 @@ Converter::Converter(int type, const QDateTime &from, const QDateTime &to, const
             decimalSep = QLatin1Char(typeArg == DecimalPoint ? '.' : ',');
         semicolon = columnSeparator == ColumnsBySemicolon;
         break;
-    case FileTypeLogBook:
+    case TypeArgument::TimeZone:
         this->templateFile = templateFile;
         timezoneMin = typeArg;
         break;
-    default:
+    case TypeArgument::None:
         break;
     }
     // The ends are compared as instants; taking them once keeps the local
@@ -128,40 +125,20 @@ void Converter::run()
         return;
     sendProgress(progress.start(files.size(), optionBits & OptAisTracks));
 
-    switch (fileType) {
-    case FileTypeGpx:
-    case FileTypeCsv:
-        runTrack();
-        break;
-    case FileTypeLogBook:
-        runLogBook();
-        break;
-    case FileTypeOpenSkipper:
-    case FileTypeCanBoat:
-    case FileTypeCanLog:
-    case FileTypeDevices:
-        runRaw();
-        break;
-    default:
-        // An unknown type code: nothing to write.
-        break;
-    }
+    // An unknown type code: nothing to write.
+    if (const OutputType *output = outputType(fileType))
+        (this->*output->branch)();
 }
 
 bool Converter::prepareRun()
 {
-    if (!knownType(fileType))
+    const OutputType *output = outputType(fileType);
+    if (!output)
         return true;  // ends at the dispatch, without output
-    switch (fileType) {
-    case FileTypeCsv:
-    case FileTypeDevices:
+    if (output->dropsAisOptions)
         optionBits &= ~uint64_t(OptAisTracks | OptWaypoints);
-        break;
-    default:
-        break;
-    }
     // The grid steps by the interval: none, or one backwards, would never end.
-    if ((fileType == FileTypeGpx || fileType == FileTypeCsv) && intervalMs <= 0) {
+    if (output->needsInterval && intervalMs <= 0) {
         emit ShowMessage(tr("Time interval between points or records should be at least one second."));
         return false;
     }
@@ -170,9 +147,7 @@ bool Converter::prepareRun()
         emit ShowMessage(tr("Unable to open output file:\r\n") + outputFile);
         return false;
     }
-    if (fileType == FileTypeLogBook)
-        return prepareLogBook();
-    return true;
+    return !output->prepare || (this->*output->prepare)();
 }
 
 bool Converter::outputIsAnInput() const
@@ -189,9 +164,9 @@ void Converter::sendProgress(std::optional<int> value)
 
 void Converter::reportNoData()
 {
-    const NoDataText &noData = *NoDataTexts[knownType(fileType) ? fileType : FileTypeGpx];
-    QString text = tr(noData.text);
-    if (noData.namesOutput)
+    const OutputType &output = *outputType(fileType);  // only a known type's branch gets here
+    QString text = tr(output.noData);
+    if (output.noDataNamesOutput)
         text += outputFile;
     emit ShowMessage(text);
     setFlags(FlagStop);

@@ -27,6 +27,7 @@
 #include <optional>
 
 class AISVessel;
+enum class UnitKind : uint8_t;
 class LogReader;
 class QTemporaryFile;
 class XmlWriter;
@@ -74,9 +75,11 @@ signals:
 
 protected:
     void run() override;
-    // Writes the reader's current point. Note the sense: false when the point
-    // was written, true on any failure.
+    // Writes the reader's current point, its quantities in the order of the
+    // quantity table. True when it was written.
     bool dumpPoint(XmlWriter &writer, LogReader &reader);
+    // The option's unit choice for a kind of unit, as the writer takes it.
+    unsigned unitChoice(UnitKind kind) const;
 
 public:
     QString templateHead;
@@ -184,7 +187,29 @@ private:
     using FileStep = std::function<bool(LogReader &reader, const QString &path)>;
     struct TrackRun;
 
-    // --- control flags and messages (converter.cpp) ---------------------------
+    // --- output types, control flags and messages (converter.cpp) ------------
+    // What the constructor's typeArg means for an output type.
+    enum class TypeArgument {
+        None,
+        GpxFlavour,       // the writer format
+        TableSeparators,  // the decimal separator choice; columnSeparator applies too
+        TimeZone,         // the log book's time zone, minutes east; the template file applies too
+    };
+
+    // What an output type asks of a run.
+    struct OutputType {
+        void (Converter::*branch)();   // writes the output
+        bool (Converter::*prepare)();  // its own checks at the start of a run, or none
+        TypeArgument typeArg;
+        bool needsInterval;      // the points lie on a grid that steps by the interval
+        bool needsStartTime;     // an input file without a known start time is skipped
+        bool dropsAisOptions;    // OptAisTracks and OptWaypoints mean nothing to it
+        const char *noData;      // the "no data" ending
+        bool noDataNamesOutput;  // the output file's path follows it
+    };
+
+    // The row of an output type code; null for an unknown code.
+    static const OutputType *outputType(int type);
     int readFlags();
     void setFlags(int bits);
     bool stopRequested();

@@ -16,7 +16,7 @@ constexpr int QuestionDigit = FlagSkipErrors;
 bool Converter::readFiles(LogReader *sharedReader, const FileStep &step)
 {
     // The point outputs need a start time to lay their grid on.
-    const bool needsStartTime = fileType == FileTypeGpx || fileType == FileTypeCsv || fileType == FileTypeLogBook;
+    const bool needsStartTime = outputType(fileType)->needsStartTime;
     for (const QString &path : qAsConst(files)) {
         if (stopRequested())
             break;

@@ -8,6 +8,7 @@
 #include "gridalign.h"
 #include "logreader.h"
 #include "optionmask.h"
+#include "pointquantities.h"
 #include "xmlwriter.h"
 
 #include <QFileInfo>
@@ -107,7 +108,7 @@ bool Converter::windowPoint(TrackRun &track)
         if (!inRange(reader.posTime * MsPerSecond))
             return true;
         if (inRange(*track.grid)) {
-            if (dumpPoint(track.writer, reader))
+            if (!dumpPoint(track.writer, reader))
                 return false;
             ++track.points;
         }
@@ -125,7 +126,7 @@ bool Converter::writePendingPoint(TrackRun &track, qint64 minimumMs)
     // Like every other point: its own time must lie in the range too.
     if (!inRange(reader.posTime * MsPerSecond))
         return true;
-    if (dumpPoint(track.writer, reader))
+    if (!dumpPoint(track.writer, reader))
         return false;
     ++track.points;
     return true;
@@ -221,148 +222,68 @@ bool Converter::writeAisTracks(TrackRun &track)
 }
 
 namespace {
-// The four engines (or transmissions) of one engine row: the first is always
-// given, the others when they were reported.
-template <int Slots>
-std::array<double *, EngineCount> engines(const bool (&valid)[EngineCount], double (&stat)[EngineCount][Slots])
+// One row of the quantity table into the point; false when the writer failed.
+template <class Row> bool writeQuantity(XmlWriter &w, LogReader &r, const Row &q, unsigned unit)
 {
-    std::array<double *, EngineCount> e{};
-    for (int i = 0; i < EngineCount; ++i)
-        e[i] = (i == 0 || valid[i]) ? stat[i] : nullptr;
-    return e;
-}
-
-double *orNull(bool valid, double *stat)
-{
-    return valid ? stat : nullptr;
+    switch (q.form) {
+    case WriteForm::WithOther:
+        return true;
+    case WriteForm::Always:
+        return q.write(w, PointWrite{r, nullptr, nullptr, 0, 0, unit});
+    case WriteForm::Each:
+        if constexpr (Row::hasArray) {
+            for (int i = q.first; i < q.end(); ++i) {
+                if (q.validOf(r, i) && !q.write(w, PointWrite{r, q.statOf(r, i), nullptr, i, i - q.first, unit}))
+                    return false;
+            }
+        }
+        return true;
+    case WriteForm::Together:
+        if constexpr (Row::hasArray) {
+            bool present = q.validOf(r, q.first);
+            if constexpr (Row::hasGroup)
+                present = r.*q.group;
+            if (!present)
+                return true;
+            std::array<double *, Row::arrayCount> instances{};
+            for (int i = q.first; i < q.end(); ++i)
+                instances[size_t(i - q.first)] = (i == q.first || q.validOf(r, i)) ? q.statOf(r, i) : nullptr;
+            return q.write(w, PointWrite{r, instances[0], instances.data(), q.first, 0, unit});
+        }
+        return true;
+    }
+    return true;
 }
 } // namespace
 
+unsigned Converter::unitChoice(UnitKind kind) const
+{
+    switch (kind) {
+    case UnitKind::Speed:
+        return unsigned(optionBits & OptSpeedUnitBits);
+    case UnitKind::Depth:
+        return (optionBits & OptFeet) != 0;
+    case UnitKind::Temperature:
+        return !(optionBits & OptCelsius);
+    case UnitKind::Pressure:
+        return !(optionBits & OptKpa);
+    case UnitKind::Volume:
+        return !(optionBits & OptLiters);
+    case UnitKind::Distance:
+        return !(optionBits & OptNauticalMiles);
+    case UnitKind::None:
+        break;
+    }
+    return 0;
+}
+
 bool Converter::dumpPoint(XmlWriter &w, LogReader &r)
 {
-    const unsigned speedUnits = unsigned(optionBits & OptSpeedUnitBits);
-    const bool feet = optionBits & OptFeet;
-    const bool fahrenheit = !(optionBits & OptCelsius);
-    const bool psi = !(optionBits & OptKpa);
-    const bool gallons = !(optionBits & OptLiters);
-    const bool km = !(optionBits & OptNauticalMiles);
-
     // Each call stops the point at the first write that fails.
     if (!w.BeginPoint(r.lat, r.lon) || !w.AddPointTime(r.posTime, r.posMs))
-        return true;
-    if (r.trueWindValid && !w.AddPointTrueWind(r.tws, r.twd, orNull(r.twaValid, r.twa), speedUnits))
-        return true;
-    if (r.apparentWindValid && !w.AddPointApparentWind(r.aws, r.awa, speedUnits))
-        return true;
-    if (r.stwValid && !w.AddPointSTW(r.stw, speedUnits))
-        return true;
-    if (r.headingValid && !w.AddPointHeading(r.heading))
-        return true;
-    if (r.rotValid && !w.AddROT(r.rot))
-        return true;
-    if (r.sogValid && !w.AddPointSOG(r.sog, speedUnits))
-        return true;
-    if (r.cogValid && !w.AddPointCOG(r.cog))
-        return true;
-    if (r.depthValid && !w.AddPointDepth(r.depth, feet))
-        return true;
-    if (r.yawValid && !w.AddPointYaw(r.yaw))
-        return true;
-    if (r.rollValid && !w.AddPointRoll(r.roll))
-        return true;
-    if (r.pitchValid && !w.AddPointPitch(r.pitch))
-        return true;
-    // A second rudder alone is not shown.
-    if (r.rudderValid[0] && !w.AddRudders(r.rudder[0], orNull(r.rudderValid[1], r.rudder[1])))
-        return true;
-    if (r.trimTabPortValid) {
-        if (!w.AddTrim(r.trimTabPort, orNull(r.trimTabStbdValid, r.trimTabStbd)))
-            return true;
-    } else if (r.trimTabStbdValid && !w.AddTrim(nullptr, r.trimTabStbd)) {
-        return true;
-    }
-    if (r.atmPressureValid && !w.AddPointPressure(r.atmPressure))
-        return true;
-    if (r.airTempValid && !w.AddPointAirTemp(r.airTemp, fahrenheit))
-        return true;
-    if (r.humidityOutsideValid && !w.AddPointHumidityOutside(r.humidityOutside))
-        return true;
-    if (r.waterTempValid && !w.AddPointWaterTemp(r.waterTemp, fahrenheit))
-        return true;
-    if (r.humidityInsideValid && !w.AddPointHumidityInside(r.humidityInside))
-        return true;
-    if (r.insideTempValid && !w.AddPointInisdeTemp(r.insideTemp, fahrenheit))
-        return true;
-    if (r.mainCabinTempValid && !w.AddPointMainCabinTemp(r.mainCabinTemp, fahrenheit))
-        return true;
-    if (r.fridgeTempValid && !w.AddPointFridgeTemp(r.fridgeTemp, fahrenheit))
-        return true;
-    if (r.freezerTempValid && !w.AddPointFreezerTemp(r.freezerTemp, fahrenheit))
-        return true;
-    if (r.liveWellTempValid && !w.AddPointLiveWellTemp(r.liveWellTemp, fahrenheit))
-        return true;
-    if (r.baitWellTempValid && !w.AddPointBiteWellTemp(r.baitWellTemp, fahrenheit))
-        return true;
-    if (r.engineRoomTempValid && !w.AddPointEngineRoomTemp(r.engineRoomTemp, fahrenheit))
-        return true;
-    if (r.heatingTempValid && !w.AddPointHeatingTemp(r.heatingTemp, fahrenheit))
-        return true;
-    if (r.logValid && !w.AddPointLogTrip(r.logTotal[StatAtPoint], r.logTrip[StatAtPoint], km))
-        return true;
-
-    // Engine rows: written when the first engine (or transmission) reported.
-    using Engines = std::array<double *, EngineCount>;
-    auto row = [](const bool(&valid)[EngineCount], auto &stat, auto &&add) {
-        return !valid[0] || add(engines(valid, stat));
-    };
-    if (!row(r.engineRpmValid, r.engineRpm, [&](const Engines &e) { return w.AddPointEngine(e[0], e[1], e[2], e[3]); })
-        || !row(r.engineHoursValid, r.engineHours,
-                [&](const Engines &e) { return w.AddPointEngineHours(e[0], e[1], e[2], e[3]); })
-        || !row(r.fuelRateValid, r.fuelRate,
-                [&](const Engines &e) { return w.AddPointFuelRate(e[0], e[1], e[2], e[3], gallons); })
-        || !row(r.engineLoadValid, r.engineLoad,
-                [&](const Engines &e) { return w.AddPointEngLoad(e[0], e[1], e[2], e[3]); })
-        || !row(r.boostPressureValid, r.boostPressure,
-                [&](const Engines &e) { return w.AddPointBoost(e[0], e[1], e[2], e[3], psi); })
-        || !row(r.engineTempValid, r.engineTemp,
-                [&](const Engines &e) { return w.AddPointCoolTemperature(e[0], e[1], e[2], e[3], fahrenheit); })
-        || !row(r.coolantPressureValid, r.coolantPressure,
-                [&](const Engines &e) { return w.AddPointCoolPressure(e[0], e[1], e[2], e[3], psi); })
-        || !row(r.oilTempValid, r.oilTemp,
-                [&](const Engines &e) { return w.AddPointOilTemperature(e[0], e[1], e[2], e[3], fahrenheit); })
-        || !row(r.oilPressureValid, r.oilPressure,
-                [&](const Engines &e) { return w.AddPointOilPressure(e[0], e[1], e[2], e[3], psi); })
-        || !row(r.exhaustTempValid, r.exhaustTemp,
-                [&](const Engines &e) { return w.AddPointExhaust(e[0], e[1], e[2], e[3], fahrenheit); })
-        || !row(r.gearOilTempValid, r.gearOilTemp,
-                [&](const Engines &e) { return w.AddPointTransTemperature(e[0], e[1], e[2], e[3], fahrenheit); })
-        || !row(r.gearOilPressureValid, r.gearOilPressure,
-                [&](const Engines &e) { return w.AddPointTransPressure(e[0], e[1], e[2], e[3], psi); }))
-        return true;
-
-    if (r.battery1Valid && !w.AddPointVoltage(r.battery1))
-        return true;
-    if (r.battery2Valid && !w.AddPointVoltage2(r.battery2))
-        return true;
-    using TankOp = bool (XmlWriter::*)(int, double *, int, bool);
-    static const struct {
-        TankIndex tank;
-        int index;
-        TankOp add;
-    } Tanks[] = {
-        {TankFuel1, 0, &XmlWriter::AddPointFuelTank},         {TankFuel2, 1, &XmlWriter::AddPointFuelTank},
-        {TankWater1, 0, &XmlWriter::AddPointFreshTank},       {TankWater2, 1, &XmlWriter::AddPointFreshTank},
-        {TankBlackWater1, 0, &XmlWriter::AddPointBlackTank}, {TankBlackWater2, 1, &XmlWriter::AddPointBlackTank},
-    };
-    for (const auto &t : Tanks) {
-        if (r.tankLevelValid[t.tank] && !(w.*t.add)(t.index, r.tankLevel[t.tank], r.tankCapacity[t.tank], gallons))
-            return true;
-    }
-    if (r.audioCount != 0 && !w.AddAudio(r.audioCount, r.audioFile, r.audioInfo))
-        return true;
-    if (r.hasLoadCells && !w.AddDiverseYachts(r.loadCellValid, r.loadCell[0]))
-        return true;
-    return !w.EndPoint();
+        return false;
+    const bool written = everyPointQuantity([&](const auto &q) { return writeQuantity(w, r, q, unitChoice(q.unit)); });
+    return written && w.EndPoint();
 }
 
 void Converter::writerFailed(XmlWriter &writer)

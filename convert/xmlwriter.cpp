@@ -4,6 +4,7 @@
 #include "xmlwriter.h"
 
 #include "cformat.h"
+#include "xmlwriter_pointformat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,8 @@ XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, 
       decimalSep(decimalSep),
       semicolon(semicolon),
       waypointMode(waypoints),
-      writerFormat(writerFormat)
+      writerFormat(WriterFormat(writerFormat)),
+      pointFormat(makePointFormat(*this, this->writerFormat))
 {
     std::fill(std::begin(cells), std::end(cells), std::nan(""));
     std::fill(std::begin(present), std::end(present), false);
@@ -196,7 +198,7 @@ bool XmlWriter::WaypointsFinished()
 
 bool XmlWriter::End()
 {
-    return writerFormat == FormatCsv ? endCsv() : endGpx();
+    return table() ? endCsv() : endGpx();
 }
 
 bool XmlWriter::DeleteFile()

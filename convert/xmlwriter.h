@@ -11,15 +11,32 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <array>
 #include <cstdarg>
+#include <memory>
 
 // What the writer produces and where a point's measured quantities go.
-enum WriterFormat : int {
-    FormatGpx11 = 0,         // GPX 1.1: text notes in "cmt", depth also as "ele"
-    FormatGpxExtended = 1,   // the maker's extension elements, no notes
-    FormatGpxGarminV3 = 2,   // notes; depth and water temperature as Garmin elements
-    FormatGpxRaymarine = 3,  // notes; depth and water temperature as Raymarine elements
-    FormatCsv = 4,           // one table row per point
+enum class WriterFormat : int {
+    Gpx11 = 0,         // GPX 1.1: text notes in "cmt", depth also as "ele"
+    GpxExtended = 1,   // the maker's extension elements, no notes
+    GpxGarminV3 = 2,   // notes; depth and water temperature as Garmin elements
+    GpxRaymarine = 3,  // notes; depth and water temperature as Raymarine elements
+    Csv = 4,           // one table row per point
+};
+// The codes the constructor takes, as the conversion and the wizard pass them.
+constexpr int FormatGpx11 = int(WriterFormat::Gpx11);
+constexpr int FormatGpxExtended = int(WriterFormat::GpxExtended);
+constexpr int FormatGpxGarminV3 = int(WriterFormat::GpxGarminV3);
+constexpr int FormatGpxRaymarine = int(WriterFormat::GpxRaymarine);
+constexpr int FormatCsv = int(WriterFormat::Csv);
+
+// Which statistics `setTable` copies into the cells from the first one on.
+enum class CellKind : int {
+    AtPoint = 1,             // N
+    MinMax = 2,              // N(min), N(max)
+    ValueMinMax = 3,         // N, N(min), N(max)
+    ValueAverageMinMax = 4,  // N, N(avg), N(min), N(max)
+    AllFive = 5,             // N, N(med), N(avg), N(min), N(max)
 };
 
 // Streams of `write` and `insertTag`, bit-coded.
@@ -111,12 +128,14 @@ public:
     bool AddPointCoolTemperature(double *e1, double *e2, double *e3, double *e4, bool fahrenheit);
     bool AddPointTransTemperature(double *e1, double *e2, double *e3, double *e4, bool fahrenheit);
 
-    // How the shared bodies show one quantity (public so the tables can be
+    // How one quantity is shown in every format (public so the tables can be
     // constants of the source files).
     struct Quantity;
     struct Temperature;
+    struct Speed;
     struct Tank;
-    struct EngineGroup;
+    struct EngineRow;
+    using Engines = std::array<double *, 4>;
 
 private:
     Q_DISABLE_COPY(XmlWriter)
@@ -126,7 +145,8 @@ private:
     bool insertTag(const QString &tag, const QString &text, int target, bool escape);
     static QString quoteXml(const QString &text);
     void quoteCsv(QByteArray &row, const char *text, int length) const;
-    void setTable(int first, const double *stat, int kind);
+    void setTable(int first, const double *stat, CellKind kind);
+    bool table() const { return writerFormat == WriterFormat::Csv; }
 
     bool beginGpx(qint64 time, unsigned short ms);
     bool endGpxPoint();
@@ -149,19 +169,21 @@ private:
     // allocate.
     QByteArray &newText();
     QByteArray &newText(const char *format, va_list args);
-    bool notesFormat() const;
-
     static void getValuesString(QByteArray &out, const char *name, const double *stat, const char *idElement);
-    bool addQuantity(const Quantity &quantity, double *stat);
-    bool addTemperature(const Temperature &quantity, double *stat, bool fahrenheit);
-    bool addSpeed(const char *name, int column, double *stat, unsigned speedFlags);
-    bool addPointWind(char kind, double *speed, double *second, double *angle, unsigned speedFlags);
-    bool addTank(const Tank &tank, int index, double *level, int capacity, bool gallons);
-    void addEngineElements(const char *name, double *const engines[4]);
-    void setEngineCells(int firstColumn, int stride, int kind, double *const engines[4]);
-    bool addEngineGroup(double *const engines[4], void (*convert)(double *, int), const char *unit, const EngineGroup &group);
-    bool point_press(double *const engines[4], bool psi, const EngineGroup &group);
-    bool point_temp(double *const engines[4], bool fahrenheit, const EngineGroup &group);
+    // The shared bodies of the engine pressures and temperatures.
+    bool point_press(const Engines &engines, bool psi, const EngineRow &row);
+    bool point_temp(const Engines &engines, bool fahrenheit, const EngineRow &row);
+
+    // Where a point's quantities go: one implementation per kind of document
+    // (xmlwriter_pointformat.h). A format the writer does not know takes none.
+    class PointFormat;
+    class NoteFormat;
+    class GarminNoteFormat;
+    class RaymarineNoteFormat;
+    class ExtensionFormat;
+    class CsvFormat;
+    static std::unique_ptr<PointFormat> makePointFormat(XmlWriter &writer, WriterFormat format);
+    PointFormat &point() { return *pointFormat; }
 
     QFile outFile;
     QTemporaryFile trackBuffer;
@@ -174,7 +196,8 @@ private:
     bool semicolon;
     bool waypointMode;
     bool waypointsFinished = false;
-    int writerFormat;
+    WriterFormat writerFormat;
+    std::unique_ptr<PointFormat> pointFormat;
     QByteArray wptExt;
     QByteArray wptCmt;
     QByteArray trkExt;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -149,7 +150,7 @@ void XmlWriter::quoteCsv(QByteArray &row, const char *text, int length) const
     row.append('"');
 }
 
-void XmlWriter::setTable(int first, const double *stat, int kind)
+void XmlWriter::setTable(int first, const double *stat, CellKind kind)
 {
     // Statistics copied by each kind, in cell order; -1 ends a shorter list.
     static const int kindSlots[][5] = {
@@ -159,9 +160,10 @@ void XmlWriter::setTable(int first, const double *stat, int kind)
         {StatAtPoint, StatAverage, StatMin, StatMax, -1},
         {StatAtPoint, StatMedian, StatAverage, StatMin, StatMax},
     };
-    if (kind < 1 || kind > 5 || !stat)
+    const int index = int(kind) - int(CellKind::AtPoint);
+    if (index < 0 || index >= int(std::size(kindSlots)) || !stat)
         return;
-    const int *order = kindSlots[kind - 1];
+    const int *order = kindSlots[index];
     for (int i = 0; i < 5 && order[i] >= 0; ++i) {
         if (first + i >= 0 && first + i < CsvCellCount)
             cells[first + i] = stat[order[i]];

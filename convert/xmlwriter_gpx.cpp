@@ -3,7 +3,7 @@
 #include "cformat.h"
 #include "maker.h"
 #include "timeparts.h"
-#include "xmlwriter.h"
+#include "xmlwriter_pointformat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,18 +27,18 @@ constexpr double HalfCircle = 180;
 
 // The namespace declaration and the start of xsi:schemaLocation, which the
 // GPX namespace and schema then complete.
-QByteArray flavourText(int writerFormat)
+QByteArray flavourText(WriterFormat writerFormat)
 {
     auto extension = [](const char *prefix, const QByteArray &ns, const QByteArray &schema) {
         return "xmlns:" + QByteArray(prefix) + "=\"" + ns + "\" xsi:schemaLocation=\"" + ns + ' ' + schema + ' ';
     };
     switch (writerFormat) {
-    case FormatGpxExtended:
+    case WriterFormat::GpxExtended:
         return extension("nv", QByteArray(MakerWebAddress) + MakerNamespacePath,
                          QByteArray(MakerWebAddress) + MakerSchemaPath);
-    case FormatGpxGarminV3:
+    case WriterFormat::GpxGarminV3:
         return extension("gpxx", GarminV3Namespace, GarminV3Schema);
-    case FormatGpxRaymarine:
+    case WriterFormat::GpxRaymarine:
         return extension("raymarine", RaymarineNamespace, RaymarineSchema);
     default:
         return "xsi:schemaLocation=\"";
@@ -63,11 +63,14 @@ void appendUtcTime(QByteArray &out, const std::tm &t, unsigned short ms)
 
 bool XmlWriter::Begin(qint64 time, unsigned short ms)
 {
-    if (writerFormat < FormatGpx11 || writerFormat > FormatCsv)
-        writerFormat = FormatGpx11;
+    // A format the writer does not know makes a GPX 1.1 document.
+    if (int(writerFormat) < FormatGpx11 || int(writerFormat) > FormatCsv) {
+        writerFormat = WriterFormat::Gpx11;
+        pointFormat = makePointFormat(*this, writerFormat);
+    }
     if (!outFile.isOpen())
         return false;
-    if (writerFormat == FormatCsv)
+    if (table())
         return write(csvHeader(semicolon ? ';' : ','), TargetMain);
     return beginGpx(time, ms);
 }
@@ -92,53 +95,53 @@ bool XmlWriter::beginGpx(qint64 time, unsigned short ms)
 
 bool XmlWriter::BeginTrack(const QString &name)
 {
-    if (writerFormat == FormatCsv)
+    if (table())
         return true;
     return write("<trk><name>" + quoteXml(name).toUtf8() + "</name>\r\n", TargetTrack);
 }
 
 bool XmlWriter::InsertDescription(const QString &text)
 {
-    if (writerFormat == FormatCsv)
+    if (table())
         return true;
     return insertTag(QStringLiteral("desc"), text, TargetTrack, true);
 }
 
 bool XmlWriter::InsertComment(const QString &text)
 {
-    if (writerFormat == FormatCsv)
+    if (table())
         return true;
     return insertTag(QStringLiteral("cmt"), text, TargetTrack, true);
 }
 
 bool XmlWriter::BeginSegment(const QString &fileName)
 {
-    if (writerFormat == FormatCsv)
+    if (table())
         return true;
     const QByteArray name = quoteXml(fileName).toUtf8();
     segmentExt.clear();
-    if (writerFormat == FormatGpxExtended && !name.isEmpty())
+    if (writerFormat == WriterFormat::GpxExtended && !name.isEmpty())
         segmentExt = "<extensions><nv:FileName>" + name + "</nv:FileName></extensions>";
     return write("<trkseg>\r\n", TargetTrack);
 }
 
 bool XmlWriter::EndSegment()
 {
-    if (writerFormat == FormatCsv)
+    if (table())
         return true;
     return write(segmentExt + "</trkseg>\r\n", TargetTrack);
 }
 
 bool XmlWriter::EndTrack()
 {
-    if (writerFormat == FormatCsv)
+    if (table())
         return true;
     return write("</trk>\r\n", TargetTrack);
 }
 
 bool XmlWriter::BeginPoint(double lat, double lon)
 {
-    if (writerFormat == FormatCsv) {
+    if (table()) {
         std::fill(std::begin(cells), std::end(cells), std::nan(""));
         cells[cellOf(ColLatitude)] = lat;
         cells[cellOf(ColLongitude)] = lon;
@@ -166,7 +169,7 @@ bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
 {
     carrySeconds(time, ms);
     std::tm t;
-    if (writerFormat == FormatCsv) {
+    if (table()) {
         if (!localTimeParts(time, t))
             return false;
         csvTime.resize(0);
@@ -175,7 +178,7 @@ bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
         return true;
     }
     // After the waypoints (the AIS targets' tracks) a point carries its time only.
-    trackPointNamed = !waypointsFinished && writerFormat != FormatGpxGarminV3;
+    trackPointNamed = !waypointsFinished && writerFormat != WriterFormat::GpxGarminV3;
     pointName.resize(0);
     if (waypointMode || trackPointNamed) {
         if (!localTimeParts(time, t))
@@ -194,7 +197,7 @@ bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
 
 bool XmlWriter::EndPoint()
 {
-    return writerFormat == FormatCsv ? endCsvRow() : endGpxPoint();
+    return table() ? endCsvRow() : endGpxPoint();
 }
 
 bool XmlWriter::endGpxPoint()

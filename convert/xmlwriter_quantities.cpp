@@ -1,41 +1,13 @@
-// The vessel's quantities of a point: notes, extension elements or cells.
+// The vessel's quantities of a point: how each is shown, and the operations
+// that hand it to the document's point format.
 
-#include "cformat.h"
-#include "loadcells.h"
-#include "statrecord.h"
-#include "unitconversion.h"
-#include "xmlwriter.h"
+#include "csvcolumns.h"
+#include "xmlwriter_pointformat.h"
 
-#include <cmath>
-
-// A record shown with three values (at the point, min, max) or five (at the
-// point, median, average, min, max).
-struct XmlWriter::Quantity {
-    const char *note;
-    int values;
-    const char *element;
-    const char *idElement;
-    int column;
-};
-
-struct XmlWriter::Temperature {
-    const char *note;  // value, unit letter, min, max
-    const char *element;
-    int column;
-};
-
-struct XmlWriter::Tank {
-    const char *note;     // tank number, value, min, max
-    const char *element;  // with the tank number
-    int column[2];
-};
+using namespace pointformat;
 
 namespace {
 
-constexpr int ThreeValues = 3;
-constexpr int FiveValues = 5;
-constexpr int KindValueMinMax = 3;
-constexpr int KindAllFive = 5;
 constexpr char NoId[] = "";
 
 const XmlWriter::Quantity Heading{"Heading %.2f degrees (min %.2f, max %.2f)\r\n", ThreeValues, "Heading", NoId, ColHeading};
@@ -79,472 +51,199 @@ const XmlWriter::Tank FuelTank{"Fuel tank #%i %.1f %% (min %.1f, max %.1f)", "Fu
 const XmlWriter::Tank FreshTank{"Fresh water tank #%i %.1f %% (min %.1f, max %.1f)", "FreshTank%i", {ColWaterTank1, ColWaterTank2}};
 const XmlWriter::Tank BlackTank{"Black water tank #%i %.1f %% (min %.1f, max %.1f)", "BlackTank%i", {ColBlackTank1, ColBlackTank2}};
 
-// Audio notes: the length in seconds and the finished flag of the information word.
-constexpr quint16 AudioLengthMask = 0x7FFF;
-constexpr quint16 AudioFinishedBit = 0x8000;
-constexpr int AudioNotesListed = 20;
-constexpr int AudioCellsListed = 10;
-
-constexpr int LoadCellColumns = 3;  // N, N(min), N(max)
-
-void appendValues(QByteArray &out, const char *format, int values, const double *stat)
-{
-    if (values == FiveValues)
-        appendFormat(out, format, stat[StatAtPoint], stat[StatMedian], stat[StatAverage], stat[StatMin], stat[StatMax]);
-    else
-        appendFormat(out, format, stat[StatAtPoint], stat[StatMin], stat[StatMax]);
-}
-
-char temperatureLetter(bool fahrenheit)
-{
-    return fahrenheit ? 'F' : 'C';
-}
+const XmlWriter::Speed SpeedThroughWater{"STW", ColStw};
+const XmlWriter::Speed SpeedOverGround{"SOG", ColSog};
 
 } // namespace
 
-bool XmlWriter::notesFormat() const
+int pointformat::loadCellColumn(int n)
 {
-    return writerFormat == FormatGpx11 || writerFormat == FormatGpxGarminV3 || writerFormat == FormatGpxRaymarine;
+    return ColLoadCells + LoadCellColumns * n;
 }
 
-void XmlWriter::getValuesString(QByteArray &out, const char *name, const double *stat, const char *idElement)
+std::unique_ptr<XmlWriter::PointFormat> XmlWriter::makePointFormat(XmlWriter &writer, WriterFormat format)
 {
-    appendFormat(out, "<nv:%s>%s<nv:Value>%.2f</nv:Value><nv:Min>%.2f</nv:Min><nv:Max>%.2f</nv:Max></nv:%s>", name,
-                 idElement, stat[StatAtPoint], stat[StatMin], stat[StatMax], name);
-}
-
-bool XmlWriter::addQuantity(const Quantity &quantity, double *stat)
-{
-    if (!stat)
-        return true;
-    QByteArray &text = newText();
-    if (notesFormat()) {
-        appendValues(text, quantity.note, quantity.values, stat);
-        addNote(text);
-    } else if (writerFormat == FormatGpxExtended) {
-        getValuesString(text, quantity.element, stat, quantity.idElement);
-        addExtension(text);
-    } else if (writerFormat == FormatCsv) {
-        setTable(cellOf(quantity.column), stat, quantity.values == FiveValues ? KindAllFive : KindValueMinMax);
+    switch (format) {
+    case WriterFormat::Gpx11:
+        return std::make_unique<NoteFormat>(writer);
+    case WriterFormat::GpxExtended:
+        return std::make_unique<ExtensionFormat>(writer);
+    case WriterFormat::GpxGarminV3:
+        return std::make_unique<GarminNoteFormat>(writer);
+    case WriterFormat::GpxRaymarine:
+        return std::make_unique<RaymarineNoteFormat>(writer);
+    case WriterFormat::Csv:
+        return std::make_unique<CsvFormat>(writer);
     }
-    return true;
+    return std::make_unique<PointFormat>(writer);
 }
 
 bool XmlWriter::AddPointHeading(double *stat)
 {
-    return addQuantity(Heading, stat);
+    return !stat || point().values(Heading, stat);
 }
 
 bool XmlWriter::AddROT(double *stat)
 {
-    return addQuantity(RateOfTurn, stat);
+    return !stat || point().values(RateOfTurn, stat);
 }
 
 bool XmlWriter::AddPointCOG(double *stat)
 {
-    return addQuantity(CourseOverGround, stat);
+    return !stat || point().values(CourseOverGround, stat);
 }
 
 bool XmlWriter::AddPointYaw(double *stat)
 {
-    return addQuantity(Yaw, stat);
+    return !stat || point().values(Yaw, stat);
 }
 
 bool XmlWriter::AddPointRoll(double *stat)
 {
-    return addQuantity(Roll, stat);
+    return !stat || point().values(Roll, stat);
 }
 
 bool XmlWriter::AddPointPitch(double *stat)
 {
-    return addQuantity(Pitch, stat);
+    return !stat || point().values(Pitch, stat);
 }
 
 bool XmlWriter::AddPointPressure(double *stat)
 {
-    return addQuantity(Pressure, stat);
+    return !stat || point().values(Pressure, stat);
 }
 
 bool XmlWriter::AddPointHumidityInside(double *stat)
 {
-    return addQuantity(HumidityInside, stat);
+    return !stat || point().values(HumidityInside, stat);
 }
 
 bool XmlWriter::AddPointHumidityOutside(double *stat)
 {
-    return addQuantity(HumidityOutside, stat);
+    return !stat || point().values(HumidityOutside, stat);
 }
 
 bool XmlWriter::AddPointVoltage(double *stat)
 {
-    return addQuantity(ServiceBattery, stat);
+    return !stat || point().values(ServiceBattery, stat);
 }
 
 bool XmlWriter::AddPointVoltage2(double *stat)
 {
-    return addQuantity(EngineBattery, stat);
+    return !stat || point().values(EngineBattery, stat);
 }
 
 bool XmlWriter::AddRudders(double *first, double *second)
 {
-    addQuantity(Rudder, first);
-    return addQuantity(Rudder2, second);
-}
-
-bool XmlWriter::addTemperature(const Temperature &quantity, double *stat, bool fahrenheit)
-{
-    if (!stat)
-        return true;
-    QByteArray &text = newText();
-    if (notesFormat()) {
-        if (fahrenheit)
-            toFahrenheit(stat, StatSlotsPlain);
-        appendFormat(text, quantity.note, stat[StatAtPoint], temperatureLetter(fahrenheit), stat[StatMin], stat[StatMax]);
-        addNote(text);
-    } else if (writerFormat == FormatGpxExtended) {
-        getValuesString(text, quantity.element, stat, NoId);
-        addExtension(text);
-    } else if (writerFormat == FormatCsv) {
-        if (fahrenheit)
-            toFahrenheit(stat, StatSlotsPlain);
-        setTable(cellOf(quantity.column), stat, KindValueMinMax);
-    }
-    return true;
+    return (!first || point().values(Rudder, first)) && (!second || point().values(Rudder2, second));
 }
 
 bool XmlWriter::AddPointWaterTemp(double *stat, bool fahrenheit)
 {
-    if (!stat)
-        return true;
-    // Chart plotters read the water temperature from their own elements, in °C or kelvin.
-    if (writerFormat == FormatGpxGarminV3) {
-        const double celsius = stat[StatAtPoint];
-        appendFormat(trkExt, "<gpxx:TrackPointExtension><gpxx:Temperature>%.3f</gpxx:Temperature></gpxx:TrackPointExtension>",
-                     celsius);
-        if (waypointMode)
-            appendFormat(wptExt, "<gpxx:WaypointExtension><gpxx:Temperature>%.3f</gpxx:Temperature></gpxx:WaypointExtension>",
-                         celsius);
-        return true;
-    }
-    if (writerFormat == FormatGpxRaymarine) {
-        addExtensionFormat("<raymarine:WaterTemp>%.2f</raymarine:WaterTemp>", stat[StatAtPoint] + KelvinAtZeroCelsius);
-        return true;
-    }
-    return addTemperature(WaterTemp, stat, fahrenheit);
+    return !stat || point().waterTemperature(WaterTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointAirTemp(double *stat, bool fahrenheit)
 {
-    return addTemperature(AirTemp, stat, fahrenheit);
+    return !stat || point().temperature(AirTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointInisdeTemp(double *stat, bool fahrenheit)
 {
-    return addTemperature(InsideTemp, stat, fahrenheit);
+    return !stat || point().temperature(InsideTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointMainCabinTemp(double *stat, bool fahrenheit)
 {
-    return addTemperature(MainCabinTemp, stat, fahrenheit);
+    return !stat || point().temperature(MainCabinTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointFridgeTemp(double *stat, bool fahrenheit)
 {
-    return addTemperature(FridgeTemp, stat, fahrenheit);
+    return !stat || point().temperature(FridgeTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointFreezerTemp(double *stat, bool fahrenheit)
 {
-    return addTemperature(FreezerTemp, stat, fahrenheit);
+    return !stat || point().temperature(FreezerTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointLiveWellTemp(double *stat, bool fahrenheit)
 {
-    return addTemperature(LiveWellTemp, stat, fahrenheit);
+    return !stat || point().temperature(LiveWellTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointBiteWellTemp(double *stat, bool fahrenheit)
 {
-    return addTemperature(BiteWellTemp, stat, fahrenheit);
+    return !stat || point().temperature(BiteWellTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointEngineRoomTemp(double *stat, bool fahrenheit)
 {
-    return addTemperature(EngineRoomTemp, stat, fahrenheit);
+    return !stat || point().temperature(EngineRoomTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointHeatingTemp(double *stat, bool fahrenheit)
 {
-    return addTemperature(HeatingTemp, stat, fahrenheit);
-}
-
-bool XmlWriter::addSpeed(const char *name, int column, double *stat, unsigned speedFlags)
-{
-    if (!stat)
-        return true;
-    const SpeedUnit unit = speedUnitOf(speedFlags);
-    if (notesFormat()) {
-        toSpeedUnit(stat, StatSlotsPlain, unit);
-        addNoteFormat("%s %.2f %s (min %.2f, max %.2f)\r\n", name, stat[StatAtPoint], speedUnitText(unit), stat[StatMin],
-                           stat[StatMax]);
-    } else if (writerFormat == FormatGpxExtended) {
-        QByteArray &text = newText();
-        getValuesString(text, name, stat, NoId);
-        addExtension(text);
-    } else if (writerFormat == FormatCsv) {
-        toSpeedUnit(stat, StatSlotsPlain, unit);
-        setTable(cellOf(column), stat, KindValueMinMax);
-    }
-    return true;
+    return !stat || point().temperature(HeatingTemp, stat, fahrenheit);
 }
 
 bool XmlWriter::AddPointSTW(double *stat, unsigned speedFlags)
 {
-    return addSpeed("STW", ColStw, stat, speedFlags);
+    return !stat || point().speed(SpeedThroughWater, stat, speedUnitOf(speedFlags));
 }
 
 bool XmlWriter::AddPointSOG(double *stat, unsigned speedFlags)
 {
-    return addSpeed("SOG", ColSog, stat, speedFlags);
+    return !stat || point().speed(SpeedOverGround, stat, speedUnitOf(speedFlags));
 }
 
 bool XmlWriter::AddPointTrueWind(double *speed, double *direction, double *angle, unsigned speedFlags)
 {
-    return addPointWind('T', speed, direction, angle, speedFlags);
+    return !speed || !direction || point().wind('T', speed, direction, angle, speedUnitOf(speedFlags));
 }
 
 bool XmlWriter::AddPointApparentWind(double *speed, double *angle, unsigned speedFlags)
 {
-    return addPointWind('A', speed, angle, nullptr, speedFlags);
-}
-
-bool XmlWriter::addPointWind(char kind, double *speed, double *second, double *angle, unsigned speedFlags)
-{
-    if (!speed || !second)
-        return true;
-    const bool trueWind = kind == 'T';
-    const char secondLetter = trueWind ? 'D' : 'A';
-    if (!trueWind)
-        angle = nullptr;
-    const SpeedUnit unit = speedUnitOf(speedFlags);
-    if (notesFormat()) {
-        toSpeedUnit(speed, StatSlotsMedian, unit);
-        QByteArray &text = newText();
-        appendFormat(text, "%cWS %.2f %s (med %.2f, avg %.2f, min %.2f, max %.2f)\r\n", kind, speed[StatAtPoint],
-                     speedUnitText(unit), speed[StatMedian], speed[StatAverage], speed[StatMin], speed[StatMax]);
-        appendFormat(text, "%cW%c %.2f degrees (med %.2f, avg %.2f, min %.2f, max %.2f)\r\n", kind, secondLetter,
-                     second[StatAtPoint], second[StatMedian], second[StatAverage], second[StatMin], second[StatMax]);
-        if (angle)
-            appendValues(text, "TWA %.2f degrees (med %.2f, avg %.2f, min %.2f, max %.2f)\r\n", FiveValues, angle);
-        addNote(text);
-    } else if (writerFormat == FormatGpxExtended) {
-        QByteArray &text = newText();
-        const char speedName[] = {kind, 'W', 'S', '\0'};
-        const char secondName[] = {kind, 'W', secondLetter, '\0'};
-        getValuesString(text, speedName, speed, NoId);
-        getValuesString(text, secondName, second, NoId);
-        if (angle)
-            getValuesString(text, "TWA", angle, NoId);
-        addExtension(text);
-    } else if (writerFormat == FormatCsv) {
-        toSpeedUnit(speed, StatSlotsMedian, unit);
-        setTable(cellOf(trueWind ? ColTws : ColAws), speed, KindAllFive);
-        setTable(cellOf(trueWind ? ColTwd : ColAwa), second, KindAllFive);
-        if (angle)
-            setTable(cellOf(ColTwa), angle, KindAllFive);
-    }
-    return true;
+    return !speed || !angle || point().wind('A', speed, angle, nullptr, speedUnitOf(speedFlags));
 }
 
 bool XmlWriter::AddPointDepth(double *stat, bool feet)
 {
-    if (!stat)
-        return true;
-    switch (writerFormat) {
-    case FormatGpx11: {
-        const double factor = feet ? FeetPerMetre : 1;
-        addNoteFormat(feet ? "Depth: %.2f ft (min %.2f, max %.2f)\r\n" : "Depth: %.2f meters (min %.2f, max %.2f)\r\n",
-                           stat[StatAtPoint] * factor, stat[StatMin] * factor, stat[StatMax] * factor);
-        // Depth as a negative elevation. The negated value is printed, so that a
-        // transducer offset above the surface gives a positive one; a depth that
-        // is not a number has no elevation at all.
-        pointEle.resize(0);
-        if (std::isfinite(stat[StatAtPoint]))
-            appendFormat(pointEle, "<ele>%.2f</ele>\r\n", -stat[StatAtPoint]);
-        break;
-    }
-    case FormatGpxExtended: {
-        QByteArray &text = newText();
-        getValuesString(text, "Depth", stat, NoId);
-        addExtension(text);
-        break;
-    }
-    case FormatGpxGarminV3:
-        appendFormat(trkExt, "<gpxx:TrackPointExtension><gpxx:Depth>%.3f</gpxx:Depth></gpxx:TrackPointExtension>",
-                     stat[StatAtPoint]);
-        if (waypointMode)
-            appendFormat(wptExt, "<gpxx:WaypointExtension><gpxx:Depth>%.3f</gpxx:Depth></gpxx:WaypointExtension>",
-                         stat[StatAtPoint]);
-        break;
-    case FormatGpxRaymarine:
-        addExtensionFormat("<raymarine:WaterDepth>%.2f</raymarine:WaterDepth>", stat[StatAtPoint]);
-        break;
-    case FormatCsv:
-        if (feet)
-            toFeets(stat, StatSlotsPlain);
-        setTable(cellOf(ColDepth), stat, KindValueMinMax);
-        break;
-    default:
-        break;
-    }
-    return true;
+    return !stat || point().depth(stat, feet);
 }
 
 bool XmlWriter::AddPointLogTrip(double log, double trip, bool km)
 {
-    if (notesFormat()) {
-        if (km)
-            addNoteFormat("Log %.2f km\r\nTrip %.2f km\r\n", log * KmPerNauticalMile, trip * KmPerNauticalMile);
-        else
-            addNoteFormat("Log %.2f nm\r\nTrip %.2f nm\n", log, trip);
-    } else if (writerFormat == FormatGpxExtended) {
-        addExtensionFormat("<nv:Log>%.2f</nv:Log><nv:Trip>%.2f</nv:Trip>\r\n", log, trip);
-    } else if (writerFormat == FormatCsv) {
-        const double factor = km ? KmPerNauticalMile : 1;
-        cells[cellOf(ColLog)] = log * factor;
-        cells[cellOf(ColTrip)] = trip * factor;
-    }
-    return true;
+    return point().logTrip(log, trip, km);
 }
 
 bool XmlWriter::AddTrim(double *port, double *starboard)
 {
-    if (!port && !starboard)
-        return true;
-    if (notesFormat()) {
-        QByteArray &text = newText();
-        text += "Trim tabs: ";
-        if (port)
-            appendValues(text, "%.1f %% (min %.1f, max %.1f)", ThreeValues, port);
-        if (port && starboard)
-            text += ", ";
-        if (starboard)
-            appendValues(text, "%.1f %% (min %.1f, max %.1f)", ThreeValues, starboard);
-        text += "\r\n";
-        addNote(text);
-    } else if (writerFormat == FormatGpxExtended) {
-        QByteArray &text = newText();
-        if (port)
-            getValuesString(text, "TrimTabPort", port, NoId);
-        if (starboard)
-            getValuesString(text, "TrimTabStbd", starboard, NoId);
-        addExtension(text);
-    } else if (writerFormat == FormatCsv) {
-        if (port)
-            setTable(cellOf(ColTrimTabPort), port, KindValueMinMax);
-        if (starboard)
-            setTable(cellOf(ColTrimTabStbd), starboard, KindValueMinMax);
-    }
-    return true;
-}
-
-bool XmlWriter::addTank(const Tank &tank, int index, double *level, int capacity, bool gallons)
-{
-    if (!level)
-        return true;
-    const int number = index + 1;
-    if (notesFormat()) {
-        QByteArray &text = newText();
-        appendFormat(text, tank.note, number, level[StatAtPoint], level[StatMin], level[StatMax]);
-        if (capacity > 0 && gallons)
-            appendFormat(text, ". Tank size %i US gallons.\r\n", toGallonInt(capacity));
-        else if (capacity > 0)
-            appendFormat(text, ". Tank size %i liters.\r\n", capacity);
-        else
-            text += "\r\n";
-        addNote(text);
-    } else if (writerFormat == FormatGpxExtended) {
-        QByteArray &text = newText();
-        getValuesString(text, formatText(tank.element, number).constData(), level, NoId);
-        addExtension(text);
-    } else if (writerFormat == FormatCsv) {
-        setTable(cellOf(tank.column[index == 0 ? 0 : 1]), level, KindValueMinMax);
-    }
-    return true;
+    return (!port && !starboard) || point().trim(port, starboard);
 }
 
 bool XmlWriter::AddPointFuelTank(int index, double *level, int capacity, bool gallons)
 {
-    return addTank(FuelTank, index, level, capacity, gallons);
+    return !level || point().tank(FuelTank, index, level, capacity, gallons);
 }
 
 bool XmlWriter::AddPointFreshTank(int index, double *level, int capacity, bool gallons)
 {
-    return addTank(FreshTank, index, level, capacity, gallons);
+    return !level || point().tank(FreshTank, index, level, capacity, gallons);
 }
 
 bool XmlWriter::AddPointBlackTank(int index, double *level, int capacity, bool gallons)
 {
-    return addTank(BlackTank, index, level, capacity, gallons);
+    return !level || point().tank(BlackTank, index, level, capacity, gallons);
 }
 
 bool XmlWriter::AddAudio(int count, const quint32 *files, const quint16 *info)
 {
-    if (count <= 0 || !files || !info)
-        return true;
-    // Not the shared buffer: the notes below are built in that one.
-    QByteArray text;
-    for (int i = 0; i < count; ++i) {
-        const int file = int(files[i]);
-        const int length = info[i] & AudioLengthMask;
-        const bool finished = info[i] & AudioFinishedBit;
-        const int minutes = length / 60;
-        const int seconds = length % 60;
-        if (notesFormat()) {
-            if (i < AudioNotesListed)
-                addNoteFormat("File %08i.WAV %02d:%02d%s\r\n", file, minutes, seconds, finished ? " Finished" : "");
-            else if (i == AudioNotesListed)
-                addNoteFormat("...and %i audio file(s) more", count - AudioNotesListed);
-        } else if (writerFormat == FormatGpxExtended) {
-            appendFormat(text, "<nv:Audio><nv:File>%08i.WAV</nv:File><nv:Length>%02i:%02i</nv:Length>"
-                               "<nv:Finished>%s</nv:Finished></nv:Audio>",
-                         file, minutes, seconds, finished ? "True" : "False");
-        } else if (writerFormat == FormatCsv) {
-            cells[cellOf(ColAudio)] = i;
-            if (i < AudioCellsListed) {
-                if (!csvAudio.isEmpty())
-                    csvAudio += " / ";
-                appendFormat(csvAudio, "%08i.WAV %02d:%02d%s", file, minutes, seconds, finished ? " Finished" : "");
-            } else if (i == AudioCellsListed) {
-                appendFormat(csvAudio, " / and %i file(s) more", count - AudioCellsListed);
-            }
-        }
-    }
-    if (!text.isEmpty())
-        addExtension(text);
-    return true;
+    return count <= 0 || !files || !info || point().audio(count, files, info);
 }
 
 bool XmlWriter::AddDiverseYachts(const bool *present, double *values)
 {
-    if (!present || !values)
-        return true;
-    for (int n = 0; n < LoadCellCount; ++n) {
-        if (!present[n])
-            continue;
-        const double *stat = values + n * StatSlotsPlain;
-        // The table's name of a load cell has no blanks, so it makes an element name too.
-        const int column = ColLoadCells + LoadCellColumns * n;
-        if (notesFormat()) {
-            addNoteFormat("DY %s load %.2f kg (min %.2f, max %.2f)\r\n", dy_names[n], stat[StatAtPoint], stat[StatMin],
-                               stat[StatMax]);
-        } else if (writerFormat == FormatGpxExtended) {
-            QByteArray &text = newText();
-            getValuesString(text, (QByteArray("DY_") + CsvColumnNames[column - 1]).constData(), stat, NoId);
-            addExtension(text);
-        } else if (writerFormat == FormatCsv) {
-            setTable(cellOf(column), stat, KindValueMinMax);
-        }
-    }
-    return true;
+    return !present || !values || point().loadCells(present, values);
 }

@@ -156,27 +156,8 @@ public:
     // indexed by engine or transmission instance. Units are the reader's own:
     // speeds m/s, angles degrees, temperatures degrees Celsius, pressures kPa
     // (atmospheric hPa), levels and humidity percent, distances nautical miles.
-    //
-    // Validity flags, chosen once and read by the writers and the log book:
-    //   depthValid            depth
-    //   loadCellValid[c]      loadCell[c]; hasLoadCells: any load cell in the point
-    //   trueWindValid         tws and twd (one flag for the pair)
-    //   twaValid              twa
-    //   apparentWindValid     aws and awa (one flag for the pair)
-    //   stwValid, sogValid, cogValid, headingValid, battery1Valid, battery2Valid,
-    //   atmPressureValid, airTempValid, waterTempValid, insideTempValid,
-    //   fridgeTempValid, freezerTempValid, liveWellTempValid, baitWellTempValid,
-    //   engineRoomTempValid, heatingTempValid, mainCabinTempValid,
-    //   humidityInsideValid, humidityOutsideValid, yawValid, pitchValid, rollValid,
-    //   trimTabPortValid, trimTabStbdValid, rotValid
-    //                         the array of the same name
-    //   logValid              logTotal and logTrip (one flag for the pair)
-    //   tankLevelValid[t]     tankLevel[t]
-    //   engineRpmValid[e], engineHoursValid[e], fuelRateValid[e], exhaustTempValid[e],
-    //   boostPressureValid[e], oilPressureValid[e], oilTempValid[e], engineTempValid[e],
-    //   coolantPressureValid[e], engineLoadValid[e], gearOilPressureValid[e],
-    //   gearOilTempValid[e], rudderValid[r]
-    //                         the array of the same name and index
+    // Each array's validity flag and collector, and how the point uses them,
+    // are listed once in pointquantities.h.
 
     double lat = 0;        // degrees; lat and lon both 0: the point has no position
     double lon = 0;
@@ -480,11 +461,6 @@ protected:
     int64_t windowRecordLimit = MaxRecordsPerWindow;
 
 private:
-    // Every value array but the load cells, with its validity flag:
-    // visit(valid, stat, testedByHasData).
-    template <class Reader, class Visit> static void visitValueArrays(Reader &r, Visit &&visit);
-    // The 25 arrays with a collector: visit(valid, stat, collector).
-    template <class Reader, class Visit> static void visitCollectors(Reader &r, Visit &&visit);
     void takeValuesAtPoint();
 
     // --- point windows (logreader_windows.cpp) ---

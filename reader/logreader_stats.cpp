@@ -6,6 +6,7 @@
 #include "logreader.h"
 
 #include "bytes.h"
+#include "pointquantities.h"
 #include "recordformat.h"
 #include "geo.h"
 #include "n2kfields.h"
@@ -13,91 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-
-// --- the arrays, listed once --------------------------------------------------------
-
-template <class Reader, class Visit> void LogReader::visitValueArrays(Reader &r, Visit &&visit)
-{
-    // The true wind angle is set only together with true wind: HasData does not ask for it.
-    visit(r.depthValid, r.depth, true);
-    visit(r.trueWindValid, r.tws, true);
-    visit(r.trueWindValid, r.twd, true);
-    visit(r.twaValid, r.twa, false);
-    visit(r.apparentWindValid, r.aws, true);
-    visit(r.apparentWindValid, r.awa, true);
-    visit(r.stwValid, r.stw, true);
-    visit(r.sogValid, r.sog, true);
-    visit(r.cogValid, r.cog, true);
-    visit(r.headingValid, r.heading, true);
-    visit(r.battery1Valid, r.battery1, true);
-    visit(r.battery2Valid, r.battery2, true);
-    visit(r.atmPressureValid, r.atmPressure, true);
-    visit(r.airTempValid, r.airTemp, true);
-    visit(r.waterTempValid, r.waterTemp, true);
-    visit(r.insideTempValid, r.insideTemp, true);
-    visit(r.fridgeTempValid, r.fridgeTemp, true);
-    visit(r.freezerTempValid, r.freezerTemp, true);
-    visit(r.liveWellTempValid, r.liveWellTemp, true);
-    visit(r.baitWellTempValid, r.baitWellTemp, true);
-    visit(r.engineRoomTempValid, r.engineRoomTemp, true);
-    visit(r.heatingTempValid, r.heatingTemp, true);
-    visit(r.mainCabinTempValid, r.mainCabinTemp, true);
-    visit(r.humidityInsideValid, r.humidityInside, true);
-    visit(r.humidityOutsideValid, r.humidityOutside, true);
-    visit(r.logValid, r.logTotal, true);
-    visit(r.logValid, r.logTrip, true);
-    for (int t = 0; t < TankCount; ++t)
-        visit(r.tankLevelValid[t], r.tankLevel[t], true);
-    visit(r.yawValid, r.yaw, true);
-    visit(r.pitchValid, r.pitch, true);
-    visit(r.rollValid, r.roll, true);
-    for (int e = 0; e < EngineCount; ++e) {
-        // Engine speed and hours of the third and fourth engine alone make no table row.
-        const bool firstTwo = e < 2;
-        visit(r.engineRpmValid[e], r.engineRpm[e], firstTwo);
-        visit(r.engineHoursValid[e], r.engineHours[e], firstTwo);
-        visit(r.fuelRateValid[e], r.fuelRate[e], true);
-        visit(r.exhaustTempValid[e], r.exhaustTemp[e], true);
-        visit(r.boostPressureValid[e], r.boostPressure[e], true);
-        visit(r.oilPressureValid[e], r.oilPressure[e], true);
-        visit(r.oilTempValid[e], r.oilTemp[e], true);
-        visit(r.engineTempValid[e], r.engineTemp[e], true);
-        visit(r.coolantPressureValid[e], r.coolantPressure[e], true);
-        visit(r.engineLoadValid[e], r.engineLoad[e], true);
-        visit(r.gearOilPressureValid[e], r.gearOilPressure[e], true);
-        visit(r.gearOilTempValid[e], r.gearOilTemp[e], true);
-    }
-    for (int i = 0; i < RudderCount; ++i)
-        visit(r.rudderValid[i], r.rudder[i], true);
-    visit(r.trimTabPortValid, r.trimTabPort, true);
-    visit(r.trimTabStbdValid, r.trimTabStbd, true);
-    visit(r.rotValid, r.rot, true);
-}
-
-template <class Reader, class Visit> void LogReader::visitCollectors(Reader &r, Visit &&visit)
-{
-    visit(r.trueWindValid, r.tws, r.twsMedian);
-    visit(r.trueWindValid, r.twd, r.twdMedian);
-    visit(r.twaValid, r.twa, r.twaMedian);
-    visit(r.apparentWindValid, r.aws, r.awsMedian);
-    visit(r.apparentWindValid, r.awa, r.awaMedian);
-    visit(r.stwValid, r.stw, r.stwMedian);
-    visit(r.sogValid, r.sog, r.sogMedian);
-    visit(r.cogValid, r.cog, r.cogMedian);
-    visit(r.headingValid, r.heading, r.headingMedian);
-    visit(r.battery1Valid, r.battery1, r.battery1Median);
-    visit(r.battery2Valid, r.battery2, r.battery2Median);
-    visit(r.yawValid, r.yaw, r.yawMedian);
-    visit(r.pitchValid, r.pitch, r.pitchMedian);
-    visit(r.rollValid, r.roll, r.rollMedian);
-    for (int e = 0; e < EngineCount; ++e) {
-        visit(r.engineRpmValid[e], r.engineRpm[e], r.engineRpmMedian[e]);
-        visit(r.fuelRateValid[e], r.fuelRate[e], r.fuelRateMedian[e]);
-    }
-    for (int i = 0; i < RudderCount; ++i)
-        visit(r.rudderValid[i], r.rudder[i], r.rudderMedian[i]);
-    visit(r.rotValid, r.rot, r.rotMedian);
-}
 
 // --- sample updates ---------------------------------------------------------------
 
@@ -149,13 +65,13 @@ void LogReader::setMedAvg(double *stat, Mediane *collector)
 
 void LogReader::takeValuesAtPoint()
 {
-    visitValueArrays(*this, [](bool valid, double *stat, bool) {
+    visitValueArrays(*this, [this](const auto &q, int, bool valid, double *stat) {
+        // The load cells are taken all together, whatever their own flags.
+        if constexpr (std::decay_t<decltype(q)>::hasGroup)
+            valid = this->*q.group;
         if (valid)
             stat[StatAtPoint] = stat[StatLast];
     });
-    if (hasLoadCells)
-        for (auto &cell : loadCell)
-            cell[StatAtPoint] = cell[StatLast];
 }
 
 void LogReader::onPosition129025(int64_t ms, const unsigned char *record)
@@ -192,9 +108,8 @@ void LogReader::CalcValues(int64_t intervalMs)
 void LogReader::ResetVars()
 {
     lat = lon = 0;
-    visitValueArrays(*this, [](bool &valid, double *, bool) { valid = false; });
-    std::fill(std::begin(loadCellValid), std::end(loadCellValid), false);
-    hasLoadCells = false;
+    visitValueArrays(*this, [](const auto &, int, bool &valid, double *) { valid = false; });
+    visitGroupFlags(*this, [](bool &flag) { flag = false; });
     rudder0Seen = false;
     deriveTrueWind = true;
     voltSource = NoVoltSource;
@@ -208,7 +123,10 @@ bool LogReader::HasData() const
     // A position that is not a number is no "0".
     if (!(lat == 0) || !(lon == 0))
         return true;
-    bool any = hasLoadCells;
-    visitValueArrays(*this, [&any](bool valid, const double *, bool tested) { any = any || (valid && tested); });
+    bool any = false;
+    visitGroupFlags(*this, [&any](bool flag) { any = any || flag; });
+    visitValueArrays(*this, [&any](const auto &q, int instance, bool valid, const double *) {
+        any = any || (valid && q.countsForHasData(instance));
+    });
     return any;
 }

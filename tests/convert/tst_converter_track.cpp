@@ -10,6 +10,7 @@
 #include "gpxtracks.h"
 #include "logreader.h"
 #include "optionmask.h"
+#include "pointquantities.h"
 #include "writertest.h"
 #include "xmlwriter.h"
 
@@ -475,80 +476,28 @@ void TestConverterTrack::everyPointOutOfRange()
 }
 
 namespace {
-// A point with every quantity present; values chosen per array so that the
-// unit conversions show.
+// A point with every quantity present (of the load cells the first and the
+// last); values chosen per array so that the unit conversions show.
 void fillEveryQuantity(LogReader &r)
 {
     int n = 0;
-    auto set = [&n](bool &valid, double *stat, int count) {
-        valid = true;
-        const double v = 10 + n++;
-        for (int s = 0; s < count; ++s)
-            stat[s] = v;
-    };
     r.lat = Lat;
     r.lon = Lon;
     r.posTime = T0 / 1000;
     r.posMs = 250;
-    set(r.trueWindValid, r.tws, StatSlotsMedian);
-    set(r.trueWindValid, r.twd, StatSlotsMedian);
-    set(r.twaValid, r.twa, StatSlotsMedian);
-    set(r.apparentWindValid, r.aws, StatSlotsMedian);
-    set(r.apparentWindValid, r.awa, StatSlotsMedian);
-    set(r.stwValid, r.stw, StatSlotsMedian);
-    set(r.headingValid, r.heading, StatSlotsMedian);
-    set(r.rotValid, r.rot, StatSlotsMedian);
-    set(r.sogValid, r.sog, StatSlotsMedian);
-    set(r.cogValid, r.cog, StatSlotsMedian);
-    set(r.depthValid, r.depth, StatSlotsPlain);
-    set(r.yawValid, r.yaw, StatSlotsMedian);
-    set(r.rollValid, r.roll, StatSlotsMedian);
-    set(r.pitchValid, r.pitch, StatSlotsMedian);
-    for (int i = 0; i < RudderCount; ++i)
-        set(r.rudderValid[i], r.rudder[i], StatSlotsMedian);
-    set(r.trimTabPortValid, r.trimTabPort, StatSlotsPlain);
-    set(r.trimTabStbdValid, r.trimTabStbd, StatSlotsPlain);
-    set(r.atmPressureValid, r.atmPressure, StatSlotsPlain);
-    set(r.airTempValid, r.airTemp, StatSlotsPlain);
-    set(r.humidityOutsideValid, r.humidityOutside, StatSlotsPlain);
-    set(r.waterTempValid, r.waterTemp, StatSlotsPlain);
-    set(r.humidityInsideValid, r.humidityInside, StatSlotsPlain);
-    set(r.insideTempValid, r.insideTemp, StatSlotsPlain);
-    set(r.mainCabinTempValid, r.mainCabinTemp, StatSlotsPlain);
-    set(r.fridgeTempValid, r.fridgeTemp, StatSlotsPlain);
-    set(r.freezerTempValid, r.freezerTemp, StatSlotsPlain);
-    set(r.liveWellTempValid, r.liveWellTemp, StatSlotsPlain);
-    set(r.baitWellTempValid, r.baitWellTemp, StatSlotsPlain);
-    set(r.engineRoomTempValid, r.engineRoomTemp, StatSlotsPlain);
-    set(r.heatingTempValid, r.heatingTemp, StatSlotsPlain);
-    set(r.logValid, r.logTotal, StatSlotsPlain);
-    set(r.logValid, r.logTrip, StatSlotsPlain);
-    for (int e = 0; e < EngineCount; ++e) {
-        set(r.engineRpmValid[e], r.engineRpm[e], StatSlotsMedian);
-        set(r.engineHoursValid[e], r.engineHours[e], StatSlotsPlain);
-        set(r.fuelRateValid[e], r.fuelRate[e], StatSlotsMedian);
-        set(r.engineLoadValid[e], r.engineLoad[e], StatSlotsPlain);
-        set(r.boostPressureValid[e], r.boostPressure[e], StatSlotsPlain);
-        set(r.engineTempValid[e], r.engineTemp[e], StatSlotsPlain);
-        set(r.coolantPressureValid[e], r.coolantPressure[e], StatSlotsPlain);
-        set(r.oilTempValid[e], r.oilTemp[e], StatSlotsPlain);
-        set(r.oilPressureValid[e], r.oilPressure[e], StatSlotsPlain);
-        set(r.exhaustTempValid[e], r.exhaustTemp[e], StatSlotsPlain);
-        set(r.gearOilTempValid[e], r.gearOilTemp[e], StatSlotsPlain);
-        set(r.gearOilPressureValid[e], r.gearOilPressure[e], StatSlotsPlain);
-    }
-    set(r.battery1Valid, r.battery1, StatSlotsMedian);
-    set(r.battery2Valid, r.battery2, StatSlotsMedian);
-    for (int t = 0; t < TankCount; ++t) {
-        set(r.tankLevelValid[t], r.tankLevel[t], StatSlotsPlain);
+    visitValueArrays(r, [&](const auto &q, int instance, bool &valid, double *stat) {
+        if (q.hasGroup && instance != 0 && instance != LoadCellCount - 1)
+            return;
+        valid = true;
+        const int slotCount = std::decay_t<decltype(q)>::hasCollector ? StatSlotsMedian : StatSlotsPlain;
+        std::fill(stat, stat + slotCount, 10 + n++);
+    });
+    visitGroupFlags(r, [](bool &flag) { flag = true; });
+    for (int t = 0; t < TankCount; ++t)
         r.tankCapacity[t] = 100 * (t + 1);
-    }
     r.audioCount = 1;
     r.audioFile[0] = 10020;
     r.audioInfo[0] = 0x8005;
-    r.hasLoadCells = true;
-    set(r.loadCellValid[0], r.loadCell[0], StatSlotsPlain);
-    set(r.loadCellValid[49], r.loadCell[49], StatSlotsPlain);
 }
 
 // The notes of the one track point of a GPX 1.1 document written with `fill`.
@@ -560,7 +509,7 @@ QStringList pointNotes(const QString &path, uint64_t bits, const std::function<v
     XmlWriter writer(path, FormatGpx11, false, QLatin1Char('.'), false);
     if (!writer.Begin(T0 / 1000, 0) || !writer.BeginTrack("t") || !writer.BeginSegment(QString()))
         return {};
-    if (c.dumpPoint(writer, reader))  // true: failed
+    if (!c.dumpPoint(writer, reader))
         return {};
     writer.EndSegment();
     writer.EndTrack();

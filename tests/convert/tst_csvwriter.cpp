@@ -19,7 +19,7 @@ class XmlWriterTestPeer
 public:
     static void setTable(XmlWriter &w, int column, const double *stat, int kind)
     {
-        w.setTable(cellOf(column), stat, kind);
+        w.setTable(cellOf(column), stat, CellKind(kind));
     }
     static void setAudio(XmlWriter &w, const QByteArray &text)
     {
