@@ -71,6 +71,27 @@ public:
         lastLength = length;
         used += length;
     }
+    // An int as "%d" writes it, or "%0Nd" with `width` N (0: none): zeros
+    // between the sign and the digits up to the width.
+    void appendInt(int value, int width)
+    {
+        if (Capacity - used < IntTextSize)
+            flush();
+        char *to = block + used;
+        unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+        if (value < 0) {
+            *to++ = '-';
+            --width;
+        }
+        int digits = 1;
+        for (unsigned limit = 10; digits < 10 && magnitude >= limit; limit *= 10)
+            ++digits;
+        for (; width > digits; --width)
+            *to++ = '0';
+        for (char *q = to + digits; q > to; magnitude /= 10)
+            *--q = char('0' + magnitude % 10);
+        used = int(to + digits - block);
+    }
     // Copies the format's text up to the next '%' or its end; returns where
     // it stopped. Mostly a few characters: copied as they are found.
     const char *appendLiteral(const char *p)
@@ -108,6 +129,7 @@ private:
 
     static constexpr int Capacity = 1024;
     static constexpr int ShortText = 16;
+    static constexpr int IntTextSize = 16;  // sign, ten digits, zeros up to a width of 9
     static_assert(Capacity >= FixedTextSize, "a number fits in an emptied block");
     QByteArray &out;
     char block[Capacity];
@@ -306,6 +328,17 @@ void appendFormatV(QByteArray &array, const char *format, va_list args)
         if (p[0] == '.' && p[1] >= '0' && p[1] <= '9' && p[2] == 'f') {
             // "%.2f" and the like, most of what a track is written with.
             out.appendFixed(va_arg(args, double), p[1] - '0');
+            p += 3;
+            continue;
+        }
+        // "%d", "%i" and "%02d" and the like: dates, times and counts.
+        if (*p == 'd' || *p == 'i') {
+            out.appendInt(va_arg(args, int), 0);
+            ++p;
+            continue;
+        }
+        if (p[0] == '0' && p[1] >= '1' && p[1] <= '9' && (p[2] == 'd' || p[2] == 'i')) {
+            out.appendInt(va_arg(args, int), p[1] - '0');
             p += 3;
             continue;
         }

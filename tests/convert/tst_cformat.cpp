@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <random>
 
 namespace {
@@ -26,6 +28,7 @@ private slots:
     void conversions();
     void fixedMatchesPrintfRounding();
     void fixedNearHalvesAndLimits();
+    void integersMatchPrintf();
     void decimalPointUnderCommaLocale();
 };
 
@@ -112,6 +115,27 @@ void TestCFormat::fixedNearHalvesAndLimits()
             appendFixed(got, tiny, precision);
             QCOMPARE(got, cPrintf(format.constData(), tiny));
         }
+    }
+}
+
+// "%d", "%i" and "%0Nd" take a short way: the C library's printf is the
+// reference, negative values, zero, the ends of the range and values wider
+// than the width included, beside the text around them.
+void TestCFormat::integersMatchPrintf()
+{
+    std::mt19937_64 random(26);
+    std::uniform_int_distribution<int> any(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    std::uniform_int_distribution<int> small(-1200, 1200);
+    const char *formats[] = {"%d", "%i", "<%02d>", "%03i.", "%04i-%02i", "%09d", "%08i.WAV", "%1d", "%2i%%"};
+    const int edges[] = {0, -1, 1, 9, 10, -9, -10, 99, 100, 999999999, 1000000000, -1000000000,
+                         std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    for (int i = 0; i < 20000; ++i) {
+        const char *format = formats[i % std::size(formats)];
+        const int a = i < int(std::size(edges)) * 3 ? edges[i % std::size(edges)] : (i % 2 ? any(random) : small(random));
+        const int b = small(random);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, format, a, b);
+        QCOMPARE(formatText(format, a, b), QByteArray(expected));
     }
 }
 
