@@ -22,6 +22,25 @@ struct Directive {
     int longs = 0;
 };
 
+// An int as "%d" writes it, or "%0Nd" with `width` N (0: none): zeros
+// between the sign and the digits up to the width. Returns the end.
+char *putInt(char *to, int value, int width)
+{
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    if (value < 0) {
+        *to++ = '-';
+        --width;
+    }
+    int digits = 1;
+    for (unsigned limit = 10; digits < 10 && magnitude >= limit; limit *= 10)
+        ++digits;
+    for (; width > digits; --width)
+        *to++ = '0';
+    for (char *q = to + digits; q > to; magnitude /= 10)
+        *--q = char('0' + magnitude % 10);
+    return to + digits;
+}
+
 // Collects the output in a block of its own and hands it to the array in
 // few appends: a point's notes are made of many short pieces.
 class Sink
@@ -71,26 +90,12 @@ public:
         lastLength = length;
         used += length;
     }
-    // An int as "%d" writes it, or "%0Nd" with `width` N (0: none): zeros
-    // between the sign and the digits up to the width.
+    // An int as putInt writes it.
     void appendInt(int value, int width)
     {
         if (Capacity - used < IntTextSize)
             flush();
-        char *to = block + used;
-        unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-        if (value < 0) {
-            *to++ = '-';
-            --width;
-        }
-        int digits = 1;
-        for (unsigned limit = 10; digits < 10 && magnitude >= limit; limit *= 10)
-            ++digits;
-        for (; width > digits; --width)
-            *to++ = '0';
-        for (char *q = to + digits; q > to; magnitude /= 10)
-            *--q = char('0' + magnitude % 10);
-        used = int(to + digits - block);
+        used = int(putInt(block + used, value, width) - block);
     }
     // Copies the format's text up to the next '%' or its end; returns where
     // it stopped. Mostly a few characters: copied as they are found.
@@ -313,6 +318,30 @@ void appendFixed(QByteArray &out, double value, int decimals)
 {
     char buffer[NumberBufferSize];
     out.append(buffer, fixedText(buffer, value, decimals));
+}
+
+void appendDateTime(QByteArray &out, const std::tm &t, char between, int ms)
+{
+    // Room for seven fields of an int each with their signs, and the separators.
+    char buffer[7 * 12 + 8];
+    char *p = buffer;
+    auto field = [&p](int value, int width) { p = putInt(p, value, width); };
+    field(t.tm_year + 1900, 4);
+    *p++ = '-';
+    field(t.tm_mon + 1, 2);
+    *p++ = '-';
+    field(t.tm_mday, 2);
+    *p++ = between;
+    field(t.tm_hour, 2);
+    *p++ = ':';
+    field(t.tm_min, 2);
+    *p++ = ':';
+    field(t.tm_sec, 2);
+    if (ms >= 0) {
+        *p++ = '.';
+        field(ms, 3);
+    }
+    out.append(buffer, int(p - buffer));
 }
 
 void appendFormatV(QByteArray &array, const char *format, va_list args)

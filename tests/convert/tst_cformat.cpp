@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -18,6 +19,16 @@ QByteArray cPrintf(const char *format, double v)
     return buffer;
 }
 
+QByteArray cPrintfAny(const char *format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
 } // namespace
 
 class TestCFormat : public QObject
@@ -29,6 +40,7 @@ private slots:
     void fixedMatchesPrintfRounding();
     void fixedNearHalvesAndLimits();
     void integersMatchPrintf();
+    void dateTimeMatchesFormat();
     void decimalPointUnderCommaLocale();
 };
 
@@ -136,6 +148,35 @@ void TestCFormat::integersMatchPrintf()
         char expected[64];
         std::snprintf(expected, sizeof expected, format, a, b);
         QCOMPARE(formatText(format, a, b), QByteArray(expected));
+    }
+}
+
+// The date and time of a point as printf writes them, for the fields a
+// calendar gives and for ones out of their range.
+void TestCFormat::dateTimeMatchesFormat()
+{
+    std::mt19937_64 random(1);
+    std::uniform_int_distribution<int> field(-5, 120);
+    std::uniform_int_distribution<int> year(-3000, 12000);
+    std::uniform_int_distribution<int> ms(0, 999);
+    for (int i = 0; i < 5000; ++i) {
+        std::tm t{};
+        const int edgeYears[] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max() - 1900, -1900, -1901};
+        t.tm_year = i < int(std::size(edgeYears)) ? edgeYears[i] : year(random);
+        t.tm_mon = field(random) % 12;
+        t.tm_mday = field(random) % 32;
+        t.tm_hour = field(random) % 24;
+        t.tm_min = field(random);
+        t.tm_sec = field(random) % 61;
+        const int m = i % 4 == 0 ? 0 : ms(random);
+        QByteArray got = "<";
+        appendDateTime(got, t, 'T', m);
+        QCOMPARE(got, cPrintfAny("<%04i-%02i-%02iT%02i:%02i:%02i.%03i", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                                 t.tm_hour, t.tm_min, t.tm_sec, m));
+        got.clear();
+        appendDateTime(got, t, ' ');
+        QCOMPARE(got, cPrintfAny("%04i-%02i-%02i %02i:%02i:%02i", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                                 t.tm_min, t.tm_sec));
     }
 }
 
