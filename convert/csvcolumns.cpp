@@ -156,6 +156,16 @@ bool isCsvSpace(char c)
     return CsvSpace[static_cast<unsigned char>(c)];
 }
 
+// Bits set in the low sixteen, without the library call that
+// __builtin_popcount becomes on processors not known to count them.
+int bitCount16(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return int((x + (x >> 8)) & 0x1Fu);
+}
+
 } // namespace
 
 CsvColumnFilter::CsvColumnFilter(char separator, const bool (&keep)[CsvColumnCount]) : separator(separator)
@@ -219,7 +229,7 @@ bool CsvColumnFilter::pruneSimpleLine(const char *begin, const char *end, char *
                 return false;
         }
         unsigned separators = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, sep)));
-        const int count = __builtin_popcount(separators);
+        const int count = bitCount16(separators);
         if (field + count < change) {
             field += count;
             continue;
