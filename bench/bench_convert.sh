@@ -11,7 +11,17 @@
 # A second, fifth-size recording shows whether the peak memory grows with the
 # recording. The figures are set against the targets at the end.
 #
+# Then the same on real traffic: a long recording made of a real capture
+# (../shared/data/susteranna.DAT, 78 AIS targets, a quarter of its messages
+# not decoded) repeated and moved on in time (see realrecording.h), with
+# every output type's MB/s and peak memory beside the record walk: GPX with
+# and without the AIS tracks, CSV, the log book and the raw-data outputs;
+# and the peak memory again on a fifth of that recording.
+#
 #   bench/bench_convert.sh [--sparse] [MEGABYTES]     default 500
+#
+# PLIX_BENCH_REAL_MB sets the real-traffic recording's size (default 256);
+# PLIX_BENCH_CAPTURE the capture it is made of.
 #
 # Each figure is measured PLIX_BENCH_RUNS times (default 3), the three
 # programs in turn, and the fastest run counts (the largest peak memory): on
@@ -33,6 +43,8 @@ if [ "${1:-}" = --sparse ]; then
 fi
 megabytes=${1:-500}
 runs=${PLIX_BENCH_RUNS:-3}
+real_megabytes=${PLIX_BENCH_REAL_MB:-256}
+capture=${PLIX_BENCH_CAPTURE:-$top/../shared/data/susteranna.DAT}
 build="$top/build-bench"
 
 # Every quantity in the default units; for GPX also one track per AIS target.
@@ -46,6 +58,10 @@ target_binary_mbs=300  # CAN log and device list
 raw_types=(3 4 5 6)
 raw_names=("OpenSkipper XML" "CanBoat LOG" "CAN log" "device list")
 target_book_mbs=200
+# On the real traffic: GPX with AIS tracks and CSV at least this fast, and
+# no output type below a fifth of the record walk.
+target_real_mbs=150
+target_real_share=5
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target make_bench_recording bench_walk plix-convert \
@@ -134,6 +150,7 @@ book_peak=$(printf '%s\n' "${book_peak_runs[@]}" | best)
 small_book_peak=$(field '^peak resident' 4 "$small_book")
 small_gpx_peak=$(field '^peak resident' 4 "$small_gpx")
 small_csv_peak=$(field '^peak resident' 4 "$small_csv")
+rm -f "$work/small.DAT"
 
 echo
 echo "=== ${megabytes} MB recording (${label}), one core, fastest of ${runs} runs"
@@ -169,5 +186,75 @@ for i in "${!raw_types[@]}"; do
         BEGIN {
             printf "%-22s %8.1f MB/s  (%.2f of the walk)  >= %d MB/s: %s;  peak %.1f MB (%d MB recording: %.1f MB)\n",
                    name, mbs, mbs / walk, target, (mbs >= target ? "met" : "MISSED"), peak, small, speak
+        }'
+done
+
+# --- real traffic ------------------------------------------------------------
+if [ ! -f "$capture" ]; then
+    echo
+    echo "=== real traffic: no capture at $capture, skipped"
+    exit 0
+fi
+"$build/bench/make_bench_recording" --real "$capture" "$work/real.DAT" "$real_megabytes"
+sync
+# Name, output type, interval and option mask of each conversion.
+real_names=("GPX, AIS tracks" "GPX, no AIS" "CSV" "log book, 60 s" "OpenSkipper XML" "CanBoat LOG" "CAN log"
+            "device list")
+real_args=("0 1 $gpx_mask" "0 1 $csv_mask" "1 1 $csv_mask" "2 60 0" "3 1 0" "4 1 0" "5 1 0" "6 1 0")
+real_convert() {  # real_convert INDEX INPUT
+    local type interval mask
+    read -r type interval mask <<<"${real_args[$1]}"
+    local out="$work/real.out"
+    if [ "$type" = 2 ]; then
+        "${pin[@]}" "$build/bench/plix-convert" --type 2 --interval 60 -o "$out" "$2"
+    else
+        "${pin[@]}" "$build/bench/plix-convert" --type "$type" --interval "$interval" --mask "$mask" -o "$out" "$2"
+    fi
+    rm -f "$out"
+}
+real_walk_runs=() real_windows_runs=()
+declare -A real_mbs_runs=() real_peak_runs=() real_small_peak=()
+for ((run = 1; run <= runs; ++run)); do
+    walk=$("${pin[@]}" "$build/bench/bench_walk" "$work/real.DAT")
+    real_walk_runs+=("$(field '^record walk' 3 "$walk")")
+    real_windows_runs+=("$(field '^decoded windows' 3 "$walk")")
+    line="run $run: walk ${real_walk_runs[-1]}, windows ${real_windows_runs[-1]}"
+    for i in "${!real_names[@]}"; do
+        out=$(real_convert "$i" "$work/real.DAT")
+        real_mbs_runs[$i]+="$(field '^input:' 4 "$out") "
+        real_peak_runs[$i]+="$(field '^peak resident' 4 "$out") "
+        line+=", ${real_names[$i]} $(field '^input:' 4 "$out")"
+    done
+    echo "$line MB/s"
+done
+echo "$walk"
+rm -f "$work/real.DAT"
+real_small=$((real_megabytes / 5))
+"$build/bench/make_bench_recording" --real "$capture" "$work/real-small.DAT" "$real_small" >/dev/null
+for i in "${!real_names[@]}"; do
+    real_small_peak[$i]=$(field '^peak resident' 4 "$(real_convert "$i" "$work/real-small.DAT")")
+done
+rm -f "$work/real-small.DAT"
+
+real_walk_mbs=$(printf '%s\n' "${real_walk_runs[@]}" | best)
+real_windows_mbs=$(printf '%s\n' "${real_windows_runs[@]}" | best)
+echo
+echo "=== ${real_megabytes} MB recording of real traffic ($(basename "$capture") repeated), one core, fastest of ${runs} runs"
+printf 'plain record walk      %8.1f MB/s\n' "$real_walk_mbs"
+printf 'decoded windows        %8.1f MB/s\n' "$real_windows_mbs"
+for i in "${!real_names[@]}"; do
+    mbs=$(printf '%s\n' ${real_mbs_runs[$i]} | best)
+    peak=$(printf '%s\n' ${real_peak_runs[$i]} | best)
+    speed_target=0
+    [ "$i" -le 2 ] && [ "$i" -ne 1 ] && speed_target=$target_real_mbs
+    awk -v name="${real_names[$i]}" -v mbs="$mbs" -v walk="$real_walk_mbs" -v target="$speed_target" \
+        -v share="$target_real_share" -v peak="$peak" -v small="$real_small" -v speak="${real_small_peak[$i]}" \
+        -v peaktarget="$target_peak_mb" '
+        function verdict(ok) { return ok ? "met" : "MISSED" }
+        BEGIN {
+            speed = target > 0 ? sprintf(", >= %d MB/s: %s", target, verdict(mbs >= target)) : ""
+            printf "%-22s %8.1f MB/s  (%.2f of the walk)  >= 1/%d of the walk: %s%s;  peak %.1f MB (%d MB recording: %.1f MB)  < %d MB: %s\n",
+                   name, mbs, mbs / walk, share, verdict(mbs * share >= walk), speed, peak, small, speak, peaktarget,
+                   verdict(peak < peaktarget)
         }'
 done

@@ -1,8 +1,12 @@
-// Writes the conversion benchmarks' recording (see benchrecording.h).
+// Writes the conversion benchmarks' recording (see benchrecording.h), or,
+// with --real, a long recording of real traffic repeated from a capture
+// (see realrecording.h).
 //
-//   make_bench_recording [--sparse] OUT.DAT [megabytes]     default 500
+//   make_bench_recording [--sparse] OUT.DAT [megabytes]             default 500
+//   make_bench_recording --real CAPTURE.DAT OUT.DAT [megabytes]     default 500
 
 #include "benchrecording.h"
+#include "realrecording.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,19 +21,34 @@ int main(int argc, char **argv)
     constexpr qint64 MiB = 1024 * 1024;
     QStringList args = app.arguments().mid(1);
     const bool sparse = args.removeAll(QStringLiteral("--sparse")) > 0;
+    QString capture;
+    const int real = args.indexOf(QStringLiteral("--real"));
+    if (real >= 0 && real + 1 < args.size()) {
+        capture = args.at(real + 1);
+        args.erase(args.begin() + real, args.begin() + real + 2);
+    }
     const qint64 megabytes = args.size() > 1 ? args.at(1).toLongLong() : 500;
-    if (args.isEmpty() || args.size() > 2 || megabytes <= 0) {
-        std::fprintf(stderr, "usage: make_bench_recording [--sparse] OUT.DAT [megabytes]\n");
+    if (args.isEmpty() || args.size() > 2 || megabytes <= 0 || (real >= 0 && (capture.isEmpty() || sparse))) {
+        std::fprintf(stderr, "usage: make_bench_recording [--sparse] OUT.DAT [megabytes]\n"
+                             "       make_bench_recording --real CAPTURE.DAT OUT.DAT [megabytes]\n");
         return 2;
     }
     const QString path = args.at(0);
     QElapsedTimer timer;
     timer.start();
-    if (!writeBenchRecording(path, megabytes * MiB, sparse ? BenchDensity::Sparse : BenchDensity::Dense)) {
+    const char *kind = sparse ? "sparse" : "dense";
+    if (!capture.isEmpty()) {
+        QString error;
+        if (!writeRealRecording(capture, path, megabytes * MiB, error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        kind = "real traffic";
+    } else if (!writeBenchRecording(path, megabytes * MiB, sparse ? BenchDensity::Sparse : BenchDensity::Dense)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
-    std::printf("recording (%s): %.1f MB, generated in %.1f s\n", sparse ? "sparse" : "dense",
-                double(QFileInfo(path).size()) / MiB, double(timer.elapsed()) / 1000);
+    std::printf("recording (%s): %.1f MB, generated in %.1f s\n", kind, double(QFileInfo(path).size()) / MiB,
+                double(timer.elapsed()) / 1000);
     return 0;
 }

@@ -22,6 +22,25 @@ struct Directive {
     int longs = 0;
 };
 
+// An int as "%d" writes it, or "%0Nd" with `width` N (0: none): zeros
+// between the sign and the digits up to the width. Returns the end.
+char *putInt(char *to, int value, int width)
+{
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    if (value < 0) {
+        *to++ = '-';
+        --width;
+    }
+    int digits = 1;
+    for (unsigned limit = 10; digits < 10 && magnitude >= limit; limit *= 10)
+        ++digits;
+    for (; width > digits; --width)
+        *to++ = '0';
+    for (char *q = to + digits; q > to; magnitude /= 10)
+        *--q = char('0' + magnitude % 10);
+    return to + digits;
+}
+
 // Collects the output in a block of its own and hands it to the array in
 // few appends: a point's notes are made of many short pieces.
 class Sink
@@ -71,6 +90,13 @@ public:
         lastLength = length;
         used += length;
     }
+    // An int as putInt writes it.
+    void appendInt(int value, int width)
+    {
+        if (Capacity - used < IntTextSize)
+            flush();
+        used = int(putInt(block + used, value, width) - block);
+    }
     // Copies the format's text up to the next '%' or its end; returns where
     // it stopped. Mostly a few characters: copied as they are found.
     const char *appendLiteral(const char *p)
@@ -108,6 +134,7 @@ private:
 
     static constexpr int Capacity = 1024;
     static constexpr int ShortText = 16;
+    static constexpr int IntTextSize = 16;  // sign, ten digits, zeros up to a width of 9
     static_assert(Capacity >= FixedTextSize, "a number fits in an emptied block");
     QByteArray &out;
     char block[Capacity];
@@ -293,6 +320,30 @@ void appendFixed(QByteArray &out, double value, int decimals)
     out.append(buffer, fixedText(buffer, value, decimals));
 }
 
+void appendDateTime(QByteArray &out, const std::tm &t, char between, int ms)
+{
+    // Room for seven fields of an int each with their signs, and the separators.
+    char buffer[7 * 12 + 8];
+    char *p = buffer;
+    auto field = [&p](int value, int width) { p = putInt(p, value, width); };
+    field(t.tm_year + 1900, 4);
+    *p++ = '-';
+    field(t.tm_mon + 1, 2);
+    *p++ = '-';
+    field(t.tm_mday, 2);
+    *p++ = between;
+    field(t.tm_hour, 2);
+    *p++ = ':';
+    field(t.tm_min, 2);
+    *p++ = ':';
+    field(t.tm_sec, 2);
+    if (ms >= 0) {
+        *p++ = '.';
+        field(ms, 3);
+    }
+    out.append(buffer, int(p - buffer));
+}
+
 void appendFormatV(QByteArray &array, const char *format, va_list args)
 {
     Sink out(array);
@@ -306,6 +357,17 @@ void appendFormatV(QByteArray &array, const char *format, va_list args)
         if (p[0] == '.' && p[1] >= '0' && p[1] <= '9' && p[2] == 'f') {
             // "%.2f" and the like, most of what a track is written with.
             out.appendFixed(va_arg(args, double), p[1] - '0');
+            p += 3;
+            continue;
+        }
+        // "%d", "%i" and "%02d" and the like: dates, times and counts.
+        if (*p == 'd' || *p == 'i') {
+            out.appendInt(va_arg(args, int), 0);
+            ++p;
+            continue;
+        }
+        if (p[0] == '0' && p[1] >= '1' && p[1] <= '9' && (p[2] == 'd' || p[2] == 'i')) {
+            out.appendInt(va_arg(args, int), p[1] - '0');
             p += 3;
             continue;
         }

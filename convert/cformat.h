@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <cstdarg>
+#include <ctime>
 
 void appendFormat(QByteArray &out, const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
 void appendFormatV(QByteArray &out, const char *format, va_list args);
@@ -22,3 +23,8 @@ void appendFixed(QByteArray &out, double value, int decimals);
 // The same into a buffer of FixedTextSize bytes; returns the length.
 constexpr int FixedTextSize = 512;
 int fixedText(char *buffer, double value, int decimals);
+
+// A broken-down time as "%04i-%02i-%02i", `between`, "%02i:%02i:%02i" and,
+// for `ms` from 0, ".%03i", without going through a format: written for
+// every point of a track.
+void appendDateTime(QByteArray &out, const std::tm &t, char between, int ms = -1);

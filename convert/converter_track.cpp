@@ -212,7 +212,8 @@ bool Converter::writeAisTracks(TrackRun &track)
             if (stopRequested())
                 break;
         }
-        written = writer.EndSegment() && written;
+        // A track whose positions could not be read back from its temporary file is no result either.
+        written = writer.EndSegment() && !vessel->positions.failed() && written;
         written = writer.EndTrack() && written;
         sendProgress(progress.vesselDone(vesselCount));
         if (stopRequested())

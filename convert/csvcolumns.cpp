@@ -1,5 +1,18 @@
 #include "csvcolumns.h"
 
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const char *const CsvColumnNames[CsvColumnCount] = {
     "Time", "Latitude", "Longitude", "Depth",
     "Depth(min)", "Depth(max)", "TWS", "TWS(med)",
@@ -123,4 +136,300 @@ QByteArray csvHeader(char separator)
     }
     header.append('\n');
     return header;
+}
+
+namespace {
+
+constexpr char RowEnd[] = "\r\n";
+constexpr int RowEndLength = int(sizeof RowEnd) - 1;
+
+// The white space that simplifying a line collapses.
+constexpr std::array<bool, 256> CsvSpace = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+bool isCsvSpace(char c)
+{
+    return CsvSpace[static_cast<unsigned char>(c)];
+}
+
+// Bits set in the low sixteen, without the library call that
+// __builtin_popcount becomes on processors not known to count them.
+int bitCount16(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return int((x + (x >> 8)) & 0x1Fu);
+}
+
+} // namespace
+
+CsvColumnFilter::CsvColumnFilter(char separator, const bool (&keep)[CsvColumnCount]) : separator(separator)
+{
+    std::copy(std::begin(keep), std::end(keep), std::begin(kept));
+    kept[0] = true;
+    short next = CsvColumnCount;
+    for (int field = CsvColumnCount - 1; field >= 0; --field) {
+        nextChange[field] = next;
+        if (field > 0 && kept[field - 1] != kept[field])
+            next = short(field);
+    }
+}
+
+// The line [begin, end), trimmed, is its own simplified form when its only
+// white space is single blanks between other characters: then the kept fields
+// are copied as they stand, runs of them at once, and the separators are
+// counted sixteen bytes at a time and looked at one by one only where a run
+// starts or ends. False when the line is not of that kind or has not exactly
+// CsvColumnCount fields; `fields` then tells which (-1: not of that kind).
+bool CsvColumnFilter::pruneSimpleLine(const char *begin, const char *end, char *&dst, int &fields) const
+{
+    fields = -1;
+    int field = 0;
+    bool keeping = true;
+    int change = nextChange[0];
+    const char *runStart = begin;  // the kept fields not yet copied start here
+    auto separatorAt = [&](const char *at) {
+        if (++field >= CsvColumnCount)
+            return false;
+        if (field == change) {
+            if (keeping) {
+                std::memcpy(dst, runStart, size_t(at - runStart));
+                dst += at - runStart;
+            } else {
+                runStart = at;
+            }
+            keeping = kept[field];
+            change = nextChange[field];
+        }
+        return true;
+    };
+    const char *p = begin;
+#if defined(__SSE2__)
+    const __m128i sep = _mm_set1_epi8(separator);
+    const __m128i blank = _mm_set1_epi8(' ');
+    // Tab to carriage return: moved to the bottom of the signed range, they
+    // are the bytes below its sixth value.
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    const __m128i controlEnd = _mm_set1_epi8(char(0x80 + ('\r' - '\t' + 1)));
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i fromTab = _mm_xor_si128(_mm_sub_epi8(bytes, tab), flip);
+        if (_mm_movemask_epi8(_mm_cmplt_epi8(fromTab, controlEnd)))
+            return false;
+        for (unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))); blanks;
+             blanks &= blanks - 1) {
+            // The ends are trimmed: a blank has a character after it.
+            if (isCsvSpace(p[__builtin_ctz(blanks) + 1]))
+                return false;
+        }
+        unsigned separators = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, sep)));
+        const int count = bitCount16(separators);
+        if (field + count < change) {
+            field += count;
+            continue;
+        }
+        for (; separators; separators &= separators - 1) {
+            if (!separatorAt(p + __builtin_ctz(separators)))
+                return false;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == ' ') {
+            if (isCsvSpace(p[1]))
+                return false;
+        } else if (isCsvSpace(c)) {
+            return false;
+        } else if (c == separator && !separatorAt(p)) {
+            return false;
+        }
+    }
+    fields = field + 1;
+    if (fields != CsvColumnCount)
+        return false;
+    if (keeping) {
+        std::memcpy(dst, runStart, size_t(end - runStart));
+        dst += end - runStart;
+    }
+    return true;
+}
+
+bool CsvColumnFilter::pruneLinePlain(const char *line, int length, QByteArray &out) const
+{
+    // Never longer than the line with its line end.
+    out.resize(length + RowEndLength);
+    char *dst = out.data();
+    const char *p = line;
+    const char *const end = p + length;
+    const char sep = separator;
+    auto ordinary = [sep](char c) { return c != sep && !isCsvSpace(c); };
+    int field = 0;
+    bool keep = true;
+    bool started = false;  // the simplified line has a character
+    bool pendingBlank = false;
+    while (p < end) {
+        const char c = *p;
+        if (isCsvSpace(c)) {
+            pendingBlank = started;
+            ++p;
+            continue;
+        }
+        if (pendingBlank && keep)
+            *dst++ = ' ';
+        pendingBlank = false;
+        started = true;
+        if (c == sep) {
+            if (++field >= CsvColumnCount)
+                return false;
+            keep = kept[field];
+            if (keep)
+                *dst++ = c;
+            ++p;
+            continue;
+        }
+        // The rest of the field up to a separator or white space, kept or passed over whole.
+        if (keep) {
+            while (p < end && ordinary(*p))
+                *dst++ = *p++;
+        } else {
+            while (p < end && ordinary(*p))
+                ++p;
+        }
+    }
+    if (field != CsvColumnCount - 1)
+        return false;
+    std::memcpy(dst, RowEnd, RowEndLength);
+    dst += RowEndLength;
+    out.resize(int(dst - out.constData()));
+    return true;
+}
+
+bool CsvColumnFilter::pruneLine(const char *line, int length, QByteArray &out) const
+{
+    // A separator that is white space itself takes the plain way.
+    if (!isCsvSpace(separator)) {
+        const char *begin = line;
+        const char *end = line + length;
+        while (begin < end && isCsvSpace(*begin))
+            ++begin;
+        while (end > begin && isCsvSpace(end[-1]))
+            --end;
+        out.resize(length + RowEndLength);
+        char *dst = out.data();
+        int fields = 0;
+        if (pruneSimpleLine(begin, end, dst, fields)) {
+            std::memcpy(dst, RowEnd, RowEndLength);
+            dst += RowEndLength;
+            out.resize(int(dst - out.constData()));
+            return true;
+        }
+        if (fields >= 0)
+            return false;  // a simple line with another number of fields
+    }
+    return pruneLinePlain(line, length, out);
+}
+
+namespace {
+
+// Hands out a device's lines, each with its line end; reads in large blocks
+// and hands out a line inside the block where it lies whole.
+class LineReader
+{
+public:
+    explicit LineReader(QIODevice &in) : in(in), block(BlockSize) {}
+
+    // The next line; false at the end of the device or on a read error
+    // (`failed` tells which). The line stays valid until the next call.
+    bool next(const char *&text, int &length, bool &failed)
+    {
+        line.resize(0);
+        for (;;) {
+            if (pos == filled && !refill(failed)) {
+                text = line.constData();
+                length = line.size();
+                return !line.isEmpty() && !failed;
+            }
+            const char *start = block.data() + pos;
+            const void *found = std::memchr(start, '\n', size_t(filled - pos));
+            const int taken = found ? int(static_cast<const char *>(found) - start) + 1 : filled - pos;
+            pos += taken;
+            if (found && line.isEmpty()) {
+                text = start;
+                length = taken;
+                return true;
+            }
+            line.append(start, taken);
+            if (found) {
+                text = line.constData();
+                length = line.size();
+                return true;
+            }
+        }
+    }
+
+private:
+    bool refill(bool &failed)
+    {
+        const qint64 n = in.read(block.data(), BlockSize);
+        failed = n < 0;
+        pos = 0;
+        filled = n > 0 ? int(n) : 0;
+        return n > 0;
+    }
+
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzzing: short tables cross block edges.
+    static constexpr int BlockSize = 1024;
+#else
+    static constexpr int BlockSize = 1 << 20;
+#endif
+    QIODevice &in;
+    std::vector<char> block;
+    QByteArray line;
+    int pos = 0;
+    int filled = 0;
+};
+
+} // namespace
+
+bool pruneCsvColumns(const QString &path, const CsvColumnFilter &filter)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    // The pruned copy is built beside the table and replaces it only once it
+    // is complete; any failure leaves the table as it was written.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    constexpr int WriteBlock = 1 << 20;
+    QByteArray pending;
+    pending.reserve(WriteBlock + 4096);
+    QByteArray pruned;
+    const char *line = nullptr;
+    int length = 0;
+    int lines = 0;
+    bool failed = false;
+    LineReader reader(in);
+    while (reader.next(line, length, failed)) {
+        if (!filter.pruneLine(line, length, pruned))
+            return false;
+        pending.append(pruned);
+        if (pending.size() >= WriteBlock) {
+            if (out.write(pending) != pending.size())
+                return false;
+            pending.resize(0);
+        }
+        ++lines;
+    }
+    if (failed || lines < 2 || out.write(pending) != pending.size())
+        return false;
+    return out.commit();
 }

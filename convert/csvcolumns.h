@@ -3,6 +3,7 @@
 // per output point. Columns are counted from 1 as a spreadsheet shows them.
 
 #include <QByteArray>
+#include <QString>
 
 constexpr int CsvColumnCount = 439;
 // The row's numeric cells hold columns 2 to 439; cell c is column c + 2.
@@ -80,3 +81,37 @@ constexpr int cellOf(int column)
 
 // The header line: every name, joined by the separator, ended by "\n".
 QByteArray csvHeader(char separator);
+
+// Removing the columns that never received a value, once the table is
+// written. A line is simplified (trimmed, every inner run of white space made
+// one blank), cut into fields at the separator and put together again from
+// the fields kept (field 0 always) with "\r\n" at its end.
+class CsvColumnFilter
+{
+public:
+    // `kept` marks the fields to keep; field 0 is kept whatever it says.
+    CsvColumnFilter(char separator, const bool (&kept)[CsvColumnCount]);
+
+    // One line, without or with its line end, into `out`; false when the
+    // simplified line has not exactly CsvColumnCount fields (`out` is then
+    // undefined). The quick way takes lines whose simplified form is the line
+    // itself, finds the separators many bytes at a time and copies runs of
+    // kept fields whole; other lines go the plain way.
+    bool pruneLine(const char *line, int length, QByteArray &out) const;
+    // The plain way, byte by byte, for every line.
+    bool pruneLinePlain(const char *line, int length, QByteArray &out) const;
+
+private:
+    bool pruneSimpleLine(const char *begin, const char *end, char *&dst, int &fields) const;
+
+    char separator;
+    bool kept[CsvColumnCount];
+    // The first field after each one that is kept when it is not, or the
+    // other way round; CsvColumnCount when there is none.
+    short nextChange[CsvColumnCount];
+};
+
+// Replaces the table at `path` by its pruned copy, made beside it, when every
+// line had exactly CsvColumnCount fields, the table had a header and a row,
+// and the copy reached the disk whole; otherwise the table stays as it is.
+bool pruneCsvColumns(const QString &path, const CsvColumnFilter &filter);

@@ -5,128 +5,16 @@
 #include "statrecord.h"
 #include "xmlwriter.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 namespace {
 
 constexpr int LatLonDecimals = 7;
 constexpr int ValueDecimals = 5;
 constexpr char RowEnd[] = "\r\n";
-
-// The white space that simplifying a line collapses.
-constexpr std::array<bool, 256> CsvSpace = [] {
-    std::array<bool, 256> table{};
-    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
-
-// The line simplified (trimmed, every inner run of white space made one
-// blank), cut into fields at the separator and put together again from the
-// fields `kept` marks, field 0 always, with the line end. One pass over the
-// line. False, leaving `out` undefined, when the simplified line has not
-// exactly CsvColumnCount fields.
-bool pruneLine(const QByteArray &line, char separator, const bool (&kept)[CsvColumnCount], QByteArray &out)
-{
-    // Never longer than the line with its line end.
-    out.resize(line.size() + int(sizeof RowEnd));
-    char *dst = out.data();
-    const char *p = line.constData();
-    const char *const end = p + line.size();
-    auto ordinary = [separator](char c) { return c != separator && !CsvSpace[static_cast<unsigned char>(c)]; };
-    int field = 0;
-    bool keep = true;
-    bool started = false;  // the simplified line has a character
-    bool pendingBlank = false;
-    while (p < end) {
-        const char c = *p;
-        if (CsvSpace[static_cast<unsigned char>(c)]) {
-            pendingBlank = started;
-            ++p;
-            continue;
-        }
-        if (pendingBlank && keep)
-            *dst++ = ' ';
-        pendingBlank = false;
-        started = true;
-        if (c == separator) {
-            if (++field >= CsvColumnCount)
-                return false;
-            keep = kept[field];
-            if (keep)
-                *dst++ = c;
-            ++p;
-            continue;
-        }
-        // The rest of the field up to a separator or white space, kept or passed over whole.
-        if (keep) {
-            while (p < end && ordinary(*p))
-                *dst++ = *p++;
-        } else {
-            while (p < end && ordinary(*p))
-                ++p;
-        }
-    }
-    if (field != CsvColumnCount - 1)
-        return false;
-    std::memcpy(dst, RowEnd, sizeof RowEnd - 1);
-    dst += sizeof RowEnd - 1;
-    out.resize(int(dst - out.constData()));
-    return true;
-}
-
-// Hands out a device's lines, each with its line end; reads in large blocks.
-class LineReader
-{
-public:
-    explicit LineReader(QIODevice &in) : in(in), block(BlockSize) {}
-
-    // The next line into `line`; false at the end of the device or on a read
-    // error (`failed` tells which).
-    bool next(QByteArray &line, bool &failed)
-    {
-        line.resize(0);
-        for (;;) {
-            if (pos == length && !refill(failed))
-                return !line.isEmpty() && !failed;
-            const char *start = block.data() + pos;
-            const void *end = std::memchr(start, '\n', size_t(length - pos));
-            const int taken = end ? int(static_cast<const char *>(end) - start) + 1 : length - pos;
-            line.append(start, taken);
-            pos += taken;
-            if (end)
-                return true;
-        }
-    }
-
-private:
-    bool refill(bool &failed)
-    {
-        const qint64 n = in.read(block.data(), BlockSize);
-        failed = n < 0;
-        pos = 0;
-        length = n > 0 ? int(n) : 0;
-        return n > 0;
-    }
-
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    // Fuzzing: short tables cross block edges.
-    static constexpr int BlockSize = 1024;
-#else
-    static constexpr int BlockSize = 1 << 20;
-#endif
-    QIODevice &in;
-    std::vector<char> block;
-    int pos = 0;
-    int length = 0;
-};
 
 } // namespace
 
@@ -276,33 +164,10 @@ bool XmlWriter::endCsv()
 
 void XmlWriter::pruneCsv()
 {
-    QFile in(outFile.fileName());
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-
     // Field 0 is "Time", always kept.
     bool kept[CsvColumnCount];
     kept[0] = true;
     for (int field = 1; field < CsvColumnCount; ++field)
         kept[field] = present[field - 1];
-
-    // The pruned copy is built beside the table and replaces it only once it
-    // is complete; any failure leaves the table as it was written.
-    QSaveFile out(outFile.fileName());
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    const char separator = semicolon ? ';' : ',';
-    QByteArray line;
-    QByteArray pruned;
-    int lines = 0;
-    bool failed = false;
-    LineReader reader(in);
-    while (reader.next(line, failed)) {
-        if (!pruneLine(line, separator, kept, pruned) || out.write(pruned) != pruned.size())
-            return;
-        ++lines;
-    }
-    if (failed || lines < 2)
-        return;
-    out.commit();
+    pruneCsvColumns(outFile.fileName(), CsvColumnFilter(semicolon ? ';' : ',', kept));
 }

@@ -55,8 +55,8 @@ void carrySeconds(qint64 &time, unsigned short &ms)
 
 void appendUtcTime(QByteArray &out, const std::tm &t, unsigned short ms)
 {
-    appendFormat(out, "%04i-%02i-%02iT%02i:%02i:%02i.%03iZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                 t.tm_min, t.tm_sec, int(ms));
+    appendDateTime(out, t, 'T', ms);
+    out += 'Z';
 }
 
 } // namespace
@@ -173,8 +173,7 @@ bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
         if (!localTimeParts(time, t))
             return false;
         csvTime.resize(0);
-        appendFormat(csvTime, "%04i-%02i-%02i %02i:%02i:%02i", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                     t.tm_min, t.tm_sec);
+        appendDateTime(csvTime, t, ' ');
         return true;
     }
     // After the waypoints (the AIS targets' tracks) a point carries its time only.
@@ -183,8 +182,9 @@ bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
     if (waypointMode || trackPointNamed) {
         if (!localTimeParts(time, t))
             return false;
-        appendFormat(pointName, "<name>%04i-%02i-%02i %02i:%02i:%02i.%03i</name>", t.tm_year + 1900, t.tm_mon + 1,
-                     t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, int(ms));
+        pointName += "<name>";
+        appendDateTime(pointName, t, ' ', ms);
+        pointName += "</name>";
     }
     if (!utcTimeParts(time, t))
         return false;

@@ -133,10 +133,6 @@ bool aisPositionAvailable(int32_t rawLon, int32_t rawLat)
     return std::llabs(int64_t(rawLat)) <= MaxLatitudeUnits && std::llabs(int64_t(rawLon)) <= MaxLongitudeUnits;
 }
 
-AISPosition::AISPosition(unsigned char messageId, qint64 time, unsigned short ms)
-    : messageId(messageId), time(time), ms(ms)
-{
-}
 
 // --- AISVessel ----------------------------------------------------------------
 
@@ -321,6 +317,7 @@ AISVessel *AISFleet::findVessel(unsigned int mmsi)
         return found->second;
     vessels.push_front(std::make_unique<AISVessel>(mmsi, pointsInterval));
     AISVessel *vessel = vessels.front().get();
+    vessel->positions.setSpill(&spill);
     byMmsi.emplace(mmsi, vessel);
     return vessel;
 }

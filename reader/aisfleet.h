@@ -2,6 +2,8 @@
 // AIS targets seen in a recording: one vessel per MMSI with its static data
 // and a thinned track, filled from the AIS messages the reader hands over.
 
+#include "aistrack.h"
+
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -80,7 +82,6 @@ constexpr float AisCogUnitsPerRadian = 10000.0f;
 constexpr float AisSogUnitsPerMetrePerSecond = 100.0f;
 constexpr float AisSizeUnitsPerMetre = 10.0f;
 constexpr uint8_t AisShipTypeNotReceived = 255;
-constexpr uint8_t AisNavStatusClassB = 255;
 constexpr uint16_t AisU16NotAvailable = 0xFFFF;
 constexpr uint32_t AisU32NotAvailable = 0xFFFFFFFF;
 
@@ -88,19 +89,6 @@ constexpr uint32_t AisU32NotAvailable = 0xFFFFFFFF;
 // and both lie on the globe (some receivers send 91 and 181 instead).
 bool aisPositionAvailable(int32_t rawLon, int32_t rawLat);
 
-struct AISPosition
-{
-    AISPosition(unsigned char messageId, qint64 time, unsigned short ms);
-
-    uint8_t messageId;
-    double lon = 0;                              // degrees
-    double lat = 0;                              // degrees
-    float cog = 0;                               // radians
-    float sog = 0;                               // m/s
-    uint8_t navStatus = AisNavStatusClassB;
-    qint64 time;                                 // UTC seconds since 1970
-    uint16_t ms;
-};
 
 class AISVessel
 {
@@ -139,7 +127,7 @@ public:
     char destination[25] = {};
     bool classA = true;
     int pointsInterval;                          // seconds; 0 keeps every position
-    std::vector<AISPosition> positions;          // in the order they were kept
+    AISTrack positions;                          // in the order they were kept
 
 private:
     void takePosition(const unsigned char *payload, qint64 time, unsigned short ms, uint8_t navStatus);
@@ -166,6 +154,11 @@ public:
 
     static QString GetVesselTypeString(unsigned char type);
 
+    // Positions all vessels together hold in memory before they go to a
+    // temporary file (see aistrack.h).
+    void SetPositionsInMemory(size_t positions) { spill.setBound(positions); }
+    const AISPositionSpill &positionSpill() const { return spill; }
+
     std::deque<std::unique_ptr<AISVessel>> vessels;   // newest first until sorted
     int pointsInterval = 0;
 
@@ -186,6 +179,7 @@ private:
     static const Message Messages[];
 
     std::unordered_map<uint32_t, AISVessel *> byMmsi;
+    AISPositionSpill spill;
 };
 
 // Printable names compared as 16-bit code units, case-sensitive.

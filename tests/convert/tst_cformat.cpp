@@ -4,7 +4,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <random>
 
 namespace {
@@ -13,6 +16,16 @@ QByteArray cPrintf(const char *format, double v)
 {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, format, v);
+    return buffer;
+}
+
+QByteArray cPrintfAny(const char *format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
     return buffer;
 }
 
@@ -26,6 +39,8 @@ private slots:
     void conversions();
     void fixedMatchesPrintfRounding();
     void fixedNearHalvesAndLimits();
+    void integersMatchPrintf();
+    void dateTimeMatchesFormat();
     void decimalPointUnderCommaLocale();
 };
 
@@ -112,6 +127,56 @@ void TestCFormat::fixedNearHalvesAndLimits()
             appendFixed(got, tiny, precision);
             QCOMPARE(got, cPrintf(format.constData(), tiny));
         }
+    }
+}
+
+// "%d", "%i" and "%0Nd" take a short way: the C library's printf is the
+// reference, negative values, zero, the ends of the range and values wider
+// than the width included, beside the text around them.
+void TestCFormat::integersMatchPrintf()
+{
+    std::mt19937_64 random(26);
+    std::uniform_int_distribution<int> any(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    std::uniform_int_distribution<int> small(-1200, 1200);
+    const char *formats[] = {"%d", "%i", "<%02d>", "%03i.", "%04i-%02i", "%09d", "%08i.WAV", "%1d", "%2i%%"};
+    const int edges[] = {0, -1, 1, 9, 10, -9, -10, 99, 100, 999999999, 1000000000, -1000000000,
+                         std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    for (int i = 0; i < 20000; ++i) {
+        const char *format = formats[i % std::size(formats)];
+        const int a = i < int(std::size(edges)) * 3 ? edges[i % std::size(edges)] : (i % 2 ? any(random) : small(random));
+        const int b = small(random);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, format, a, b);
+        QCOMPARE(formatText(format, a, b), QByteArray(expected));
+    }
+}
+
+// The date and time of a point as printf writes them, for the fields a
+// calendar gives and for ones out of their range.
+void TestCFormat::dateTimeMatchesFormat()
+{
+    std::mt19937_64 random(1);
+    std::uniform_int_distribution<int> field(-5, 120);
+    std::uniform_int_distribution<int> year(-3000, 12000);
+    std::uniform_int_distribution<int> ms(0, 999);
+    for (int i = 0; i < 5000; ++i) {
+        std::tm t{};
+        const int edgeYears[] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max() - 1900, -1900, -1901};
+        t.tm_year = i < int(std::size(edgeYears)) ? edgeYears[i] : year(random);
+        t.tm_mon = field(random) % 12;
+        t.tm_mday = field(random) % 32;
+        t.tm_hour = field(random) % 24;
+        t.tm_min = field(random);
+        t.tm_sec = field(random) % 61;
+        const int m = i % 4 == 0 ? 0 : ms(random);
+        QByteArray got = "<";
+        appendDateTime(got, t, 'T', m);
+        QCOMPARE(got, cPrintfAny("<%04i-%02i-%02iT%02i:%02i:%02i.%03i", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                                 t.tm_hour, t.tm_min, t.tm_sec, m));
+        got.clear();
+        appendDateTime(got, t, ' ');
+        QCOMPARE(got, cPrintfAny("%04i-%02i-%02i %02i:%02i:%02i", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                                 t.tm_min, t.tm_sec));
     }
 }
 

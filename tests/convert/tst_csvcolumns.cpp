@@ -1,0 +1,143 @@
+// Pruning the table's columns: the quick way gives what the plain way gives,
+// byte for byte, on lines the writer makes and on lines it never makes.
+
+#include "csvcolumns.h"
+
+#include <QtTest>
+
+#include <random>
+
+class TestCsvColumns : public QObject
+{
+    Q_OBJECT
+private slots:
+    void quickMatchesPlain_data();
+    void quickMatchesPlain();
+    void keptRuns();
+};
+
+namespace {
+
+// A line of `fields` fields: numbers, empty quoted cells, text with single
+// blanks, and now and then what the plain way must sort out (runs of white
+// space, tabs, blanks at the ends, a separator inside quotes).
+QByteArray randomLine(std::mt19937 &random, char separator, int fields, bool odd)
+{
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<int> anyField(1, fields - 1);
+    // One field in some lines holds a separator in quotes: one field more.
+    const int quotedSeparator = odd && pick(random) < 10 ? anyField(random) : -1;
+    QByteArray line;
+    if (odd && pick(random) < 20)
+        line += "  ";
+    for (int f = 0; f < fields; ++f) {
+        if (f)
+            line += separator;
+        const int kind = pick(random);
+        if (f == 0)
+            line += "2016-04-09 16:41:07";
+        else if (f == quotedSeparator)
+            line += QByteArray("\"x") + separator + "y\"";
+        else if (kind < 55)
+            line += "\"\"";
+        else if (kind < 85)
+            line += QByteArray::number(double(pick(random) - 50) / 7.0, 'f', 5);
+        else if (kind < 90)
+            line += "00000001.WAV 01:05 Finished";
+        else if (kind < 93)
+            line += "\xB7\xE9";
+        else if (!odd)
+            line += QByteArray::number(pick(random));
+        else if (kind < 96)
+            line += "a  b";
+        else if (kind < 98)
+            line += "\t";
+        else
+            line += " lead";
+    }
+    if (odd && pick(random) < 20)
+        line += " \t";
+    line += "\r\n";
+    return line;
+}
+
+void randomKept(std::mt19937 &random, bool (&kept)[CsvColumnCount], int share)
+{
+    std::uniform_int_distribution<int> pick(0, 99);
+    // Runs as the table has them: groups of columns kept or dropped together.
+    bool keep = true;
+    for (int f = 0; f < CsvColumnCount; ++f) {
+        if (pick(random) < share)
+            keep = !keep;
+        kept[f] = keep;
+    }
+}
+
+} // namespace
+
+void TestCsvColumns::quickMatchesPlain_data()
+{
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<bool>("odd");  // lines the writer never makes
+    QTest::newRow("comma") << ',' << false;
+    QTest::newRow("semicolon") << ';' << false;
+    QTest::newRow("comma, odd lines") << ',' << true;
+    QTest::newRow("semicolon, odd lines") << ';' << true;
+    QTest::newRow("blank as separator") << ' ' << true;
+}
+
+void TestCsvColumns::quickMatchesPlain()
+{
+    QFETCH(char, separator);
+    QFETCH(bool, odd);
+    std::mt19937 random(26);
+    std::uniform_int_distribution<int> fieldsOff(-2, 2);
+    bool kept[CsvColumnCount];
+    int pruned = 0;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 50 == 0)
+            randomKept(random, kept, i % 100 == 0 ? 3 : 40);
+        const int fields = CsvColumnCount + (i % 5 == 0 ? fieldsOff(random) : 0);
+        const CsvColumnFilter filter(separator, kept);
+        QByteArray line = randomLine(random, separator, fields, odd);
+        // Every cut of the line: a last line without its line end, and lines
+        // whose end falls anywhere in a block of sixteen bytes.
+        if (i % 7 == 0)
+            line.chop(1 + i % 3);
+        QByteArray quick;
+        QByteArray plain;
+        const bool quickDone = filter.pruneLine(line.constData(), line.size(), quick);
+        const bool plainDone = filter.pruneLinePlain(line.constData(), line.size(), plain);
+        QCOMPARE(quickDone, plainDone);
+        if (plainDone) {
+            QCOMPARE(quick, plain);
+            ++pruned;
+        }
+    }
+    // With blanks as separators the blanks inside fields make more of them.
+    if (separator != ' ')
+        QVERIFY(pruned > 1000);
+}
+
+// The kept fields as they stand, whatever runs they form; field 0 always.
+void TestCsvColumns::keptRuns()
+{
+    QByteArray line;
+    for (int f = 0; f < CsvColumnCount; ++f)
+        line += (f ? "," : "") + QByteArray::number(f);
+    bool kept[CsvColumnCount] = {};
+    QByteArray expected = "0";
+    for (int f : {1, 2, 17, 200, 201, 202, CsvColumnCount - 1}) {
+        kept[f] = true;
+        expected += "," + QByteArray::number(f);
+    }
+    QByteArray out;
+    QVERIFY(CsvColumnFilter(',', kept).pruneLine(line.constData(), line.size(), out));
+    QCOMPARE(out, expected + "\r\n");
+    bool none[CsvColumnCount] = {};
+    QVERIFY(CsvColumnFilter(',', none).pruneLine(line.constData(), line.size(), out));
+    QCOMPARE(out, QByteArray("0\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestCsvColumns)
+#include "tst_csvcolumns.moc"
