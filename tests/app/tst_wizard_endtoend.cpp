@@ -150,33 +150,34 @@ void chooseEntry(QComboBox *combo, int index)
     QCOMPARE(combo->currentIndex(), index);
 }
 
-// Watches the modal progress dialog while a run blocks the test in it.
+// Watches the modal progress dialog while a run blocks the test in it: it
+// catches the dialog as it is shown, since a fast run may open and close it
+// between two looks, and then follows every value of its bar.
 class ProgressWatch : public QObject
 {
 public:
-    explicit ProgressWatch(Wizard &wizard)
-        : wizard(wizard)
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            auto *dialog = this->wizard.findChild<ProgressDialog *>();
-            if (!dialog || !dialog->isVisible())
-                return;
-            shown = true;
-            modal = dialog->windowModality() == Qt::WindowModal;
-            if (auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("progressBar")))
-                highest = qMax(highest, bar->value());
-        });
-        timer.start();
+        if (event->type() == QEvent::Show) {
+            if (auto *dialog = qobject_cast<ProgressDialog *>(watched)) {
+                shown = true;
+                modal = dialog->windowModality() == Qt::WindowModal;
+                if (auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("progressBar"))) {
+                    highest = qMax(highest, bar->value());
+                    connect(bar, &QProgressBar::valueChanged, this,
+                            [this](int value) { highest = qMax(highest, value); });
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
     }
 
     bool shown = false;
     bool modal = false;
     int highest = 0;
-
-private:
-    Wizard &wizard;
-    QTimer timer;
 };
 } // namespace
 
@@ -456,7 +457,7 @@ void TstWizardEndToEnd::drive(Wizard &w, const Row &row, const QString &output)
         QVERIFY2(summary.contains(line), qPrintable(summary));
     QCOMPARE(summary.contains(QStringLiteral("knots (speed), meters (depth)")), row.type <= 2);
 
-    ProgressWatch progress(w);
+    ProgressWatch progress;
     click(next);  // returns once the run has ended
     QTRY_VERIFY_WITH_TIMEOUT(w.currentId() == int(Wizard::IdFinal) || !w.findChild<ProgressDialog *>(),
                              RunTimeoutMs);
