@@ -357,7 +357,7 @@ protected:
     // of the data or at damage, which marks the file.
     int64_t readNextMessage_nf(int size, unsigned char *buffer);
     // readNextMessage_nf's body, defined where the record readers are.
-    inline int64_t readOneMessage(int size, unsigned char *buffer);
+    [[gnu::always_inline]] inline int64_t readOneMessage(int size, unsigned char *buffer);
     // The rest of readNextMessage_nf for the record at `start` that was
     // judged damaged or skippable.
     int64_t passInvalidRecord(qint64 start, int size, unsigned char *buffer);
