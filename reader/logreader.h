@@ -349,11 +349,15 @@ protected:
     // always, AIS messages to the attached fleet, every other supported PGN
     // to its message handler. Other PGNs are not decoded.
     void dispatchMessage(const unsigned char *record, int size);
+    // The same for a record whose PGN the caller has already taken from it.
+    void dispatchMessage(const unsigned char *record, int size, uint32_t pgn);
 
     // Record readers: read up to `size` bytes (the buffer holds at least as
     // many) and return the size of the record now at its start; 0 at the end
     // of the data or at damage, which marks the file.
     int64_t readNextMessage_nf(int size, unsigned char *buffer);
+    // readNextMessage_nf's body, defined where the record readers are.
+    [[gnu::always_inline]] inline int64_t readOneMessage(int size, unsigned char *buffer);
     // The rest of readNextMessage_nf for the record at `start` that was
     // judged damaged or skippable.
     int64_t passInvalidRecord(qint64 start, int size, unsigned char *buffer);

@@ -120,7 +120,9 @@ qint64 LogReader::afterFullRead(qint64 start, int size) const
     return std::max(start, std::min(start + size, fileSize));
 }
 
-int64_t LogReader::readNextMessage_nf(int size, unsigned char *buffer)
+// Inline here so that the record loop below holds the common path whole;
+// damage and skipped records leave it through passInvalidRecord.
+inline int64_t LogReader::readOneMessage(int size, unsigned char *buffer)
 {
     // Judged in the block: the verdict on the up to `size` bytes there is
     // the verdict on the bytes readRecordBytes would read, as none of the
@@ -139,6 +141,11 @@ int64_t LogReader::readNextMessage_nf(int size, unsigned char *buffer)
         std::memcpy(buffer, bytes, size_t(judged));
     fileSeek(start + verdict.size);
     return verdict.size;
+}
+
+int64_t LogReader::readNextMessage_nf(int size, unsigned char *buffer)
+{
+    return readOneMessage(size, buffer);
 }
 
 int64_t LogReader::passInvalidRecord(qint64 start, int size, unsigned char *buffer)
@@ -172,7 +179,7 @@ int64_t LogReader::passInvalidRecord(qint64 start, int size, unsigned char *buff
 int64_t LogReader::readNextMessage(int size, unsigned char *buffer)
 {
     for (;;) {
-        const int64_t length = readNextMessage_nf(size, buffer);
+        const int64_t length = readOneMessage(size, buffer);
         if (length == 0 || filterMode == FilterOff || filterPasses(recordId(buffer)))
             return length;
     }

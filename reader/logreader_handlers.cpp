@@ -113,7 +113,13 @@ void LogReader::dispatchMessage(const unsigned char *record, int size)
 {
     if (size < RecordHeaderSize)
         return;
-    const uint32_t pgn = getPGN(recordId(record));
+    dispatchMessage(record, size, getPGN(recordId(record)));
+}
+
+void LogReader::dispatchMessage(const unsigned char *record, int size, uint32_t pgn)
+{
+    if (size < RecordHeaderSize)
+        return;
     const HandlerRow *row = handlerRow(pgn);
     if (!row || (row->mask != Always && (dataMask & row->mask) == 0))
         return;

@@ -48,7 +48,12 @@ int LogReader::GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigne
     if (dataEnded)
         return 0;
 
-    unsigned char record[RecordReadSize] = {};
+    // Only a record cut short at the end of the file leaves bytes unread, and
+    // only within its first frame: a fast packet is read whole or not handed
+    // out. Clearing that frame gives every message the bytes it always had,
+    // without clearing the whole buffer for each one.
+    unsigned char record[RecordReadSize];
+    std::memset(record, 0, SingleFrameSize);
     int64_t stepMs = 0; // since the message handed out last
     int64_t gapBudget = MaxMinuteGapsPerMessage;
     RecordStep step;
@@ -98,5 +103,5 @@ int LogReader::GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigne
         *sequence = NoSequence;
     if (data)
         std::memcpy(data, record + RecordDataOffset, PlainDataBytes);
-    return messageSize(record) - RecordDataOffset;
+    return int(step.size) - RecordDataOffset; // the record's stored size
 }

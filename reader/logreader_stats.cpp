@@ -65,12 +65,28 @@ void LogReader::setMedAvg(double *stat, Mediane *collector)
 
 void LogReader::takeValuesAtPoint()
 {
-    visitValueArrays(*this, [this](const auto &q, int, bool valid, double *stat) {
-        // The load cells are taken all together, whatever their own flags.
-        if constexpr (std::decay_t<decltype(q)>::hasGroup)
-            valid = this->*q.group;
-        if (valid)
-            stat[StatAtPoint] = stat[StatLast];
+    // Runs at every position, several times a second: a row with a group
+    // flag (the fifty load cells) is passed over whole while the flag is clear.
+    forEachPointQuantity([this](const auto &q) {
+        using Row = std::decay_t<decltype(q)>;
+        if constexpr (Row::hasArray) {
+            if constexpr (Row::hasGroup) {
+                // The load cells are taken all together, whatever their own flags.
+                if (!(this->*q.group))
+                    return;
+                for (int i = q.first; i < q.end(); ++i) {
+                    double *stat = q.statOf(*this, i);
+                    stat[StatAtPoint] = stat[StatLast];
+                }
+            } else {
+                for (int i = q.first; i < q.end(); ++i) {
+                    if (q.validOf(*this, i)) {
+                        double *stat = q.statOf(*this, i);
+                        stat[StatAtPoint] = stat[StatLast];
+                    }
+                }
+            }
+        }
     });
 }
 

@@ -23,9 +23,8 @@ constexpr uint16_t MinAudioPart = 1;
 constexpr uint16_t MaxAudioPart = 9999;
 
 // One of the time messages that may re-synchronise the running time.
-bool isTimeMessage(const unsigned char *record)
+bool isTimeMessage(uint32_t pgn)
 {
-    const uint32_t pgn = getPGN(recordId(record));
     return pgn == PgnTimeDate || pgn == PgnSystemTime || pgn == PgnGnssPosition;
 }
 } // namespace
@@ -93,6 +92,8 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
         if (step.kind == RecordKind::Stop)
             return false; // the end of the data, the end record or a zero gap (the file is marked)
         const int64_t accBefore = pointAccMs;
+        // Taken once here for the time check and the handler.
+        const uint32_t pgn = step.kind == RecordKind::Data ? getPGN(recordId(record)) : ServiceId;
         if (step.kind == RecordKind::MinuteGap && consumed == 0 && step.ms > interval + lead) {
             // The recording resumes after this window's end: the window
             // starts whole intervals later and holds the record.
@@ -107,7 +108,7 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
             lead = 0;
         } else {
             pointAccMs += step.ms;
-            if (step.kind == RecordKind::Data && isTimeMessage(record))
+            if (step.kind == RecordKind::Data && isTimeMessage(pgn))
                 resynchronise(record);
         }
 
@@ -126,7 +127,7 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
         if (step.kind == RecordKind::Note)
             onAudio(record);
         else if (step.kind == RecordKind::Data)
-            dispatchMessage(record, int(step.size));
+            dispatchMessage(record, int(step.size), pgn);
         prevTime = recordTime(record);
         if (++consumed >= windowRecordLimit) {
             // The window ends at the record consumed last, and the next one

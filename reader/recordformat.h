@@ -209,7 +209,7 @@ struct RecordVerdict {
 
 // Judges `bytesRead` bytes read for one record, from one look at its
 // identifier. Never looks beyond `bytesRead`.
-inline RecordVerdict judgeRecord(int bytesRead, const unsigned char *record)
+[[gnu::always_inline]] inline RecordVerdict judgeRecord(int bytesRead, const unsigned char *record)
 {
     // The length is judged before any field is read, so nothing beyond the
     // bytes read is ever touched; the results are those of the time check first.

@@ -51,6 +51,11 @@ struct SecondsMs {
     // goes back (a negative minute gap puts a record before the running time).
     SecondsMs plusMs(int64_t step) const
     {
+        // The common step within a second, as the floored sum gives it.
+        if (step >= 0 && step < MsPerSecond && ms >= 0 && ms < MsPerSecond) {
+            const int sum = ms + int(step);
+            return sum < MsPerSecond ? SecondsMs{seconds, sum} : SecondsMs{seconds + 1, sum - int(MsPerSecond)};
+        }
         const int64_t total = seconds * MsPerSecond + ms + step;
         int64_t s = total / MsPerSecond;
         if (total % MsPerSecond < 0)
