@@ -115,10 +115,7 @@ private slots:
         QFETCH(int, hours);
         QFETCH(int, minutes);
         QFETCH(int, savedBack);
-        QVariantMap settings;
-        if (stored.isValid())
-            settings.insert(QStringLiteral("BookTimezoneMin"), stored);
-        auto w = makeWizard(settings);
+        auto w = makeWizardStoring(QStringLiteral("BookTimezoneMin"), stored);
         PageBook *page = bookPage(*w);
         QCOMPARE(widget<QSpinBox>(page, "timezone")->value(), hours);
         QCOMPARE(widget<QSpinBox>(page, "timezone_min")->value(), minutes);
@@ -142,10 +139,7 @@ private slots:
     {
         QFETCH(QVariant, stored);
         QFETCH(bool, checked);
-        QVariantMap settings;
-        if (stored.isValid())
-            settings.insert(QStringLiteral("BookOptions"), stored);
-        auto w = makeWizard(settings);
+        auto w = makeWizardStoring(QStringLiteral("BookOptions"), stored);
         PageBook *page = bookPage(*w);
         auto *box = widget<QCheckBox>(page, "newpageBox");
         QCOMPARE(box->isChecked(), checked);

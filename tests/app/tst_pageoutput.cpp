@@ -56,10 +56,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, unit);
         QFETCH(qint64, seconds);
-        QVariantMap settings;
-        if (stored.isValid())
-            settings.insert(QStringLiteral("TimeInterval"), stored);
-        auto w = makeWizard(settings);
+        auto w = makeWizardStoring(QStringLiteral("TimeInterval"), stored);
         PageOutput *page = outputPage(*w);
         QCOMPARE(widget<QSpinBox>(page, "spinBox")->value(), value);
         QCOMPARE(widget<QComboBox>(page, "timeBox")->currentIndex(), unit);
@@ -94,10 +91,7 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(QStringList, checked);
         QFETCH(qulonglong, composed);
-        QVariantMap settings;
-        if (stored.isValid())
-            settings.insert(QStringLiteral("Units"), stored);
-        auto w = makeWizard(settings);
+        auto w = makeWizardStoring(QStringLiteral("Units"), stored);
         PageOutput *page = outputPage(*w);
         for (const QString &name : checked)
             QVERIFY2(widget<QRadioButton>(page, name.toLatin1().constData())->isChecked(), qPrintable(name));

@@ -33,6 +33,16 @@ inline std::unique_ptr<Wizard> makeWizard(const QVariantMap &stored = {},
     return std::make_unique<Wizard>(appDir);
 }
 
+// A wizard built after a run that left `stored` under `key`, or nothing
+// when `stored` is invalid.
+inline std::unique_ptr<Wizard> makeWizardStoring(const QString &key, const QVariant &stored)
+{
+    QVariantMap settings;
+    if (stored.isValid())
+        settings.insert(key, stored);
+    return makeWizard(settings);
+}
+
 template <typename T>
 T *widget(QWidget *page, const char *name)
 {
