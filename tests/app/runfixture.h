@@ -66,6 +66,13 @@ inline void choose(Wizard &w, int type, const QStringList &files, const QString 
     w.rangeEnd = QDateTime();
 }
 
+// A run over [recording, old format, recording] in `dir`, the files the
+// progress driver below acts on.
+inline void chooseWithOldFormat(Wizard &w, int type, const QTemporaryDir &dir, const QString &output)
+{
+    choose(w, type, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+}
+
 inline QAbstractButton *cancelButton(ProgressDialog &dialog)
 {
     auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));

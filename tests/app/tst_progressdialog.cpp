@@ -188,7 +188,7 @@ private slots:
             old.write("an older track");
         }
         Wizard w(QStringLiteral("/nowhere"));
-        choose(w, FileTypeGpx, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        chooseWithOldFormat(w, FileTypeGpx, dir, output);
         w.resultText = QStringLiteral("from before");
         PageCheck *page = checkPage(w);
         page->initializePage();
@@ -219,7 +219,7 @@ private slots:
         QTemporaryDir dir;
         const QString output = dir.filePath("out.csv");
         Wizard w(QStringLiteral("/nowhere"));
-        choose(w, FileTypeCsv, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        chooseWithOldFormat(w, FileTypeCsv, dir, output);
         bool closed = true;
         RunDriver driver(w, [&](ProgressDialog &dialog) {
             if (escape)
@@ -253,7 +253,7 @@ private slots:
         const QString output = dir.filePath("out.gpx");
         Wizard w(QStringLiteral("/nowhere"));
         w.show();
-        choose(w, FileTypeGpx, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        chooseWithOldFormat(w, FileTypeGpx, dir, output);
         QPointer<Converter> worker;
         RunDriver driver(w, [&](ProgressDialog &dialog) {
             worker = dialog.converter();
@@ -279,7 +279,7 @@ private slots:
         const QString output = dir.filePath("out.gpx");
         Wizard w(QStringLiteral("/nowhere"));
         w.show();
-        choose(w, FileTypeGpx, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        chooseWithOldFormat(w, FileTypeGpx, dir, output);
         QTimer poll;
         poll.setInterval(5);
         connect(&poll, &QTimer::timeout, &w, [&] {

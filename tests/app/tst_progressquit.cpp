@@ -23,7 +23,7 @@ private slots:
         const QString output = dir.filePath("out.gpx");
         Wizard w(QStringLiteral("/nowhere"));
         w.show();
-        choose(w, FileTypeGpx, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        chooseWithOldFormat(w, FileTypeGpx, dir, output);
         auto *page = qobject_cast<PageCheck *>(w.page(Wizard::IdCheck));
         QPointer<Converter> worker;
         RunDriver driver(w, [&](ProgressDialog &dialog) {
@@ -51,7 +51,7 @@ private slots:
         const QString output = dir.filePath("out.csv");
         Wizard w(QStringLiteral("/nowhere"));
         w.show();
-        choose(w, FileTypeCsv, {recording(dir, "a.DAT"), oldFormat(dir, "b.DAT"), recording(dir, "c.DAT")}, output);
+        chooseWithOldFormat(w, FileTypeCsv, dir, output);
         std::unique_ptr<ProgressDialog> dialog;
         RunDriver driver(w, [](ProgressDialog &) { QCoreApplication::quit(); });
         QTimer::singleShot(0, &w, [&] {
