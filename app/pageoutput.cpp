@@ -167,7 +167,7 @@ qint64 PageOutput::getTimeInterval() const
 
 void PageOutput::initializePage()
 {
-    const bool hasInterval = wizard->fileType >= 0 && wizard->fileType <= 2;
+    const bool hasInterval = wizard->fileType >= FileTypeGpx && wizard->fileType <= FileTypeLogBook;
     ui->spinBox->setEnabled(hasInterval);
     ui->timeBox->setEnabled(hasInterval);
 
@@ -210,7 +210,7 @@ bool PageOutput::isComplete() const
         const qint64 seconds = ui->dateStart->dateTime().secsTo(ui->dateEnd->dateTime());
         if (seconds == 0)
             return false;
-        if (wizard->fileType <= 2 && seconds < wizard->timeInterval)
+        if (wizard->fileType <= FileTypeLogBook && seconds < wizard->timeInterval)
             return false;
     }
     return !ui->fnameEdit->text().isEmpty();
@@ -218,7 +218,7 @@ bool PageOutput::isComplete() const
 
 bool PageOutput::validatePage()
 {
-    if (wizard->fileType != 2)
+    if (wizard->fileType != FileTypeLogBook)
         return true;
     const qint64 interval = getTimeInterval();
     if (interval > 59 && interval % 60 == 0)
