@@ -1,5 +1,6 @@
 #include "pagecsv.h"
 
+#include "converter.h"
 #include "optionmask.h"
 #include "ui_pagecsv.h"
 #include "wizard.h"
@@ -61,7 +62,7 @@ PageCsv::~PageCsv() = default;
 void PageCsv::initializePage()
 {
     // The devices list has no data columns; its boxes keep their states.
-    const bool spreadsheet = wizard->fileType == 1;
+    const bool spreadsheet = wizard->fileType == FileTypeCsv;
     for (const OptionBox &b : boxes)
         b.box->setVisible(spreadsheet);
 }

@@ -1,5 +1,6 @@
 #include "pageoutput.h"
 
+#include "converter.h"
 #include "filedialogs.h"
 #include "optionmask.h"
 #include "ui_pageoutput.h"
@@ -26,28 +27,32 @@ constexpr std::array<int, 7> NextPageByType = {
 // The extension that each output type writes, lower case, without the dot.
 constexpr std::array<const char *, 7> ExtensionByType = {"gpx", "csv", "odt", "xml", "log", "can", "csv"};
 
-struct SaveChoice {
-    const char *suffix;
-    const char *filter;
-};
-
-SaveChoice saveChoice(int fileType)
+// The save dialog's filter for each output type; its default suffix is the
+// type's extension above.
+const char *saveFilter(int fileType)
 {
     switch (fileType) {
-    case 1:
-    case 6:
-        return {"csv", QT_TRANSLATE_NOOP("PageOutput", "CSV Files (*.csv);;All Files (*)")};
-    case 2:
-        return {"odt", QT_TRANSLATE_NOOP("PageOutput", "ODT Files (*.odt);;All Files (*)")};
-    case 3:
-        return {"xml", QT_TRANSLATE_NOOP("PageOutput", "XML Files (*.xml);;All Files (*)")};
-    case 4:
-        return {"log", QT_TRANSLATE_NOOP("PageOutput", "Log Files (*.log);;All Files (*)")};
-    case 5:
-        return {"can", QT_TRANSLATE_NOOP("PageOutput", "CAN Files (*.can);;All Files (*)")};
+    case FileTypeCsv:
+    case FileTypeDevices:
+        return QT_TRANSLATE_NOOP("PageOutput", "CSV Files (*.csv);;All Files (*)");
+    case FileTypeLogBook:
+        return QT_TRANSLATE_NOOP("PageOutput", "ODT Files (*.odt);;All Files (*)");
+    case FileTypeOpenSkipper:
+        return QT_TRANSLATE_NOOP("PageOutput", "XML Files (*.xml);;All Files (*)");
+    case FileTypeCanBoat:
+        return QT_TRANSLATE_NOOP("PageOutput", "Log Files (*.log);;All Files (*)");
+    case FileTypeCanLog:
+        return QT_TRANSLATE_NOOP("PageOutput", "CAN Files (*.can);;All Files (*)");
     default:
-        return {"gpx", QT_TRANSLATE_NOOP("PageOutput", "GPX Files (*.gpx);;All Files (*)")};
+        return QT_TRANSLATE_NOOP("PageOutput", "GPX Files (*.gpx);;All Files (*)");
     }
+}
+
+const char *saveSuffix(int fileType)
+{
+    if (fileType < 0 || fileType >= int(ExtensionByType.size()))
+        return ExtensionByType[FileTypeGpx];
+    return ExtensionByType[size_t(fileType)];
 }
 
 // Whether an extension belongs to an output type other than `fileType`.
@@ -162,7 +167,7 @@ qint64 PageOutput::getTimeInterval() const
 
 void PageOutput::initializePage()
 {
-    const bool hasInterval = wizard->fileType >= 0 && wizard->fileType <= 2;
+    const bool hasInterval = wizard->fileType >= FileTypeGpx && wizard->fileType <= FileTypeLogBook;
     ui->spinBox->setEnabled(hasInterval);
     ui->timeBox->setEnabled(hasInterval);
 
@@ -187,13 +192,12 @@ void PageOutput::initializePage()
 
 void PageOutput::on_browseButton_clicked()
 {
-    const SaveChoice choice = saveChoice(wizard->fileType);
     FileDialogRequest request;
     request.kind = FileDialogRequest::SaveFile;
     request.title = tr("Save As...");
     request.folder = wizard->prefs.value(QLatin1String(KeySaveFolder)).toString();
-    request.filter = tr(choice.filter);
-    request.defaultSuffix = QLatin1String(choice.suffix);
+    request.filter = tr(saveFilter(wizard->fileType));
+    request.defaultSuffix = QLatin1String(saveSuffix(wizard->fileType));
     const QString path = askForFile(this, request);
     ui->fnameEdit->setText(path);
     if (!path.isEmpty())
@@ -206,7 +210,7 @@ bool PageOutput::isComplete() const
         const qint64 seconds = ui->dateStart->dateTime().secsTo(ui->dateEnd->dateTime());
         if (seconds == 0)
             return false;
-        if (wizard->fileType <= 2 && seconds < wizard->timeInterval)
+        if (wizard->fileType <= FileTypeLogBook && seconds < wizard->timeInterval)
             return false;
     }
     return !ui->fnameEdit->text().isEmpty();
@@ -214,7 +218,7 @@ bool PageOutput::isComplete() const
 
 bool PageOutput::validatePage()
 {
-    if (wizard->fileType != 2)
+    if (wizard->fileType != FileTypeLogBook)
         return true;
     const qint64 interval = getTimeInterval();
     if (interval > 59 && interval % 60 == 0)

@@ -1,8 +1,10 @@
 #include "realrecording.h"
 
+#include "bytes.h"
 #include "datbuilder.h"
 #include "logreader.h"
 #include "recordformat.h"
+#include "timemessages.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,8 +17,7 @@ using B = DatBuilder;
 
 constexpr int ChunkBytes = 16 * 1024 * 1024;
 constexpr qint64 MsBetweenRepetitions = 1000;
-constexpr qint64 UnitsPerMs = 10;  // times of day in 0.0001 s
-constexpr qint64 UnitsPerDay = 864000000;
+constexpr qint64 UnitsPerDay = MsPerDay * TimeUnitsPerMs;
 
 struct Message {
     qint64 timeMs;
@@ -24,27 +25,17 @@ struct Message {
     QByteArray data;
 };
 
-// Date (days since 1970) and time of day fields of a time message, by PGN.
+// Date (days since 1970) and time of day fields of a time message's data, by PGN.
 struct TimeFields {
     uint32_t pgn;
     int daysOffset;
     int timeOffset;
 };
 constexpr TimeFields TimeMessages[] = {
-    {126992, 2, 4},  // system time
-    {129029, 1, 3},  // GNSS position data
-    {129033, 0, 2},  // time and date
+    {PgnSystemTime, 2, 4},
+    {PgnGnssPosition, 1, 3},
+    {PgnTimeDate, 0, 2},
 };
-
-uint16_t get16(const QByteArray &b, int at)
-{
-    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-}
-
-uint32_t get32(const QByteArray &b, int at)
-{
-    return uint32_t(get16(b, at)) | uint32_t(get16(b, at + 2)) << 16;
-}
 
 // Moves the date and time a time message carries by `shiftMs`; fields that
 // say "not available" stay so.
@@ -53,11 +44,12 @@ void shiftTimeFields(uint32_t pgn, QByteArray &data, qint64 shiftMs)
     for (const TimeFields &f : TimeMessages) {
         if (f.pgn != pgn || data.size() < f.timeOffset + 4)
             continue;
-        const uint16_t days = get16(data, f.daysOffset);
-        const uint32_t units = get32(data, f.timeOffset);
-        if (days == 0xFFFF || units >= uint32_t(UnitsPerDay))
+        const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+        const uint16_t days = plix::le16(bytes + f.daysOffset);
+        const uint32_t units = plix::le32(bytes + f.timeOffset);
+        if (days == DateNotAvailable || units >= uint32_t(UnitsPerDay))
             return;
-        const qint64 total = qint64(days) * UnitsPerDay + units + shiftMs * UnitsPerMs;
+        const qint64 total = qint64(days) * UnitsPerDay + units + shiftMs * TimeUnitsPerMs;
         B::set16(data, f.daysOffset, uint16_t(total / UnitsPerDay));
         B::set32(data, f.timeOffset, uint32_t(total % UnitsPerDay));
         return;

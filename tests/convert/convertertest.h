@@ -17,6 +17,9 @@
 
 #include <functional>
 
+// 2021-07-01 06:00:00 UTC, a Thursday: where the tests' recordings start.
+constexpr qint64 T0 = 1625119200000;
+
 inline QDateTime utc(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);

@@ -12,8 +12,6 @@
 #include <QtTest>
 
 namespace {
-// 2021-07-01 06:00:00 UTC.
-constexpr qint64 T0 = 1625119200000;
 constexpr int OneSecond = 1;
 constexpr int FormatGarmin = 2;
 

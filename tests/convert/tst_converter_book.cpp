@@ -24,8 +24,6 @@
 #include <memory>
 
 namespace {
-// 2021-07-01 06:00:00 UTC, a Thursday.
-constexpr qint64 T0 = 1625119200000;
 constexpr qint64 Second = 1000;
 constexpr qint64 Minute = 60000;
 constexpr qint64 Hour = 3600000;

@@ -8,6 +8,7 @@
 #include "maker.h"
 #include "tools.h"
 #include "unzip.h"
+#include "writertest.h"
 #include "zipbuilder.h"
 #include "../zip/ziplayout.h"
 
@@ -43,12 +44,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 
@@ -222,7 +217,7 @@ void TestConverterBookZip::carriesTheTemplateOver()
     QCOMPARE(gotFiles, expectedFiles);
 
     // Folders first, each in name order, then the top-level files in name order.
-    const ZipLayout layout = parseLayout(readBytes(output));
+    const ZipLayout layout = parseLayout(readFile(output));
     QVERIFY(layout.ok);
     QStringList localOrder;
     for (const ZipRecord &r : layout.locals)
@@ -279,7 +274,7 @@ void TestConverterBookZip::templateGoneBeforePacking()
     QVERIFY(!assemble(probe));
     QCOMPARE(probe.messages, QStringList{"Unable to process template file:\r\n\r\n" + templatePath});
     QVERIFY(probe.progress.isEmpty());
-    QCOMPARE(readBytes(output), previous);
+    QCOMPARE(readFile(output), previous);
     QCOMPARE(folderTree(work->filePath("out")), QStringList{"book.odt"});
 }
 
@@ -324,7 +319,7 @@ void TestConverterBookZip::writeFailureKeepsPreviousOutput()
         QVERIFY(!assemble(probe));
     }
     QCOMPARE(probe.messages, QStringList{"Unable to write output file:\r\n\r\n" + output});
-    QCOMPARE(readBytes(output), previous);
+    QCOMPARE(readFile(output), previous);
     QCOMPARE(folderTree(work->filePath("out")), QStringList{"book.odt"});
 }
 

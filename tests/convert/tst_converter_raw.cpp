@@ -15,8 +15,6 @@
 #include <memory>
 
 namespace {
-// 2021-07-01 06:00:00 UTC.
-constexpr qint64 T0 = 1625119200000;
 constexpr uint32_t ServiceIdentifier = 0xFFFFFFFF;
 
 QString rawNoData(const QString &output)

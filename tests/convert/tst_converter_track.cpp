@@ -21,8 +21,6 @@
 #include <memory>
 
 namespace {
-// 2021-07-01 06:00:00 UTC.
-constexpr qint64 T0 = 1625119200000;
 constexpr qint64 Second = 1000;
 constexpr qint64 Minute = 60000;
 constexpr qint64 Hour = 3600000;

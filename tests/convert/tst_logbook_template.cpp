@@ -4,6 +4,7 @@
 #include "odtcheck.h"
 #include "tools.h"
 #include "unzip.h"
+#include "writertest.h"
 #include "../zip/ziplayout.h"
 
 #include <QBuffer>
@@ -21,12 +22,6 @@ const char *const PageMacros[] = {"XXPN", "XDATE", "XTIMEZONE", "XDOFWEEK", "XRT
 const char *const RowMacros[] = {"H",   "M",   "X",   "Y",   "YK",  "W",   "Z",   "ZK",  "XCOG", "XHG",
                                  "XSOG", "XSTW", "XRPM", "XLOG", "XWD", "XWT", "XWS", "XWA", "XWK",  "XHP",
                                  "XHI", "XHO", "XAUF", "XAUL"};
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString contentOf(const QString &odt)
 {
@@ -56,7 +51,7 @@ private slots:
 
 void TestLogbookTemplate::layout()
 {
-    const ZipLayout z = parseLayout(readBytes(DefaultTemplate));
+    const ZipLayout z = parseLayout(readFile(DefaultTemplate));
     QVERIFY(z.ok);
     QVERIFY(!z.locals.isEmpty());
     // Office suites recognise the document by its first entry, stored.
