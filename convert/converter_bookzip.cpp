@@ -9,6 +9,7 @@
 #include "converter.h"
 
 #include "maker.h"
+#include "templatecontent.h"
 #include "unzip.h"
 #include "zip.h"
 
@@ -20,8 +21,6 @@
 #include <QTemporaryFile>
 
 namespace {
-const char ContentEntry[] = "content.xml";
-
 // What a template may unpack to: a log book template is text and a few
 // pictures; anything near this is no template, and unpacking it would only
 // fill the temporary folder's disk.
@@ -58,7 +57,7 @@ bool Converter::doZip(QTemporaryFile &contentFile)
         emit ShowMessage(tr("Unable to process template file:\r\n\r\n") + templateFile);
         return false;
     }
-    const QString content = unpacked.filePath(QLatin1String(ContentEntry));
+    const QString content = unpacked.filePath(QLatin1String(TemplateContentEntry));
     QFile::remove(content);
     if (!QFile::copy(contentFile.fileName(), content)) {
         emit ShowMessage(tr("Unable to write output file (1)."));

@@ -5,8 +5,6 @@
 #include <QIODevice>
 
 namespace {
-const char ContentEntry[] = "content.xml";
-
 // An in-memory sink that refuses every write past its limit, so an entry
 // that inflates to more than it declares is stopped where it crosses it.
 class BoundedBuffer : public QIODevice
@@ -46,7 +44,7 @@ TemplateContent readTemplateContent(const QString &path, QByteArray *content)
     UnZip archive;
     if (archive.openArchive(path) != UnZip::Ok)
         return TemplateContent::NotAnArchive;
-    const QString name = QLatin1String(ContentEntry);
+    const QString name = QLatin1String(TemplateContentEntry);
     UnZip::ErrorCode result = UnZip::Corrupted;
     if (declaredSizeFits(archive, name)) {
         BoundedBuffer sink(content, MaxTemplateContentBytes);

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+// The entry of a template archive that holds the document's text.
+constexpr char TemplateContentEntry[] = "content.xml";
+
 // Larger content, declared or inflated, is refused before it is held.
 constexpr qint64 MaxTemplateContentBytes = 64 * 1024 * 1024;
 
