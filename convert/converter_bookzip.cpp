@@ -9,6 +9,7 @@
 #include "converter.h"
 
 #include "maker.h"
+#include "replacingfile.h"
 #include "templatecontent.h"
 #include "unzip.h"
 #include "zip.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -74,9 +74,9 @@ bool Converter::doZip(QTemporaryFile &contentFile)
 
     // Declared before the writer: the writer lets go of it first, and a
     // document not committed is discarded with it.
-    QSaveFile output(outputFile);
+    ReplacingFile output(outputFile);
     Zip zip;
-    bool written = output.open(QIODevice::WriteOnly) && zip.createArchive(&output) == Zip::Ok;
+    bool written = output.open(QIODevice::WriteOnly) && zip.createArchive(&output.device()) == Zip::Ok;
     if (written) {
         bool foldersAdded = true;
         QStringList topFiles;
@@ -94,7 +94,7 @@ bool Converter::doZip(QTemporaryFile &contentFile)
         written = zip.closeArchive() == Zip::Ok;
     }
     if (written && !output.commit()) {
-        if (output.error() == QFileDevice::RenameError) {
+        if (output.renameFailed()) {
             emit ShowMessage(tr("Unable to write output file (2)."));
             return false;
         }
