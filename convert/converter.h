@@ -302,7 +302,7 @@ private:
     bool finishPage(BookRun &book);
     bool writeContent(BookRun &book, const QByteArray &bytes);
     // Unpacks the whole template into `folder`. False when it cannot be read
-    // or holds more than a template can.
+    // whole, every entry of it, or holds more than a template can.
     bool unpackTemplate(const QString &folder);
     // === end of the log book block ===
 

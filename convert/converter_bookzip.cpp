@@ -40,12 +40,19 @@ bool Converter::unpackTemplate(const QString &folder)
     UnZip archive;
     if (archive.openArchive(templateFile) != UnZip::Ok)
         return false;
+    // The document carries the template whole or not at all: an entry that
+    // cannot be read (passed over at opening, or encrypted) would be missing
+    // from it without a word.
+    bool whole = archive.skippedEntries() == 0;
     quint64 total = 0;
-    for (const UnZip::ZipEntry &entry : archive.entryList())
+    for (const UnZip::ZipEntry &entry : archive.entryList()) {
         total += entry.uncompressedSize;
+        whole = whole && !entry.encrypted;
+    }
     // Each entry is held to its declared size while it is inflated, so the
     // declared sizes bound what reaches the disk.
-    const bool unpacked = total <= MaxTemplateBytes && archive.extractAll(folder, UnZip::KeepPaths) == UnZip::Ok;
+    const bool unpacked
+        = whole && total <= MaxTemplateBytes && archive.extractAll(folder, UnZip::KeepPaths) == UnZip::Ok;
     archive.closeArchive();
     return unpacked;
 }
