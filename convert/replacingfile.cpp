@@ -117,8 +117,9 @@ bool ReplacingFile::commit()
         return false;
     bool written = file.flush();
 #ifndef Q_OS_WIN
-    // On the disk before the name moves: a crash then leaves the old file or the new one.
-    written = written && ::fsync(file.handle()) == 0;
+    // On the disk before the name moves: a crash then leaves the old file or
+    // the new one. A filesystem that cannot sync at all is no write failure.
+    written = written && (::fsync(file.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
 #endif
     file.close();
     written = written && file.error() == QFileDevice::NoError;
