@@ -183,7 +183,7 @@ public:
 
 private:
     // What a branch does with one usable input file. False ends the run: the
-    // branch has reported why and removed its output.
+    // branch has reported why, and its output never replaces the previous one.
     using FileStep = std::function<bool(LogReader &reader, const QString &path)>;
     struct TrackRun;
 
