@@ -3,9 +3,9 @@
 #include "bytes.h"
 #include "logreader.h"
 #include "recordformat.h"
+#include "replacingfile.h"
 #include "timemessages.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -17,10 +17,12 @@ const char OutputExistsText[] = "Output file is already exists:\r\n";
 const char CannotCreateText[] = "Unable to create output file:\r\n";
 const char CorruptedText[] = "File is corrupted:\r\n";
 const char CannotWriteText[] = "Unable to write output file:\r\n";
+const char InputsCutText[] = "Output file is saved, but some input files are cut at a zero minute gap, as their "
+                             "repaired copies would be; the records after it are left out:\r\n\r\n";
 
 constexpr uint64_t MaxDurationMinutes = std::numeric_limits<uint16_t>::max();
 
-bool writeRecord(QFile &out, const unsigned char *record, int length)
+bool writeRecord(QIODevice &out, const unsigned char *record, int length)
 {
     return out.write(reinterpret_cast<const char *>(record), length) == length;
 }
@@ -28,22 +30,26 @@ bool writeRecord(QFile &out, const unsigned char *record, int length)
 
 int joinRecordings(const QStringList &inputs, const QString &output, const MessageFn &message)
 {
-    QFile out(output);
-    const auto fail = [&message, &out](const char *text, const QString &path) {
-        out.close(); // what was written is on disk while the message is shown
+    if (QFileInfo::exists(output)) {
+        message(QLatin1String(OutputExistsText) + output);
+        return ExitFailure;
+    }
+    // Made beside the output and given its name only when whole; whatever
+    // appears at the name meanwhile, a file or a link, is neither followed
+    // nor replaced.
+    ReplacingFile file(output, ReplacingFile::AtPath::Nothing);
+    const auto fail = [&message, &file](const char *text, const QString &path) {
+        file.discard();  // nothing at the output path while the message is shown
         message(QLatin1String(text) + path);
         return ExitFailure;
     };
-
-    if (QFileInfo::exists(output))
-        return fail(OutputExistsText, output);
-    // Created here or not at all: whatever appears at the path meanwhile,
-    // a file or a link, is neither followed nor truncated.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly))
         return fail(CannotCreateText, output);
+    QIODevice &out = file.device();
 
     std::array<unsigned char, RecordReadSize> record{};
     uint64_t totalMs = 0;
+    QStringList cut;
     for (int i = 0; i < inputs.size(); ++i) {
         const QString &input = inputs.at(i);
         LogReader reader(0);
@@ -62,6 +68,9 @@ int joinRecordings(const QStringList &inputs, const QString &output, const Messa
                 return fail(CannotWriteText, output);
         }
         totalMs += reader.elapsedMs;
+        // Copied as a repaired copy would be, but not without a word.
+        if (const int64_t left = reader.RecordsAfterCut())
+            cut << QStringLiteral("%1 (%2 record(s) left out)").arg(input).arg(left);
 
         if (i == inputs.size() - 1 && reader.GetLastRecord(record.data()) == ServiceRecordSize) {
             const uint64_t minutes = std::min(totalMs / uint64_t(MsPerMinute), MaxDurationMinutes);
@@ -70,9 +79,11 @@ int joinRecordings(const QStringList &inputs, const QString &output, const Messa
                 return fail(CannotWriteText, output);
         }
     }
-    // Closing writes what is still buffered; a failure there stays in error().
-    out.close();
-    if (out.error() != QFileDevice::NoError)
+    if (!file.commit())
         return fail(CannotWriteText, output);
+    if (!cut.isEmpty()) {
+        message(QLatin1String(InputsCutText) + cut.join(QLatin1String("\r\n")));
+        return ExitInputsCut;
+    }
     return ExitSuccess;
 }

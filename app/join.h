@@ -8,11 +8,16 @@
 
 #include <functional>
 
-enum ExitCode { ExitSuccess = 0, ExitFailure = 1 };
+enum ExitCode {
+    ExitSuccess = 0,    // every input joined whole
+    ExitFailure = 1,    // nothing at the output path
+    ExitInputsCut = 2,  // joined, but inputs were cut where they are marked for repair
+};
 
 using MessageFn = std::function<void(const QString &)>;
 
-// Returns 0 after success and 1 after an error, which is shown through
-// `message`. An existing output is never touched; after an error the output
-// keeps what was written.
+// Returns an ExitCode; an error, or the inputs that were cut, are shown
+// through `message`. An existing output is never touched. The output is
+// written under a temporary name beside it and takes its name only when
+// whole: after an error nothing is at the output path.
 int joinRecordings(const QStringList &inputs, const QString &output, const MessageFn &message);

@@ -183,7 +183,7 @@ public:
 
 private:
     // What a branch does with one usable input file. False ends the run: the
-    // branch has reported why and removed its output.
+    // branch has reported why, and its output never replaces the previous one.
     using FileStep = std::function<bool(LogReader &reader, const QString &path)>;
     struct TrackRun;
 
@@ -302,7 +302,7 @@ private:
     bool finishPage(BookRun &book);
     bool writeContent(BookRun &book, const QByteArray &bytes);
     // Unpacks the whole template into `folder`. False when it cannot be read
-    // or holds more than a template can.
+    // whole, every entry of it, or holds more than a template can.
     bool unpackTemplate(const QString &folder);
     // === end of the log book block ===
 

@@ -9,6 +9,7 @@
 #include "converter.h"
 
 #include "maker.h"
+#include "replacingfile.h"
 #include "templatecontent.h"
 #include "unzip.h"
 #include "zip.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -40,12 +40,19 @@ bool Converter::unpackTemplate(const QString &folder)
     UnZip archive;
     if (archive.openArchive(templateFile) != UnZip::Ok)
         return false;
+    // The document carries the template whole or not at all: an entry that
+    // cannot be read (passed over at opening, or encrypted) would be missing
+    // from it without a word.
+    bool whole = archive.skippedEntries() == 0;
     quint64 total = 0;
-    for (const UnZip::ZipEntry &entry : archive.entryList())
+    for (const UnZip::ZipEntry &entry : archive.entryList()) {
         total += entry.uncompressedSize;
+        whole = whole && !entry.encrypted;
+    }
     // Each entry is held to its declared size while it is inflated, so the
     // declared sizes bound what reaches the disk.
-    const bool unpacked = total <= MaxTemplateBytes && archive.extractAll(folder, UnZip::KeepPaths) == UnZip::Ok;
+    const bool unpacked
+        = whole && total <= MaxTemplateBytes && archive.extractAll(folder, UnZip::KeepPaths) == UnZip::Ok;
     archive.closeArchive();
     return unpacked;
 }
@@ -74,9 +81,9 @@ bool Converter::doZip(QTemporaryFile &contentFile)
 
     // Declared before the writer: the writer lets go of it first, and a
     // document not committed is discarded with it.
-    QSaveFile output(outputFile);
+    ReplacingFile output(outputFile);
     Zip zip;
-    bool written = output.open(QIODevice::WriteOnly) && zip.createArchive(&output) == Zip::Ok;
+    bool written = output.open(QIODevice::WriteOnly) && zip.createArchive(&output.device()) == Zip::Ok;
     if (written) {
         bool foldersAdded = true;
         QStringList topFiles;
@@ -94,7 +101,7 @@ bool Converter::doZip(QTemporaryFile &contentFile)
         written = zip.closeArchive() == Zip::Ok;
     }
     if (written && !output.commit()) {
-        if (output.error() == QFileDevice::RenameError) {
+        if (output.renameFailed()) {
             emit ShowMessage(tr("Unable to write output file (2)."));
             return false;
         }

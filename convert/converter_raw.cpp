@@ -14,9 +14,9 @@
 #include "pgnnames.h"
 #include "recordformat.h"
 #include "repairflags.h"
+#include "replacingfile.h"
 #include "timeparts.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -165,7 +165,8 @@ private:
 struct Converter::RawRun {
     explicit RawRun(const QString &path) : file(path) {}
 
-    QFile file;
+    // Replaces the output only when the run completes.
+    ReplacingFile file;
     std::unique_ptr<ChunkedOutput> out;
     TimeText xmlTime{'T'};
     TimeText logTime{'-'};
@@ -188,11 +189,11 @@ void Converter::runRaw()
     RawRun raw(outputFile);
     // Unbuffered: the output buffer gathers the chunks, and each chunk's
     // write reports what reached the file.
-    if (!raw.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    if (!raw.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         emit ShowMessage(tr("Unable to open output file:\r\n") + outputFile);
         return;
     }
-    raw.out = std::make_unique<ChunkedOutput>(raw.file);
+    raw.out = std::make_unique<ChunkedOutput>(raw.file.device());
     if (fileType == FileTypeOpenSkipper && !raw.out->append(XmlHead, int(sizeof XmlHead - 1))) {
         rawWriteFailed(raw);
         return;
@@ -229,16 +230,8 @@ bool Converter::rawFile(RawRun &raw, LogReader &reader, const QString &path)
         if (raw.length == 0 && reader.DataEnded())
             break;
     }
-    if (!repairFile(reader, path, raw.repaired)) {
-        // The run ends here; the messages written so far stay in the output,
-        // and losing them is reported too.
-        if (!raw.out->flush())
-            rawWriteFailed(raw);
-        else
-            raw.file.close();
-        return false;
-    }
-    return true;
+    // A run that ends here leaves no output: the previous one stays.
+    return repairFile(reader, path, raw.repaired);
 }
 
 bool Converter::writeRawMessage(RawRun &raw, LogReader &reader)
@@ -383,15 +376,12 @@ void Converter::finishRaw(RawRun &raw)
         rawWriteFailed(raw);
         return;
     }
-    raw.file.close();
-    if (raw.file.error() != QFileDevice::NoError) {
-        rawWriteFailed(raw);
-        return;
-    }
     if (raw.messages == 0)
         reportNoData();
-    if (stopRequested()) {
-        QFile::remove(outputFile);
+    if (stopRequested())
+        return;  // the output is discarded, the previous one stays
+    if (!raw.file.commit()) {
+        rawWriteFailed(raw);
         return;
     }
     resultText = QString::asprintf("%lld messages are saved. Output file size is %lld bytes.", raw.messages,
@@ -402,7 +392,7 @@ void Converter::finishRaw(RawRun &raw)
 
 void Converter::rawWriteFailed(RawRun &raw)
 {
-    // What reached the file stays there.
-    raw.file.close();
+    // A cut-off output is no output: the previous one stays.
+    raw.file.discard();
     emit ShowMessage(tr("Error writing to output file."));
 }

@@ -5,7 +5,9 @@
 //
 // The copy is written under a temporary name beside its final one and takes
 // that name only when complete: a stop or a failure never leaves half a copy,
-// nor destroys an older good one.
+// nor destroys an older good one. The name is the program's choice, not the
+// user's: a link or anything else but a file standing there is refused, and
+// the rename replaces the name itself, so nothing is ever written through it.
 
 #include "converter.h"
 
@@ -13,11 +15,11 @@
 #include "logreader.h"
 #include "recordformat.h"
 #include "repairflags.h"
+#include "replacingfile.h"
 #include "samefile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const char RepairedSuffix[] = ".R.DAT";
@@ -50,13 +52,13 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
         emit ShowMessage(tr("Unable to create repaired file:\r\n") + copy);
         return false;
     }
-    QSaveFile file(copy);
-    if (!file.open(QIODevice::WriteOnly)) {
+    ReplacingFile file(copy, ReplacingFile::AtPath::FileOnly);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         emit ShowMessage(tr("Unable to create repaired file:\r\n") + copy);
         return false;
     }
     // Dropping `file` without commit() removes the temporary copy.
-    ChunkedOutput out(file);
+    ChunkedOutput out(file.device());
     for (;;) {
         if (!out.append(reinterpret_cast<const char *>(buffer), n)) {
             emit ShowMessage(tr("Unable to write repaired file (1):\r\n") + copy);

@@ -75,12 +75,16 @@ bool Converter::ParseTemplate(QString path, QString *report)
         return false;
     }
 
-    const QString text = QString::fromUtf8(content.constData(), int(qstrnlen(content.constData(), uint(content.size()))));
+    // A zero byte has no place in XML: what follows it would be lost.
+    const bool zeroByte = content.contains('\0');
+    const QString text = QString::fromUtf8(content.constData(), content.size());
     content = QByteArray();  // only the text is kept
     const int open = text.indexOf(QLatin1String(BodyOpen));
     const int close = text.indexOf(QLatin1String(BodyClose));
-    // A closing tag before the opening one would make the tail repeat the body.
-    if (open <= 0 || close <= 0 || close < open + BodyOpenLength) {
+    // The tags found must be the body element's own: one in a comment, a
+    // second one inside the body, or a closing tag before the opening one
+    // would give a log book that is no XML document.
+    if (zeroByte || open <= 0 || close <= 0 || close < open + BodyOpenLength || !isDocumentBody(text, open, close)) {
         *report += tr("Template file is broken, check <office:body> tag:\r\n\r\n") + path;
         return false;
     }

@@ -1,7 +1,6 @@
 #include "csvcolumns.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QIODevice>
 
 #include <algorithm>
 #include <array>
@@ -399,16 +398,8 @@ private:
 
 } // namespace
 
-bool pruneCsvColumns(const QString &path, const CsvColumnFilter &filter)
+bool pruneCsvColumns(QIODevice &in, QIODevice &out, const CsvColumnFilter &filter)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    // The pruned copy is built beside the table and replaces it only once it
-    // is complete; any failure leaves the table as it was written.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
     constexpr int WriteBlock = 1 << 20;
     QByteArray pending;
     pending.reserve(WriteBlock + 4096);
@@ -429,7 +420,5 @@ bool pruneCsvColumns(const QString &path, const CsvColumnFilter &filter)
         }
         ++lines;
     }
-    if (failed || lines < 2 || out.write(pending) != pending.size())
-        return false;
-    return out.commit();
+    return !failed && lines >= 2 && out.write(pending) == pending.size();
 }

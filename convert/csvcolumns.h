@@ -3,7 +3,8 @@
 // per output point. Columns are counted from 1 as a spreadsheet shows them.
 
 #include <QByteArray>
-#include <QString>
+
+class QIODevice;
 
 constexpr int CsvColumnCount = 439;
 // The row's numeric cells hold columns 2 to 439; cell c is column c + 2.
@@ -111,7 +112,7 @@ private:
     short nextChange[CsvColumnCount];
 };
 
-// Replaces the table at `path` by its pruned copy, made beside it, when every
-// line had exactly CsvColumnCount fields, the table had a header and a row,
-// and the copy reached the disk whole; otherwise the table stays as it is.
-bool pruneCsvColumns(const QString &path, const CsvColumnFilter &filter);
+// Writes the table read from `in` pruned to `out`. False when a line has not
+// exactly CsvColumnCount fields, the table has no header and row, or a read
+// or write failed; `out` then holds no usable table.
+bool pruneCsvColumns(QIODevice &in, QIODevice &out, const CsvColumnFilter &filter);

@@ -3,6 +3,7 @@
 #include "unzip.h"
 
 #include <QIODevice>
+#include <QXmlStreamReader>
 
 namespace {
 // An in-memory sink that refuses every write past its limit, so an entry
@@ -57,4 +58,34 @@ TemplateContent readTemplateContent(const QString &path, QByteArray *content)
         return TemplateContent::NotExtracted;
     }
     return TemplateContent::Ok;
+}
+
+bool isDocumentBody(const QString &text, int open, int close)
+{
+    static const QString Body = QStringLiteral("office:body");
+    const qint64 openEnd = open + qint64(sizeof "<office:body>" - 1);
+    const qint64 closeEnd = close + qint64(sizeof "</office:body>" - 1);
+    QXmlStreamReader xml(text);
+    // Well-formed as XML 1.0 has it: a template need not declare its prefixes.
+    xml.setNamespaceProcessing(false);
+    int depth = 0;
+    int bodies = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            // The offset after a tag is where its ">" ends.
+            if (xml.qualifiedName() == Body && (++bodies > 1 || depth != 2 || xml.characterOffset() != openEnd))
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (xml.qualifiedName() == Body && xml.characterOffset() != closeEnd)
+                return false;
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !xml.hasError() && bodies == 1;
 }

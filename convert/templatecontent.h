@@ -19,3 +19,11 @@ enum class TemplateContent {
 };
 
 TemplateContent readTemplateContent(const QString &path, QByteArray *content);
+
+// Whether `text`, a whole "content.xml", is well-formed XML whose element
+// "office:body" is one child of the root element, the only one of its name,
+// written as the tag "<office:body>" at `open` and "</office:body>" at `close`:
+// then the text between the two is that element's content, and repeating it
+// keeps the document well-formed. Read as a stream; the entity expansion
+// stays within the XML reader's limit.
+bool isDocumentBody(const QString &text, int open, int close);

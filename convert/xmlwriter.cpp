@@ -30,7 +30,8 @@ bool isXmlChar(char16_t c)
 } // namespace
 
 XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, QChar decimalSep, bool semicolon)
-    : outFile(fileName),
+    : outputPath(fileName),
+      output(fileName),
       decimalSep(decimalSep),
       semicolon(semicolon),
       waypointMode(waypoints),
@@ -47,16 +48,15 @@ XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, 
     for (QByteArray *buffer : {&pointEle, &pointTime, &pointName, &csvTime, &csvAudio})
         buffer->reserve(128);
 
-    if (outFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && waypointMode && !trackBuffer.open()) {
-        outFile.close();
-        outFile.remove();
-    }
+    // The table is read back when its empty columns are taken out.
+    const QIODevice::OpenMode mode = table() ? QIODevice::ReadWrite : QIODevice::WriteOnly;
+    if (output.open(mode) && waypointMode && !trackBuffer.open())
+        output.discard();
 }
 
 XmlWriter::~XmlWriter()
 {
     trackBuffer.close();
-    outFile.close();
 }
 
 bool XmlWriter::write(const QByteArray &text, int target)
@@ -64,7 +64,7 @@ bool XmlWriter::write(const QByteArray &text, int target)
     if (text.isEmpty())
         return true;
     if (target & TargetMain) {
-        if (!writeAll(outFile, text))
+        if (!writeAll(output.device(), text))
             return false;
         if (!waypointMode)
             return true;  // both targets are the output file: the text is written once
@@ -74,7 +74,7 @@ bool XmlWriter::write(const QByteArray &text, int target)
             trackBuffered = true;
             return writeAll(trackBuffer, text);
         }
-        return writeAll(outFile, text);
+        return writeAll(output.device(), text);
     }
     return true;
 }
@@ -189,7 +189,7 @@ bool XmlWriter::WaypointsFinished()
             return false;  // a track cut short would look complete
         if (n == 0)
             break;
-        if (outFile.write(chunk, n) != n)
+        if (output.device().write(chunk, n) != n)
             return false;
         copied += n;
     }
@@ -204,6 +204,5 @@ bool XmlWriter::End()
 bool XmlWriter::DeleteFile()
 {
     trackBuffer.close();
-    outFile.close();
-    return outFile.remove();
+    return output.discard();
 }

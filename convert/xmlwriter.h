@@ -3,6 +3,7 @@
 // written point by point by the conversion thread.
 
 #include "csvcolumns.h"
+#include "replacingfile.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -52,8 +53,9 @@ constexpr int TrackCopyChunk = 16384;
 class XmlWriter : QObject
 {
 public:
-    // Opens (creates or truncates) the output file. A file that cannot be
-    // opened makes Begin fail.
+    // Opens a temporary file beside the output file, which becomes the
+    // output file at End; until then a file at the output path stays as it
+    // is. A file that cannot be opened makes Begin fail.
     XmlWriter(const QString &fileName, int writerFormat, bool waypoints, QChar decimalSep, bool semicolon);
     ~XmlWriter() override;
 
@@ -70,7 +72,9 @@ public:
     bool EndSegment();
     bool EndTrack();
     bool WaypointsFinished();
+    // Finishes the document and gives it the output file's name.
     bool End();
+    // Drops what was written; a file at the output path stays as it is.
     bool DeleteFile();
 
     // Point quantities, between BeginPoint and EndPoint. A record is a
@@ -153,7 +157,9 @@ private:
     bool endCsvRow();
     bool endGpx();
     bool endCsv();
-    void pruneCsv();
+    // The table without its empty columns, in place of the output file;
+    // false when that could not be made.
+    bool writePrunedCsv();
     // A number cell as the table writes it (decimal separator, quotes); `out`
     // holds 2 * FixedTextSize + 2 bytes. Returns the length.
     int csvNumber(char *out, double value, int decimals) const;
@@ -185,7 +191,8 @@ private:
     static std::unique_ptr<PointFormat> makePointFormat(XmlWriter &writer, WriterFormat format);
     PointFormat &point() { return *pointFormat; }
 
-    QFile outFile;
+    QString outputPath;
+    ReplacingFile output;
     QTemporaryFile trackBuffer;
     bool trackBuffered = false;
     double cells[CsvCellCount];

@@ -152,22 +152,24 @@ bool XmlWriter::endCsvRow()
 
 bool XmlWriter::endCsv()
 {
-    if (!outFile.isOpen())
-        return false;
-    const bool flushed = outFile.flush();
-    outFile.close();
-    if (!flushed || outFile.error() != QFileDevice::NoError)
-        return false;  // the table did not reach the disk whole: leave it as it is
-    pruneCsv();
-    return true;
+    if (!output.isOpen() || !output.device().flush())
+        return false;  // the table did not reach the disk whole
+    // Without its empty columns when that can be made, else as it was written.
+    return writePrunedCsv() || output.commit();
 }
 
-void XmlWriter::pruneCsv()
+bool XmlWriter::writePrunedCsv()
 {
     // Field 0 is "Time", always kept.
     bool kept[CsvColumnCount];
     kept[0] = true;
     for (int field = 1; field < CsvColumnCount; ++field)
         kept[field] = present[field - 1];
-    pruneCsvColumns(outFile.fileName(), CsvColumnFilter(semicolon ? ';' : ',', kept));
+    ReplacingFile pruned(outputPath);
+    QFile &written = output.device();
+    if (!written.seek(0) || !pruned.open(QIODevice::WriteOnly)
+        || !pruneCsvColumns(written, pruned.device(), CsvColumnFilter(semicolon ? ';' : ',', kept)) || !pruned.commit())
+        return false;
+    output.discard();
+    return true;
 }

@@ -68,7 +68,7 @@ bool XmlWriter::Begin(qint64 time, unsigned short ms)
         writerFormat = WriterFormat::Gpx11;
         pointFormat = makePointFormat(*this, writerFormat);
     }
-    if (!outFile.isOpen())
+    if (!output.isOpen())
         return false;
     if (table())
         return write(csvHeader(semicolon ? ';' : ','), TargetMain);
@@ -235,11 +235,8 @@ bool XmlWriter::endGpxPoint()
 
 bool XmlWriter::endGpx()
 {
-    if (!outFile.isOpen())
+    if (!output.isOpen())
         return false;
-    const bool written = write(DocumentEnd, TargetMain);
-    // The buffered tail of the document reaches the disk only here.
-    const bool flushed = outFile.flush();
-    outFile.close();
-    return written && flushed && outFile.error() == QFileDevice::NoError;
+    // Only a whole document takes the output's name.
+    return write(DocumentEnd, TargetMain) && output.commit();
 }

@@ -97,6 +97,12 @@ public:
     int GetFirstRecord(unsigned char *buffer);
     int GetNextRecord(unsigned char *buffer);
     int GetLastRecord(unsigned char *buffer);
+    // After GetNextRecord returned 0: the records the stream left out by
+    // stopping at a minute gap with a zero difference, which marks the rest
+    // of the file for repair, counted to the end record or the end of the
+    // readable data; 0 when it stopped anywhere else. Reads on to count them:
+    // the stream hands out nothing more, and GetLastRecord is as before.
+    int64_t RecordsAfterCut();
 
     // --- time model -------------------------------------------------------------
     void initGmtStartTime(int64_t fallback);
@@ -120,6 +126,7 @@ public:
 
 private:
     bool dataEnded = false; // the raw-message stream has reached its end
+    bool recordsCut = false; // the record stream stopped at a zero minute gap
     int endData();
 
 public:

@@ -200,6 +200,7 @@ int LogReader::GetFirstRecord(unsigned char *buffer)
         return 0;
     fileSeek(0);
     elapsedMs = 0;
+    recordsCut = false;
     if (fileSize < MinFileSize)
         return 0;
     if (block.read(buffer, SignatureRecord::Size) < SignatureRecord::Size)
@@ -215,12 +216,31 @@ int LogReader::GetFirstRecord(unsigned char *buffer)
 int LogReader::GetNextRecord(unsigned char *buffer)
 {
     // Every record is copied as it was read, minute gaps and notes included.
-    const RecordStep step = readRecordStep(buffer, prevTime, 0);
-    if (step.kind == RecordKind::Stop)
-        return 0; // the end record (a new one follows from GetLastRecord) or the end of the readable data
+    const RecordStep step = readRecordStep(buffer, prevTime, StepZeroGapContinues);
+    recordsCut = step.kind == RecordKind::MinuteGap && step.ms == 0;
+    if (step.kind == RecordKind::Stop || recordsCut)
+        return 0; // the end record (a new one follows from GetLastRecord), a zero
+                  // gap that marks the file, or the end of the readable data
     prevTime = recordTime(buffer);
     elapsedMs = saturatingAdd(elapsedMs, step.ms);
     return int(step.size);
+}
+
+int64_t LogReader::RecordsAfterCut()
+{
+    if (!recordsCut)
+        return 0;
+    recordsCut = false;
+    unsigned char record[RecordReadSize];
+    uint16_t previous = prevTime; // GetLastRecord takes its time from prevTime
+    int64_t count = 0;
+    for (;;) {
+        const RecordStep step = readRecordStep(record, previous, StepZeroGapContinues | StepEndRecord);
+        if (step.kind == RecordKind::Stop || step.kind == RecordKind::End)
+            return count;
+        ++count;
+        previous = recordTime(record);
+    }
 }
 
 int LogReader::GetLastRecord(unsigned char *buffer)

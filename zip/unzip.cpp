@@ -104,6 +104,11 @@ QStringList UnZip::fileList() const
     return list;
 }
 
+int UnZip::skippedEntries() const
+{
+    return d->skippedRecords;
+}
+
 QList<UnZip::ZipEntry> UnZip::entryList() const
 {
     QList<ZipEntry> list;

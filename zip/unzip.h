@@ -77,6 +77,9 @@ public:
     bool contains(const QString &file) const;
     QStringList fileList() const;
     QList<ZipEntry> entryList() const;
+    // Central records the opening passed over (an unsupported method or
+    // version, no name): their entries are in no list and cannot be extracted.
+    int skippedEntries() const;
 
     ErrorCode extractFile(const QString &filename, QIODevice *device, ExtractionOptions options = KeepPaths);
     ErrorCode extractFile(const QString &filename, const QDir &dir, ExtractionOptions options = KeepPaths);

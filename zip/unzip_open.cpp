@@ -23,6 +23,14 @@ QString versionText(int8_t version)
     return s;
 }
 
+// Whether a central record of version 4.5 leaves a field to its 64-bit
+// extension, which this reader does not read.
+bool needs64Bits(const unsigned char *rec)
+{
+    return get32(rec + Central::CompressedSize) == Zip64Mark32 || get32(rec + Central::UncompressedSize) == Zip64Mark32
+           || get32(rec + Central::LocalHeaderOffset) == Zip64Mark32 || get16(rec + Central::DiskStart) == Zip64Mark16;
+}
+
 } // namespace
 
 UnzipPrivate::UnzipPrivate()
@@ -105,12 +113,16 @@ UnZip::ErrorCode UnzipPrivate::seekToCentralDirectory()
         return UnZip::ReadFailed;
 
     if (get32(rec) != End::Signature) {
-        // Every position from size - 23 down to 0, nearest to the end first.
+        // Every position from size - 23 down to where the longest comment
+        // puts the record, nearest to the end first. A record further back
+        // could not reach the end with its comment, and searching there
+        // would read all of a large file that is no archive.
         recordPos = -1;
+        const qint64 lowest = std::max<qint64>(0, size - End::Size - End::MaxComment);
         qint64 highest = size - End::Size - 1;
-        while (highest >= 0 && recordPos < 0) {
+        while (highest >= lowest && recordPos < 0) {
             const qint64 blockEnd = highest + SignatureSize;
-            const qint64 blockStart = std::max<qint64>(0, blockEnd - SearchBlockSize);
+            const qint64 blockStart = std::max<qint64>(lowest, blockEnd - SearchBlockSize);
             if (!device->seek(blockStart))
                 return UnZip::SeekFailed;
             unsigned char *block = outBuffer.get();
@@ -175,12 +187,13 @@ UnZip::ErrorCode UnzipPrivate::parseCentralDirectoryRecord()
     const QString name = QString::fromLatin1(reinterpret_cast<const char *>(text), nameLength);
 
     const int8_t version = int8_t(rec[Central::VersionNeeded]);
-    if (!skip && version > int8_t(VersionNeeded)) {
+    if (!skip && version > int8_t(VersionNeeded) && !(version == int8_t(VersionZip64) && !needs64Bits(rec))) {
         qDebug() << QStringLiteral("Unsupported PKZip version (%1). Skipping file: %2")
                         .arg(versionText(version), name.isEmpty() ? QStringLiteral("<undefined>") : name);
         skip = true;
     }
     if (skip) {
+        ++skippedRecords;
         if (!skipForward(qint64(extraLength) + commentLength))
             return UnZip::SeekFailed;
         return UnZip::Ok;
@@ -215,6 +228,7 @@ void UnzipPrivate::dropArchive()
     centralDirEntries = 0;
     comment.clear();
     skipEncryptedEntries = false;
+    skippedRecords = 0;
 }
 
 void UnzipPrivate::closeArchive()

@@ -33,6 +33,7 @@ public:
     uint32_t centralDirOffset = 0;
     uint16_t centralDirEntries = 0;
     QString comment;
+    int skippedRecords = 0;  // central records passed over at opening
 
     UnZip::ErrorCode openArchive(QIODevice *dev);
     UnZip::ErrorCode seekToCentralDirectory();

@@ -17,6 +17,11 @@ constexpr int BufferSize = 262144;
 #endif
 
 constexpr uint16_t VersionNeeded = 20;     // 2.0: deflate and traditional encryption
+// 4.5: the 64-bit extensions. Writers that have them mark small entries too;
+// such an entry needs them only when one of its 32-bit fields says so.
+constexpr uint16_t VersionZip64 = 45;
+constexpr uint32_t Zip64Mark32 = 0xFFFFFFFF;
+constexpr uint16_t Zip64Mark16 = 0xFFFF;
 constexpr uint16_t VersionMadeBy = 0;
 constexpr uint16_t MethodStored = 0;
 constexpr uint16_t MethodDeflated = 8;
@@ -78,6 +83,9 @@ constexpr int TotalEntries = 10;
 constexpr int CentralDirSize = 12;
 constexpr int CentralDirOffset = 16;
 constexpr int CommentLength = 20;
+// The longest comment the 16-bit length can give: the record and its comment
+// lie within the last Size + MaxComment bytes of an archive.
+constexpr int MaxComment = 65535;
 } // namespace End
 
 // What the 16- and 32-bit fields can hold. A 32-bit size or offset of all

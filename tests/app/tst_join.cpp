@@ -41,6 +41,25 @@ QByteArray longRecording(int gaps, int minutes)
     b.endRecord(0, 1, DatBuilder::fatTime(2020, 6, 1, 12, 0, 0));
     return b.bytes();
 }
+
+// `records` messages, one a second, with a minute gap of zero minutes (the
+// mark of a recording to repair) before message `cutAt`; none when negative.
+DatBuilder cutRecording(qint64 startMs, int records, int cutAt)
+{
+    DatBuilder b;
+    b.start(startMs);
+    for (int i = 0; i < records; ++i) {
+        if (i == cutAt)
+            b.minuteGap(uint16_t(b.clockMs() % 60000), 7, 7);
+        b.advance(1000).message(130306, QByteArray("\x01\x10\x00\x20\x30\xFA", 6));
+    }
+    if (cutAt == records)
+        b.minuteGap(uint16_t(b.clockMs() % 60000), 7, 7);
+    return b.finish();
+}
+
+const QString InputsCut = "Output file is saved, but some input files are cut at a zero minute gap, as their "
+                          "repaired copies would be; the records after it are left out:\r\n\r\n";
 } // namespace
 
 class TestJoin : public QObject
@@ -58,6 +77,8 @@ private slots:
     void badInput();
     void writeFails_data();
     void writeFails();
+    void inputsCut_data();
+    void inputsCut();
     void duration_data();
     void duration();
     void realRecordings();
@@ -65,6 +86,14 @@ private slots:
 private:
     QString save(const QByteArray &bytes, const QString &name);
     QString outPath(const QString &name) { return m_dir.filePath(name); }
+    // What a join to `out` left in the folder under another name.
+    QStringList leftBeside(const QString &out)
+    {
+        const QString name = QFileInfo(out).fileName();
+        QStringList left = QDir(m_dir.path()).entryList({"*" + name + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        left.removeAll(name);
+        return left;
+    }
     QTemporaryDir m_dir;
 };
 
@@ -199,10 +228,14 @@ void TestJoin::badInput()
     Shown shown;
     QCOMPARE(joinRecordings(paths, out, shown.sink()), 1);
     QCOMPARE(shown.texts, QStringList{"File is corrupted:\r\n" + badPath});
-    QByteArray expected;
-    for (int i = 0; i < position; ++i)
-        expected += (i == 0 ? good.bytes().left(14) : QByteArray()) + bodyRecords(good.bytes()).join();
-    QCOMPARE(readFile(out), expected);
+    // Nothing at the output path, nothing half-written beside it, and a
+    // second try is not refused.
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(leftBeside(out), QStringList());
+    Shown again;
+    QCOMPARE(joinRecordings({goodPath, goodPath}, out, again.sink()), 0);
+    QCOMPARE(again.texts, QStringList());
+    QCOMPARE(readFile(out), expectedJoin({good.bytes(), good.bytes()}, 6, endFatOf(good)));
 }
 
 void TestJoin::writeFails_data()
@@ -231,7 +264,49 @@ void TestJoin::writeFails()
     }
     QCOMPARE(code, 1);
     QCOMPARE(shown.texts, QStringList{"Unable to write output file:\r\n" + out});
-    QCOMPARE(readFile(out).size(), limit);
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(leftBeside(out), QStringList());
+}
+
+void TestJoin::inputsCut_data()
+{
+    QTest::addColumn<QList<int>>("cutAt");  // per input, of 100 messages; -1 none
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("first of two") << QList<int>{11, -1} << 2;
+    QTest::newRow("both") << QList<int>{11, 40} << 2;
+    QTest::newRow("last of two") << QList<int>{-1, 99} << 2;
+    QTest::newRow("nothing after the gap") << QList<int>{100, -1} << 0;
+}
+
+void TestJoin::inputsCut()
+{
+    // Each input is copied up to its gap, as its repaired copy would be, and
+    // the message names it with the records left out.
+    QFETCH(QList<int>, cutAt);
+    QFETCH(int, exitCode);
+    QStringList paths;
+    QList<QByteArray> copied;  // the messages of each input that are joined
+    QStringList lines;
+    for (int i = 0; i < cutAt.size(); ++i) {
+        const DatBuilder b = cutRecording(T0 + i * 3600000, 100, cutAt[i]);
+        paths << save(b.bytes(), QString("cut-%1-%2.DAT").arg(cutAt[i]).arg(i));
+        const QList<QByteArray> records = splitRecords(b.bytes());
+        const int kept = cutAt[i] < 0 ? 100 : cutAt[i];
+        copied << records.mid(1, kept).join();
+        if (cutAt[i] >= 0 && kept < 100)
+            lines << QString("%1 (%2 record(s) left out)").arg(paths.last()).arg(100 - kept);
+    }
+    const QString out = outPath(QString("cut-%1-%2.DAT").arg(cutAt[0]).arg(cutAt[1]));
+    Shown shown;
+    QCOMPARE(joinRecordings(paths, out, shown.sink()), exitCode);
+    QCOMPARE(shown.texts, lines.isEmpty() ? QStringList() : QStringList{InputsCut + lines.join("\r\n")});
+    const QByteArray joined = readFile(out);
+    QCOMPARE(joined.mid(14, joined.size() - 28), copied.join());
+    // A complete recording of what was copied.
+    LogReader r(0);
+    r.SetNewFile(out);
+    QCOMPARE(r.ValidateHeader(), 0);
+    QVERIFY(!r.needsRepair);
 }
 
 void TestJoin::duration_data()

@@ -177,18 +177,29 @@ private slots:
     }
 
     // Cancel in the middle of a run: the dialog stays open until the worker
-    // has finished, the output is removed and the summary says so.
+    // has finished; the file at the output path is the one from before, and
+    // nothing of the run is left beside it.
+    void cancelDuringRun_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("GPX") << int(FileTypeGpx);
+        QTest::newRow("CAN log") << int(FileTypeCanLog);
+    }
+
     void cancelDuringRun()
     {
+        QFETCH(int, type);
         QTemporaryDir dir;
-        const QString output = dir.filePath("out.gpx");
+        QVERIFY(QDir(dir.path()).mkdir("out"));
+        const QString output = dir.filePath("out/out.gpx");
+        const QByteArray older("an older track");
         {
             QFile old(output);
             QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("an older track");
+            old.write(older);
         }
         Wizard w(QStringLiteral("/nowhere"));
-        chooseWithOldFormat(w, FileTypeGpx, dir, output);
+        chooseWithOldFormat(w, type, dir, output);
         w.resultText = QStringLiteral("from before");
         PageCheck *page = checkPage(w);
         page->initializePage();
@@ -200,9 +211,13 @@ private slots:
         QVERIFY(driver.question.endsWith(SkipQuestion));
         QVERIFY(driver.visibleAfter);
         QVERIFY(!driver.cancelEnabledAfter);
-        QVERIFY(!QFileInfo::exists(output));
+        QFile kept(output);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), older);
+        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"out.gpx"});
         QCOMPARE(w.resultText, QString());
-        QVERIFY(page->summary().contains("File doesn't exist and will be created."));
+        QVERIFY(page->summary().contains("File is EXIST and will be replaced."));
     }
 
     // Escape and the window's close button ask for a stop but do not close.

@@ -153,7 +153,30 @@ private slots:
         QTest::newRow("zero byte cuts the body off")
             << "zip" << QByteArray("<x><office:body>>H0<") + '\0' + Padding + "</office:body>"
             << "Template file is broken, check <office:body> tag:\r\n\r\n";
-        QTest::newRow("empty body") << "zip" << "<x>" + Padding + "<office:body></office:body>"
+        // The tags found first must be the body element's own, in a
+        // well-formed document: else the log book would be no XML document.
+        const QString BodyTag = QStringLiteral("Template file is broken, check <office:body> tag:\r\n\r\n");
+        const QByteArray row = "<p>H0</p>" + Padding;
+        QTest::newRow("opening tag in a comment before the body")
+            << "zip" << "<x><!-- <office:body> --><office:body>" + row + "</office:body></x>" << BodyTag;
+        QTest::newRow("opening tag in CDATA before the body")
+            << "zip" << "<x><t><![CDATA[<office:body>]]></t><office:body>" + row + "</office:body></x>" << BodyTag;
+        QTest::newRow("a second body inside the body")
+            << "zip" << "<x><office:body><office:body>" + row + "</office:body></office:body></x>" << BodyTag;
+        QTest::newRow("an empty second body inside the body")
+            << "zip" << "<x><office:body><office:body/>" + row + "</office:body></x>" << BodyTag;
+        QTest::newRow("a second body after the body")
+            << "zip" << "<x><office:body>" + row + "</office:body><office:body/></x>" << BodyTag;
+        QTest::newRow("body deeper than the root's child")
+            << "zip" << "<x><y><office:body>" + row + "</office:body></y></x>" << BodyTag;
+        QTest::newRow("element left open") << "zip" << "<x><office:body><p>" + row + "</office:body></x>" << BodyTag;
+        QTest::newRow("text after the document") << "zip" << "<x><office:body>" + row + "</office:body></x>text"
+                                                 << BodyTag;
+        QTest::newRow("zero byte after the document")
+            << "zip" << QByteArray("<x><office:body>" + row + "</office:body></x>") + '\0' << BodyTag;
+        QTest::newRow("control character in the body")
+            << "zip" << "<x><office:body>" + row + "\x01</office:body></x>" << BodyTag;
+        QTest::newRow("empty body") << "zip" << "<x>" + Padding + "<office:body></office:body></x>"
                                     << "Template file is broken or document is empty:\r\n\r\n";
         QTest::newRow("no H0") << "zip" << contentXml("<p>H1</p><p>H 0</p><p>h0</p>" + Padding)
                                << "H0 macro is not found in template:\r\n\r\n";
@@ -220,19 +243,19 @@ private slots:
 
     void emptyBodyLeavesTheNewTexts()
     {
-        const QByteArray content = "<x>" + Padding + "<office:body></office:body><y/>";
+        const QByteArray content = "<x>" + Padding + "<office:body></office:body><y/></x>";
         BookProbe c;
         c.templateBody = QStringLiteral("old body");
         QString report;
         QVERIFY(!c.ParseTemplate(templ(content), &report));
         QCOMPARE(c.templateHead, QString::fromLatin1("<x>" + Padding + "<office:body>"));
         QCOMPARE(c.templateBody, QString());
-        QCOMPARE(c.templateTail, QStringLiteral("</office:body><y/>"));
+        QCOMPARE(c.templateTail, QStringLiteral("</office:body><y/></x>"));
     }
 
     void exactly100BytesIsEnough()
     {
-        QByteArray content = "<x><office:body><p>H0</p></office:body>";
+        QByteArray content = "<x><office:body><p>H0</p></office:body></x>";
         content.insert(3, QByteArray(100 - content.size(), ' '));
         QCOMPARE(content.size(), 100);
         BookProbe c;
@@ -257,6 +280,18 @@ private slots:
         QCOMPARE(c.templateHead + c.templateBody + c.templateTail, text);
     }
 
+    void tagsOutsideTheBodyElsewhere()
+    {
+        // Tags in comments after the body's own, or in an attribute's text
+        // as a reference, are no tags: the document is well-formed.
+        const QByteArray content = "<?xml version=\"1.0\"?>\r\n<x a=\"&lt;office:body>\"><office:body><p>H0</p>"
+                                   + Padding + "</office:body><!-- <office:body></office:body> --></x>\r\n";
+        BookProbe c;
+        QString report;
+        QVERIFY2(c.ParseTemplate(templ(content), &report), qPrintable(report));
+        QCOMPARE(c.templateBody, QString::fromLatin1("<p>H0</p>" + Padding));
+    }
+
     void macroSets_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -266,7 +301,7 @@ private slots:
         QTest::newRow("H10 is not the eleventh row") << hourRows(10) + "<p>H10</p>" << 10;
         QTest::newRow("split by formatting") << QByteArray("<p><span>H</span>0</p>") << 0;
         QTest::newRow("blank after the name") << QByteArray("<p>H0 </p>") << 0;
-        QTest::newRow("the search knows no XML") << QByteArray("<p a=\">H0<\"/>") << 1;
+        QTest::newRow("the search knows no XML") << QByteArray("<!-- >H0< -->") << 1;
         QTest::newRow("a > in the text before") << QByteArray("<p>a>H0</p>") << 1;
         QTest::newRow("order does not matter") << QByteArray("<p>H1</p><p>H0</p>") << 2;
     }
@@ -394,10 +429,13 @@ private slots:
         // mostly have rows and sometimes a units macro.
         QStringList bodies = randomBodies(60, 7);
         for (int i = 0; i < bodies.size(); ++i) {
-            if (i % 4 != 3)
-                bodies[i].prepend(QStringLiteral("<p>H0</p>"));
             if (i % 3 == 0)
                 bodies[i].insert(bodies[i].size() / 2, QStringLiteral("<p>XX:KMN</p>"));
+            // In a comment the pieces leave the document well-formed, and the
+            // macro search, which knows no XML, still sees them.
+            bodies[i] = QStringLiteral("<!--") + bodies[i] + QStringLiteral("-->");
+            if (i % 4 != 3)
+                bodies[i].prepend(QStringLiteral("<p>H0</p>"));
         }
         for (const QString &before : qAsConst(bodies)) {
             const QString path = templ(contentXml(before.toUtf8() + Padding));

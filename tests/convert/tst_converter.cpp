@@ -1,6 +1,7 @@
 #include "converter.h"
 #include "convertertest.h"
 #include "datbuilder.h"
+#include "filesizelimit.h"
 #include "hardlink.h"
 #include "optionmask.h"
 #include "writertest.h"
@@ -10,6 +11,8 @@
 #include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 constexpr int OneSecond = 1;
@@ -87,6 +90,8 @@ private slots:
     void writerFailure();
     void outputIsAnInput_data();
     void outputIsAnInput();
+    void previousOutputStays_data();
+    void previousOutputStays();
     void intervalRefused_data();
     void intervalRefused();
     void unknownType_data();
@@ -414,7 +419,7 @@ void TestConverter::outputIsAnInput()
         QVERIFY(QFile::link(input, out = dir->filePath("sub/out.gpx")));
     else if (how == "hard link")
         QVERIFY(hardLink(input, out = dir->filePath("sub/out.gpx")));
-    for (int type : {FileTypeGpx, FileTypeCsv}) {
+    for (int type : {FileTypeGpx, FileTypeCsv, FileTypeOpenSkipper, FileTypeCanBoat, FileTypeCanLog, FileTypeDevices}) {
         std::unique_ptr<ConverterProbe> c(makeConverter(type, out, {first, input}));
         DialogStandIn dialog(*c, Answer::No);
         runLikeDialog(*c, dialog);
@@ -423,6 +428,71 @@ void TestConverter::outputIsAnInput()
         QVERIFY(c->resultText.isEmpty());
         QCOMPARE(readFile(input), before);
     }
+}
+
+void TestConverter::previousOutputStays_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("ending");
+    const struct {
+        int type;
+        const char *name;
+    } types[] = {{FileTypeGpx, "GPX"},          {FileTypeCsv, "CSV"},        {FileTypeOpenSkipper, "OpenSkipper"},
+                 {FileTypeCanBoat, "LOG"}, {FileTypeCanLog, "CAN log"}, {FileTypeDevices, "devices"}};
+    for (const auto &t : types) {
+        for (const char *ending : {"complete", "no data", "disk full", "stop"})
+            QTest::addRow("%s, %s", t.name, ending) << t.type << QString(ending);
+    }
+}
+
+void TestConverter::previousOutputStays()
+{
+    // A complete run replaces the file at the output path; however else it
+    // ends, that file is the one from before. Nothing of the run is left
+    // beside it.
+    QFETCH(int, type);
+    QFETCH(QString, ending);
+    QVERIFY(QDir(dir->path()).mkdir("out"));
+    const QString previous = dir->filePath("out/previous.out");
+    const QByteArray before("the output of an earlier run");
+    {
+        QFile f(previous);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    }
+    const QString input = recording(*dir, "in.DAT", T0, 100);
+    const bool noData = ending == "no data";
+    std::unique_ptr<ConverterProbe> c(makeConverter(type, previous, {input}, 0, noData ? utc(T0 - 7200000) : QDateTime(),
+                                                    noData ? utc(T0 - 3600000) : QDateTime()));
+    QList<int> progress;
+    if (ending == "stop")
+        stopAtProgress(*c, [](int value) { return value > 1; }, progress);
+    DialogStandIn dialog(*c, Answer::No);
+    {
+        std::optional<FileSizeLimit> full;
+        if (ending == "disk full") {
+            full.emplace(100);
+            QVERIFY(full->active());
+        }
+        runLikeDialog(*c, dialog);
+    }
+    const QStringList entries
+        = QDir(dir->filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(entries, QStringList{"previous.out"});
+    if (ending == "complete") {
+        QVERIFY2(dialog.errors.isEmpty(), qPrintable(dialog.errors.join('\n')));
+        QVERIFY(c->resultText.contains(QString(" %1 bytes").arg(QFileInfo(previous).size())));
+        QVERIFY(readFile(previous) != before);
+        return;
+    }
+    if (ending == "stop") {
+        QVERIFY(dialog.errors.isEmpty());
+    } else {
+        QCOMPARE(dialog.errors.size(), 1);
+        const char *text = noData ? "No " : "Error writing to output file";
+        QVERIFY2(dialog.errors.first().startsWith(text), qPrintable(dialog.errors.first()));
+    }
+    QVERIFY(c->resultText.isEmpty());
+    QCOMPARE(readFile(previous), before);
 }
 
 void TestConverter::intervalRefused_data()

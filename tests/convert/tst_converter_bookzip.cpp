@@ -128,6 +128,8 @@ private slots:
     void writeFailureKeepsPreviousOutput();
     void badTemplateEntriesStayInside_data();
     void badTemplateEntriesStayInside();
+    void templateCarriedWholeOrRefused_data();
+    void templateCarriedWholeOrRefused();
 
 private:
     // Runs doZip with the given template bytes into `output`.
@@ -366,6 +368,62 @@ void TestConverterBookZip::badTemplateEntriesStayInside()
     workAfter.removeAll("template.odt");
     QCOMPARE(workAfter, workBefore);
     QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestConverterBookZip::templateCarriedWholeOrRefused_data()
+{
+    // One entry of the office-like template, not the last in name order,
+    // changed: whether the document can carry it.
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("sizes64");  // its sizes left to the 64-bit extension
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("encrypted picture") << QByteArray("Pictures/logo.png") << 1 << 0 << 20 << false << false;
+    QTest::newRow("version 4.5, 64-bit sizes") << QByteArray("styles.xml") << 0 << 8 << 45 << true << false;
+    QTest::newRow("version 4.6") << QByteArray("styles.xml") << 0 << 8 << 46 << false << false;
+    QTest::newRow("unknown method") << QByteArray("meta.xml") << 0 << 12 << 20 << false << false;
+    QTest::newRow("version 4.5 marked, 32-bit sizes") << QByteArray("styles.xml") << 0 << 8 << 45 << false << true;
+}
+
+void TestConverterBookZip::templateCarriedWholeOrRefused()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(int, flags);
+    QFETCH(int, method);
+    QFETCH(int, version);
+    QFETCH(bool, sizes64);
+    QFETCH(bool, carried);
+    ZipBuilder b;
+    QByteArray data;
+    for (const TemplateEntry &e : odtLikeEntries()) {
+        ZipBuilder::Entry z = e.name.endsWith('/') ? ZipBuilder::directory(e.name)
+                              : e.stored           ? ZipBuilder::stored(e.name, e.data)
+                                                   : ZipBuilder::deflated(e.name, e.data);
+        if (e.name == entry) {
+            data = e.data;
+            z.flags |= uint16_t(flags);
+            z.method = uint16_t(method);
+            z.versionNeeded = uint16_t(version);
+            if (sizes64)
+                z.compressedSize = z.uncompressedSize = 0xFFFFFFFFu;
+        }
+        b.add(z);
+    }
+    const QByteArray previous = "the previous log book";
+    QVERIFY(writeBytes(output, previous));
+    const QString templatePath = makeTemplate(b.finish());
+    BookZipProbe probe(output, templatePath);
+    QCOMPARE(assemble(probe), carried);
+    if (carried) {
+        QVERIFY2(probe.messages.isEmpty(), qPrintable(probe.messages.join('|')));
+        QCOMPARE(entriesOf(output).at(QString::fromLatin1(entry)), data);
+        return;
+    }
+    QCOMPARE(probe.messages, QStringList{"Unable to process template file:\r\n\r\n" + templatePath});
+    QCOMPARE(readFile(output), previous);
+    QCOMPARE(folderTree(work->filePath("out")), QStringList{"book.odt"});
 }
 
 QTEST_GUILESS_MAIN(TestConverterBookZip)

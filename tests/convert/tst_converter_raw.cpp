@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 constexpr uint32_t ServiceIdentifier = 0xFFFFFFFF;
 
@@ -105,6 +107,8 @@ private slots:
     void fixdateUndamaged();
     void repairStopped();
     void repairOverInput();
+    void repairNeverThroughLink_data();
+    void repairNeverThroughLink();
     void repairWriteFailureKeepsOlderCopy();
     void repairedCopyName();
 
@@ -359,11 +363,13 @@ void TestConverterRaw::range()
     QVERIFY(lines[0].startsWith("2021-07-01-06:00:02.000,"));
     QVERIFY(lines[2].startsWith("2021-07-01-06:00:04.000,"));
 
+    // A range without messages: the output of the run before stays.
+    const QByteArray before = readFile(output);
     auto none = makeConverter(FileTypeCanBoat, output, {in}, utc(T0 + 2500), utc(T0 + 2600));
     DialogStandIn noneDialog(*none, Answer::No);
     runLikeDialog(*none, noneDialog);
     QCOMPARE(noneDialog.errors, QStringList{rawNoData(output)});
-    QVERIFY(!QFile::exists(output));
+    QCOMPARE(readFile(output), before);
     QVERIFY(none->resultText.isEmpty());
 }
 
@@ -471,8 +477,9 @@ void TestConverterRaw::writeFailure()
     }
     QCOMPARE(dialog.errors, QStringList{"Error writing to output file."});
     QVERIFY(c->resultText.isEmpty());
-    QVERIFY(QFile::exists(output));  // what was written stays
-    QVERIFY(QFileInfo(output).size() <= limit);
+    // No cut-off output while the error is reported; nothing left of it either.
+    QVERIFY(!QFile::exists(output));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"in.DAT"});
 }
 
 void TestConverterRaw::stopRemovesOutput()
@@ -550,7 +557,7 @@ void TestConverterRaw::repairDamaged()
     QCOMPARE(copy.at(good.size() + 6), 'E');
     QVERIFY(!QFile::exists(dir->filePath("intact.R.DAT")));
     // Nothing else beside them: no temporary copy left.
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 4);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
 void TestConverterRaw::repairNothingDamaged()
@@ -611,7 +618,7 @@ void TestConverterRaw::repairStopped()
     QCOMPARE(readFile(copy), QByteArray("older copy"));
     QVERIFY(!QFile::exists(output));
     QVERIFY(c->resultText.isEmpty());
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 2);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void TestConverterRaw::repairOverInput()
@@ -635,7 +642,55 @@ void TestConverterRaw::repairOverInput()
     output = dir->filePath("y.log");
     convert(FileTypeCanBoat, {damaged}, &errors, &result);
     QCOMPARE(errors, QStringList{"Unable to create repaired file:\r\n" + dir->filePath("x.R.DAT")});
-    QVERIFY(QFileInfo(output).size() > 0);
+    // The run failed: no output, and the link is still a link.
+    QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(QFileInfo(dir->filePath("x.R.DAT")).isSymLink());
+}
+
+void TestConverterRaw::repairNeverThroughLink_data()
+{
+    QTest::addColumn<QString>("what");  // at the copy's name
+    QTest::newRow("link to a file elsewhere") << "link";
+    QTest::newRow("link to nowhere") << "dangling link";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("named pipe") << "fifo";
+}
+
+void TestConverterRaw::repairNeverThroughLink()
+{
+    // The copy's name is the program's choice: whatever stands there but a
+    // file is left alone, and nothing is written through it.
+    QFETCH(QString, what);
+    doRepair = true;
+    QDir top(dir->path());
+    QVERIFY(top.mkdir("rec") && top.mkdir("elsewhere"));
+    const QString damaged = damagedRecording(*dir, "rec/trip.DAT");
+    const QString copy = dir->filePath("rec/trip.R.DAT");
+    const QString victim = dir->filePath("elsewhere/victim.txt");
+    const QByteArray victimText("someone else's file");
+    QVERIFY(writeFile(victim, victimText));
+    if (what == "link")
+        QVERIFY(QFile::link("../elsewhere/victim.txt", copy));
+    else if (what == "dangling link")
+        QVERIFY(QFile::link("../elsewhere/new.txt", copy));
+    else if (what == "folder")
+        QVERIFY(top.mkdir("rec/trip.R.DAT"));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
+    QStringList errors;
+    QString result;
+    convert(FileTypeCanBoat, {damaged}, &errors, &result);
+    QCOMPARE(errors, QStringList{"Unable to create repaired file:\r\n" + copy});
+    QVERIFY(result.isEmpty());
+    QCOMPARE(readFile(victim), victimText);
+    QCOMPARE(QDir(dir->filePath("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"victim.txt"});
+    const QFileInfo at(copy);
+    QCOMPARE(at.isSymLink(), what.contains("link"));
+    QCOMPARE(at.isDir(), what == "folder");
+    // Nothing half-written beside the recording.
+    QCOMPARE(QDir(dir->filePath("rec")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{"trip.DAT", "trip.R.DAT"}));
 }
 
 void TestConverterRaw::repairWriteFailureKeepsOlderCopy()
@@ -662,7 +717,8 @@ void TestConverterRaw::repairWriteFailureKeepsOlderCopy()
              qPrintable(dialog.errors[0]));
     QCOMPARE(readFile(copy), QByteArray("older copy"));
     QVERIFY(c->resultText.isEmpty());
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 3);  // input, older copy, output
+    // The run failed: no output either, nor anything half-written.
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.DAT", "a.R.DAT"}));
 }
 
 void TestConverterRaw::repairedCopyName()

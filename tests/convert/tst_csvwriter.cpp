@@ -470,8 +470,10 @@ void TestCsvWriter::rowWriteFailureMakesEndFail()
         written = w.BeginPoint(1, 2) && w.AddPointTime(SummerTime + i, 0) && w.EndPoint();
     written = w.End() && written;
     QVERIFY(!written);
-    QVERIFY(readFile(out).startsWith(fullHeader(';')));
+    // No cut-off table at the output path, and nothing left once it is dropped.
+    QVERIFY(!QFile::exists(out));
     QVERIFY(w.DeleteFile());
+    QCOMPARE(filesIn(dir->path()), QStringList());
 }
 
 void TestCsvWriter::rowsThatAreNotWritten()

@@ -1,6 +1,7 @@
 // Any bytes as a log book template archive: the check, and when it passes,
 // a page filled, blanked, totalled and joined. The page cut into slots must
-// give back the body byte for byte while nothing is filled.
+// give back the body byte for byte while nothing is filled, and the log
+// book's content (head, pages, tail) must be a well-formed XML document.
 #include "bookpage.h"
 #include "converter.h"
 #include "fuzzsupport.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +33,16 @@ void fail(const char *what)
 {
     fprintf(stderr, "%s\n", what);
     abort();
+}
+
+// Well-formed as XML 1.0 has it (a template need not declare its prefixes).
+bool wellFormed(const QByteArray &utf8)
+{
+    QXmlStreamReader xml(utf8);
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
 }
 
 } // namespace
@@ -84,5 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray joined = page.toUtf8();
     if (joined.isEmpty())
         fail("a filled page is empty");
+    // As the log book's content file holds it: head, the pages, tail.
+    if (!wellFormed(book.templateHead.toUtf8() + joined + joined + book.templateTail.toUtf8()))
+        fail("a log book's content is not well-formed XML");
     return 0;
 }

@@ -52,7 +52,10 @@ void write(const QDir &out)
     writeSeed(out, "twenty-rows-mfk", archive(content(body(20, "MFK")), false));
     writeSeed(out, "lower-units", archive(content(body(2, "kmn"))));
     writeSeed(out, "no-h0", archive(content("<text:p>H1</text:p><text:p>XDATE</text:p>")));
-    writeSeed(out, "empty-body", archive("<x>" + QByteArray(100, ' ') + "<office:body></office:body>"));
+    writeSeed(out, "empty-body", archive("<x>" + QByteArray(100, ' ') + "<office:body></office:body></x>"));
+    writeSeed(out, "tag-in-comment",
+              archive("<x><!-- <office:body> --><office:body><text:p>H0</text:p>" + QByteArray(100, ' ')
+                      + "</office:body></x>"));
     writeSeed(out, "close-first", archive("<x></office:body>" + QByteArray(100, ' ') + "<office:body>>H0<</office:body>"));
     writeSeed(out, "short", archive("<office:body>"));
     ZipBuilder none;

@@ -4,6 +4,7 @@
 #include "ziptestutil.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,9 +42,11 @@ private slots:
     void trailingBytes();
     void lastEndRecordWins();
     void notAnArchive();
+    void largeFileThatIsNoArchive();
     void openByName();
     void skippedRecords_data();
     void skippedRecords();
+    void version45Within32Bits();
     void laterRecordReplacesEarlier();
     void truncatedCentralDirectory();
     void centralRecordCutShort();
@@ -154,17 +157,26 @@ void TestUnzipOpen::comments()
 void TestUnzipOpen::trailingBytes_data()
 {
     // Bytes behind a comment-less end record move it back by that much; the
-    // backward search reads in blocks, so cover the block boundaries.
+    // backward search reads in blocks, so cover the block boundaries. It
+    // looks no further back than the longest comment would put the record.
     QTest::addColumn<int>("junk");
-    for (int n : {1, 3, 65532, 65533, 65534, 65535, 65536, 131066, 131067, 131068, 300000})
-        QTest::newRow(qPrintable(QString::number(n))) << n;
+    QTest::addColumn<bool>("found");
+    for (int n : {1, 3, 65532, 65533, 65534, 65535})
+        QTest::newRow(qPrintable(QString::number(n))) << n << true;
+    for (int n : {65536, 65537, 131066, 300000})
+        QTest::newRow(qPrintable(QString::number(n))) << n << false;
 }
 
 void TestUnzipOpen::trailingBytes()
 {
     QFETCH(int, junk);
+    QFETCH(bool, found);
     UnZip u;
     QBuffer buf;
+    if (!found) {
+        QCOMPARE(openBytes(u, buf, twoEntryArchive() + QByteArray(junk, 'j')), UnZip::NotAZipArchive);
+        return;
+    }
     QCOMPARE(openBytes(u, buf, twoEntryArchive() + QByteArray(junk, 'j')), UnZip::Ok);
     QCOMPARE(u.fileList().size(), 2);
     QBuffer out;
@@ -193,6 +205,24 @@ void TestUnzipOpen::notAnArchive()
     // A signature in the last 21 bytes cannot start a whole record.
     QByteArray tail = noise(100) + ZipBuilder::emptyArchive().left(4) + QByteArray(17, 'z');
     QCOMPARE(openBytes(u, buf, tail), UnZip::NotAZipArchive);
+}
+
+void TestUnzipOpen::largeFileThatIsNoArchive()
+{
+    // 8 GiB of nothing (a sparse file costs no disk) behind an archive's
+    // bytes: refused after a look at its end, however large it is.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("large.odt");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray archive = twoEntryArchive("c");
+    QCOMPARE(f.write(archive), qint64(archive.size()));
+    QVERIFY(f.resize(qint64(8) << 30));
+    f.close();
+    UnZip u;
+    QCOMPARE(u.openArchive(path), UnZip::NotAZipArchive);
+    QVERIFY(!u.isOpen());
 }
 
 void TestUnzipOpen::openByName()
@@ -227,7 +257,8 @@ void TestUnzipOpen::skippedRecords_data()
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("method 12") << 12 << 20 << QByteArray("skip.txt");
     QTest::newRow("method 1") << 1 << 20 << QByteArray("skip.txt");
-    QTest::newRow("version 4.5") << 8 << 45 << QByteArray("skip.txt");
+    QTest::newRow("version 4.5, 64-bit sizes") << 8 << 45 << QByteArray("skip.txt");
+    QTest::newRow("version 4.6") << 8 << 46 << QByteArray("skip.txt");
     QTest::newRow("version 2.1") << 0 << 21 << QByteArray("skip.txt");
     QTest::newRow("no name") << 0 << 20 << QByteArray();
 }
@@ -244,6 +275,8 @@ void TestUnzipOpen::skippedRecords()
     skipped.versionNeeded = uint16_t(version);
     skipped.centralExtra = QByteArray(9, 'e');
     skipped.comment = "entry comment";
+    if (version == 45)
+        skipped.uncompressedSize = 0xFFFFFFFFu;  // in the 64-bit extension
     b.add(skipped);
     b.add(ZipBuilder::stored("last.txt", "3"));
     UnZip u;
@@ -251,6 +284,30 @@ void TestUnzipOpen::skippedRecords()
     QCOMPARE(openBytes(u, buf, b.finish()), UnZip::Ok);
     QCOMPARE(u.fileList(), QStringList({"first.txt", "last.txt"}));
     QVERIFY(!u.contains(QString::fromLatin1(name)));
+    // A reader of the whole archive can tell that something is missing.
+    QCOMPARE(u.skippedEntries(), 1);
+    u.closeArchive();
+    QCOMPARE(u.skippedEntries(), 0);
+}
+
+void TestUnzipOpen::version45Within32Bits()
+{
+    // Writers with the 64-bit extensions mark small entries 4.5 too; an entry
+    // whose fields all fit in 32 bits needs none of it.
+    ZipBuilder b;
+    ZipBuilder::Entry marked = ZipBuilder::deflated("styles.xml", QByteArray(3000, 's'));
+    marked.versionNeeded = 45;
+    marked.centralExtra = QByteArray("\x01\x00\x00\x00", 4);  // an empty 64-bit extension field
+    b.add(marked);
+    UnZip u;
+    QBuffer buf;
+    QCOMPARE(openBytes(u, buf, b.finish()), UnZip::Ok);
+    QCOMPARE(u.fileList(), QStringList{"styles.xml"});
+    QCOMPARE(u.skippedEntries(), 0);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QCOMPARE(u.extractFile("styles.xml", &out), UnZip::Ok);
+    QCOMPARE(out.data(), QByteArray(3000, 's'));
 }
 
 void TestUnzipOpen::laterRecordReplacesEarlier()
