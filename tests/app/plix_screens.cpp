@@ -44,9 +44,13 @@ struct Shot {
 QStringList filesToList(const QTemporaryDir &dir)
 {
     QStringList paths;
-    for (const char *name : {"data/susteranna.DAT", "data/dirona.DAT", "data/dirona-noend.DAT"})
-        if (!sharedFile(QLatin1String(name)).isEmpty())
-            paths << sharedFile(QLatin1String(name));
+    for (const char *name : {"data/susteranna.DAT", "data/dirona.DAT", "data/dirona-noend.DAT"}) {
+        const QString path = sharedFile(QLatin1String(name));
+        if (path.isEmpty())
+            std::fprintf(stderr, "file page: %s not found under %s\n", name, qPrintable(sharedDir()));
+        else
+            paths << path;
+    }
     DatBuilder sail;
     sail.signature(100).frame(200, DatBuilder::canId(127250), QByteArray(8, '\x01'));
     sail.endRecord(300, 1187, DatBuilder::fatTime(2024, 6, 30, 21, 12, 44));
@@ -120,11 +124,6 @@ int takeProgressShot(bool smallest, const QDir &out)
 int takeShot(const Shot &shot, bool smallest, const QDir &out)
 {
     Wizard w(QCoreApplication::applicationDirPath());
-    QTemporaryDir recordings;
-    if (shot.page == Wizard::IdFiles) {
-        QStringList paths = filesToList(recordings);
-        qobject_cast<PageFiles *>(w.page(shot.page))->load_files(paths);
-    }
     if (shot.page == Wizard::IdCheck || shot.page == Wizard::IdFinal)
         fillChoices(w, QStringLiteral("/home/skipper/Documents/Logs/0001.DAT"));
     w.setStartId(shot.page);
@@ -136,6 +135,13 @@ int takeShot(const Shot &shot, bool smallest, const QDir &out)
     if (smallest)
         w.resize(MinimumSize);
     QTest::qWait(SettleMs);
+    QTemporaryDir recordings;
+    if (shot.page == Wizard::IdFiles) {
+        // As a sailor adds them: to the page already shown.
+        QStringList paths = filesToList(recordings);
+        qobject_cast<PageFiles *>(w.page(shot.page))->load_files(paths);
+        QTest::qWait(SettleMs);
+    }
 
     QString name = QStringLiteral("%1-%2").arg(shot.page).arg(QLatin1String(w.page(shot.page)->metaObject()->className()));
     if (shot.type >= 0)
