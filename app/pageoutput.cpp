@@ -218,6 +218,16 @@ bool PageOutput::isComplete() const
 
 bool PageOutput::validatePage()
 {
+    // A folder cannot be opened as the output: refused here rather than at
+    // the end of the wizard, when the conversion starts.
+    const QString name = ui->fnameEdit->text();
+    if (QFileInfo(name).isDir()) {
+        QMessageBox::information(this, tr("Wrong output file name"),
+                                 tr("Output file name is the name of an existing folder:\r\n\r\n") + name +
+                                     tr("\r\n\r\nPlease, correct output file name."),
+                                 QMessageBox::Ok);
+        return false;
+    }
     if (wizard->fileType != FileTypeLogBook)
         return true;
     const qint64 interval = getTimeInterval();

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -53,6 +54,14 @@ void TstGuiKit::wholeTextsPass()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(clippedTexts(&window), QStringList());
+
+    // A box of the window's own, away from it, is a window of its own.
+    QMessageBox box(QMessageBox::Information, "Refused", Long, QMessageBox::Ok, &window);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.move(window.geometry().right() + 50, window.geometry().bottom() + 50);
+    QCOMPARE(clippedTexts(&window), QStringList());
+    QCOMPARE(clippedTexts(&box), QStringList());
 }
 
 void TstGuiKit::clippedTextsFound_data()

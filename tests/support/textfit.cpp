@@ -130,7 +130,8 @@ QStringList clippedTexts(const QWidget *window)
     QStringList found;
     QList<const QWidget *> shown;
     for (const QWidget *w : window->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(window) || !showsText(w))
+        // A box or dialog of the window's own is a window to check apart.
+        if (w->window() != window || !w->isVisibleTo(window) || !showsText(w))
             continue;
         shown << w;
         const QString small = tooSmall(w);
@@ -146,7 +147,7 @@ QStringList clippedTexts(const QWidget *window)
         }
     }
     for (const QTableView *table : window->findChildren<QTableView *>())
-        if (table->isVisibleTo(window))
+        if (table->window() == window && table->isVisibleTo(window))
             tableProblems(table, found);
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j) {
