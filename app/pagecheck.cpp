@@ -5,12 +5,11 @@
 #include "converter.h"
 #include "logreader.h"
 #include "optionmask.h"
+#include "outputtypes.h"
 #include "progressdialog.h"
 #include "wizard.h"
 
 #include <QFileInfo>
-
-#include <array>
 
 namespace {
 const char RangeFormat[] = "yyyy-MM-dd HH:mm:ss";
@@ -18,28 +17,10 @@ const char RangeFormat[] = "yyyy-MM-dd HH:mm:ss";
 constexpr int MinutesPerHour = 60;
 constexpr int MinutesPerDay = 24 * MinutesPerHour;
 
-// The output types' names in the summary, by type code; never translated.
-const std::array<const char *, 7> TypeNames = {
-    "GPX (GPS exchange format), tracks",
-    "CSV (comma separated values), spreadsheet",
-    "ODT (open document text), log book",
-    "OpenSkipper XML file",
-    "CanBoat / Signal K LOG file",
-    "CAN Log (PLIX v5)",
-    "NMEA 2000 Devices List",
-};
-
 QString typeName(int type)
 {
-    if (type < 0 || type >= int(TypeNames.size()))
-        return QString();
-    return QLatin1String(TypeNames[size_t(type)]);
-}
-
-// The types whose output has units and an interval between points or records.
-bool hasUnits(int type)
-{
-    return type == FileTypeGpx || type == FileTypeCsv || type == FileTypeLogBook;
+    const WizardOutputType *row = wizardOutputType(type);
+    return row ? QLatin1String(row->summaryName) : QString();
 }
 
 QString rangeTime(const QDateTime &t)
@@ -101,7 +82,7 @@ QString PageCheck::buildText() const
 {
     const Wizard &w = *wizard;
     QString s = tr("Output file format: ") + typeName(w.fileType);
-    if (hasUnits(w.fileType)) {
+    if (hasInterval(w.fileType)) {
         s += QLatin1String("\r\nUnits: ") + unitsText();
         s += tr("Interval between points or records") + QString::asprintf(": %lld", qlonglong(w.timeInterval))
              + QLatin1String(" second(s)\r\n");

@@ -116,10 +116,21 @@ void PageFiles::fitColumns()
     const int width = table->width() - 1;
     if (width < 400)
         return; // too narrow yet: the next show fits the columns
-    table->resizeColumnsToContents();
+    table->resizeColumnToContents(ColumnTime);
+    table->resizeColumnToContents(ColumnDuration);
     table->setColumnWidth(ColumnPath,
                           width - 15 - table->columnWidth(ColumnTime) - table->columnWidth(ColumnDuration));
     firstShow = false;
+}
+
+void PageFiles::rowsChanged()
+{
+    // The time and duration columns follow the rows they hold; on a hidden
+    // page the next show fits them.
+    firstShow = true;
+    fitColumns();
+    updateWizardTime();
+    emit completeChanged();
 }
 
 QStringList PageFiles::chooseFiles(const QString &startFolder)
@@ -269,8 +280,7 @@ void PageFiles::load_files(QStringList &list)
     }
     if (ui->tableWidget->rowCount() > 0)
         ui->pushButton_clear->setEnabled(true);
-    updateWizardTime();
-    emit completeChanged();
+    rowsChanged();
 }
 
 void PageFiles::updateWizardTime()
@@ -329,8 +339,7 @@ void PageFiles::on_pushButton_delsel_clicked()
             table->model()->removeRows(first, count);
         }
     }
-    updateWizardTime();
-    emit completeChanged();
+    rowsChanged();
 }
 
 void PageFiles::on_pushButton_clear_clicked()
@@ -338,8 +347,7 @@ void PageFiles::on_pushButton_clear_clicked()
     ui->tableWidget->setRowCount(0);
     ui->pushButton_clear->setEnabled(false);
     ui->pushButton_delsel->setEnabled(false);
-    updateWizardTime();
-    emit completeChanged();
+    rowsChanged();
 }
 
 void PageFiles::on_tableWidget_itemSelectionChanged()

@@ -46,11 +46,16 @@ private slots:
     void on_tableWidget_doubleClicked(const QModelIndex &index);
 
 private:
+    // Fits the time and duration columns to their contents and gives the
+    // path the rest, once the page is shown wide enough.
     void fitColumns();
+    // After rows were added or removed: the columns, the wizard's members
+    // and Next follow.
+    void rowsChanged();
     int insertionRow(const QString &time, const QString &path, bool *duplicate) const;
     void insertFileRow(int row, const QString &path, const QString &time, const QString &duration);
 
-    bool firstShow = true;
+    bool firstShow = true;  // the columns do not fit the rows yet
     std::unique_ptr<Ui::PageFiles> ui;
     Wizard *wiz;
 };

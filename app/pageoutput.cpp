@@ -3,13 +3,12 @@
 #include "converter.h"
 #include "filedialogs.h"
 #include "optionmask.h"
+#include "outputtypes.h"
 #include "ui_pageoutput.h"
 #include "wizard.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
-
-#include <array>
 
 namespace {
 
@@ -19,40 +18,12 @@ const char KeySaveFolder[] = "SaveFolder";
 
 enum IntervalUnit { UnitSeconds = 0, UnitMinutes = 1, UnitHours = 2 };
 
-// The next page for each output type; any other type goes to the summary.
-constexpr std::array<int, 7> NextPageByType = {
-    Wizard::IdGpx, Wizard::IdCsv, Wizard::IdBook, Wizard::IdCheck, Wizard::IdCheck, Wizard::IdCheck, Wizard::IdCsv,
-};
-
-// The extension that each output type writes, lower case, without the dot.
-constexpr std::array<const char *, 7> ExtensionByType = {"gpx", "csv", "odt", "xml", "log", "can", "csv"};
-
-// The save dialog's filter for each output type; its default suffix is the
-// type's extension above.
-const char *saveFilter(int fileType)
+// The save dialog's filters and default suffix: those of the type, GPX's for
+// an unknown code.
+const WizardOutputType &savedType(int fileType)
 {
-    switch (fileType) {
-    case FileTypeCsv:
-    case FileTypeDevices:
-        return QT_TRANSLATE_NOOP("PageOutput", "CSV Files (*.csv);;All Files (*)");
-    case FileTypeLogBook:
-        return QT_TRANSLATE_NOOP("PageOutput", "ODT Files (*.odt);;All Files (*)");
-    case FileTypeOpenSkipper:
-        return QT_TRANSLATE_NOOP("PageOutput", "XML Files (*.xml);;All Files (*)");
-    case FileTypeCanBoat:
-        return QT_TRANSLATE_NOOP("PageOutput", "Log Files (*.log);;All Files (*)");
-    case FileTypeCanLog:
-        return QT_TRANSLATE_NOOP("PageOutput", "CAN Files (*.can);;All Files (*)");
-    default:
-        return QT_TRANSLATE_NOOP("PageOutput", "GPX Files (*.gpx);;All Files (*)");
-    }
-}
-
-const char *saveSuffix(int fileType)
-{
-    if (fileType < 0 || fileType >= int(ExtensionByType.size()))
-        return ExtensionByType[FileTypeGpx];
-    return ExtensionByType[size_t(fileType)];
+    const WizardOutputType *type = wizardOutputType(fileType);
+    return type ? *type : *wizardOutputType(FileTypeGpx);
 }
 
 // Whether an extension belongs to an output type other than `fileType`.
@@ -60,8 +31,8 @@ bool isOtherTypesExtension(const QString &extension, int fileType)
 {
     bool known = false;
     bool own = false;
-    for (int type = 0; type < int(ExtensionByType.size()); ++type) {
-        if (extension.compare(QLatin1String(ExtensionByType[type]), Qt::CaseInsensitive) == 0) {
+    for (int type = 0; const WizardOutputType *row = wizardOutputType(type); ++type) {
+        if (extension.compare(QLatin1String(row->extension), Qt::CaseInsensitive) == 0) {
             known = true;
             own = own || type == fileType;
         }
@@ -167,9 +138,9 @@ qint64 PageOutput::getTimeInterval() const
 
 void PageOutput::initializePage()
 {
-    const bool hasInterval = wizard->fileType >= FileTypeGpx && wizard->fileType <= FileTypeLogBook;
-    ui->spinBox->setEnabled(hasInterval);
-    ui->timeBox->setEnabled(hasInterval);
+    const bool interval = hasInterval(wizard->fileType);
+    ui->spinBox->setEnabled(interval);
+    ui->timeBox->setEnabled(interval);
 
     if (wizard->filesStart.isValid() && wizard->filesEnd.isValid()) {
         ui->radioInt->setEnabled(true);
@@ -196,8 +167,8 @@ void PageOutput::on_browseButton_clicked()
     request.kind = FileDialogRequest::SaveFile;
     request.title = tr("Save As...");
     request.folder = wizard->prefs.value(QLatin1String(KeySaveFolder)).toString();
-    request.filter = tr(saveFilter(wizard->fileType));
-    request.defaultSuffix = QLatin1String(saveSuffix(wizard->fileType));
+    request.filter = tr(savedType(wizard->fileType).saveFilter);
+    request.defaultSuffix = QLatin1String(savedType(wizard->fileType).extension);
     const QString path = askForFile(this, request);
     ui->fnameEdit->setText(path);
     if (!path.isEmpty())
@@ -210,7 +181,7 @@ bool PageOutput::isComplete() const
         const qint64 seconds = ui->dateStart->dateTime().secsTo(ui->dateEnd->dateTime());
         if (seconds == 0)
             return false;
-        if (wizard->fileType <= FileTypeLogBook && seconds < wizard->timeInterval)
+        if (hasInterval(wizard->fileType) && seconds < wizard->timeInterval)
             return false;
     }
     return !ui->fnameEdit->text().isEmpty();
@@ -218,6 +189,16 @@ bool PageOutput::isComplete() const
 
 bool PageOutput::validatePage()
 {
+    // A folder cannot be opened as the output: refused here rather than at
+    // the end of the wizard, when the conversion starts.
+    const QString name = ui->fnameEdit->text();
+    if (QFileInfo(name).isDir()) {
+        QMessageBox::information(this, tr("Wrong output file name"),
+                                 tr("Output file name is the name of an existing folder:\r\n\r\n") + name +
+                                     tr("\r\n\r\nPlease, correct output file name."),
+                                 QMessageBox::Ok);
+        return false;
+    }
     if (wizard->fileType != FileTypeLogBook)
         return true;
     const qint64 interval = getTimeInterval();
@@ -252,10 +233,8 @@ int PageOutput::nextId() const
         wizard->rangeEnd = ui->dateEnd->dateTime();
     }
 
-    const int type = wizard->fileType;
-    if (type >= 0 && type < int(NextPageByType.size()))
-        return NextPageByType[type];
-    return Wizard::IdCheck;
+    const WizardOutputType *type = wizardOutputType(wizard->fileType);
+    return type ? type->nextPage : Wizard::IdCheck;
 }
 
 void PageOutput::on_radioAll_toggled(bool checked)

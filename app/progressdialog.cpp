@@ -3,6 +3,7 @@
 #include "ui_progressdialog.h"
 
 #include "converter.h"
+#include "outputtypes.h"
 #include "wizard.h"
 
 #include <QCloseEvent>
@@ -22,15 +23,8 @@ constexpr unsigned long WaitSliceMs = 20;
 // The converter's argument that depends on the output type.
 int typeArgument(const Wizard &wizard)
 {
-    switch (wizard.fileType) {
-    case FileTypeCsv:
-    case FileTypeDevices:
-        return wizard.decimalSeparator;
-    case FileTypeLogBook:
-        return wizard.timezoneMin;
-    default:
-        return wizard.xmlSchema;
-    }
+    const WizardOutputType *type = wizardOutputType(wizard.fileType);
+    return wizard.*(type ? type->typeArgument : &Wizard::xmlSchema);
 }
 
 int intervalSeconds(qint64 seconds)

@@ -22,10 +22,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -44,9 +48,13 @@ struct Shot {
 QStringList filesToList(const QTemporaryDir &dir)
 {
     QStringList paths;
-    for (const char *name : {"data/susteranna.DAT", "data/dirona.DAT", "data/dirona-noend.DAT"})
-        if (!sharedFile(QLatin1String(name)).isEmpty())
-            paths << sharedFile(QLatin1String(name));
+    for (const char *name : {"data/susteranna.DAT", "data/dirona.DAT", "data/dirona-noend.DAT"}) {
+        const QString path = sharedFile(QLatin1String(name));
+        if (path.isEmpty())
+            std::fprintf(stderr, "file page: %s not found under %s\n", name, qPrintable(sharedDir()));
+        else
+            paths << path;
+    }
     DatBuilder sail;
     sail.signature(100).frame(200, DatBuilder::canId(127250), QByteArray(8, '\x01'));
     sail.endRecord(300, 1187, DatBuilder::fatTime(2024, 6, 30, 21, 12, 44));
@@ -72,6 +80,41 @@ void fillChoices(Wizard &w, const QString &input)
                                   "Output file size is 4123456 bytes.");
 }
 
+// Shows the wizard at a page, at the smallest or the default size.
+void showPage(Wizard &w, int page, bool smallest)
+{
+    w.setStartId(page);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        std::fprintf(stderr, "page %d: the window was not shown\n", page);
+    if (smallest)
+        w.resize(MinimumSize);
+}
+
+// Lists the texts that a window does not show whole; the number of those.
+int reportClipped(const QWidget *window)
+{
+    const QStringList clipped = clippedTexts(window);
+    for (const QString &problem : clipped)
+        std::printf("    NOT WHOLE: %s\n", qPrintable(problem));
+    return int(clipped.size());
+}
+
+// Saves a picture of `window` (or of what lies around it) and lists its
+// texts not shown whole.
+int saveAndCheck(const QPixmap &picture, const QString &name, const QWidget *window, const QDir &out)
+{
+    if (!picture.save(out.filePath(name)))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out.filePath(name)));
+    std::printf("%s  %dx%d\n", qPrintable(name), window->width(), window->height());
+    return reportClipped(window);
+}
+
+QString sizeSuffix(bool smallest)
+{
+    return smallest ? QStringLiteral("-smallest.png") : QStringLiteral("-default.png");
+}
+
 // The progress dialog in the middle of a run: its worker waits in the
 // opening of a named pipe until the picture is taken.
 int takeProgressShot(bool smallest, const QDir &out)
@@ -84,12 +127,7 @@ int takeProgressShot(bool smallest, const QDir &out)
     fillChoices(w, pipe);
     w.files = QStringList{pipe};
     w.outputFile = dir.filePath(QStringLiteral("track.gpx"));
-    w.setStartId(Wizard::IdCheck);
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        std::fprintf(stderr, "progress dialog: the wizard was not shown\n");
-    if (smallest)
-        w.resize(MinimumSize);
+    showPage(w, Wizard::IdCheck, smallest);
     int problems = 0;
     {
         ProgressDialog dialog(&w);
@@ -98,12 +136,8 @@ int takeProgressShot(bool smallest, const QDir &out)
             std::fprintf(stderr, "progress dialog: not shown\n");
         dialog.SetProgress(34);
         QTest::qWait(SettleMs);
-        const QString name = smallest ? QStringLiteral("7-ProgressDialog-smallest.png")
-                                      : QStringLiteral("7-ProgressDialog-default.png");
-        w.screen()->grabWindow(dialog.winId()).save(out.filePath(name));
-        std::printf("%s  %dx%d\n", qPrintable(name), dialog.width(), dialog.height());
-        for (const QString &problem : clippedTexts(&dialog))
-            std::printf("    NOT WHOLE: %s\n", qPrintable(problem)), ++problems;
+        problems += saveAndCheck(w.screen()->grabWindow(dialog.winId()),
+                                 QStringLiteral("7-ProgressDialog") + sizeSuffix(smallest), &dialog, out);
         {
             // Let the worker go: skip the empty pipe without a question, and stop.
             QMutexLocker lock(&dialog.converter()->flagsMutex);
@@ -120,36 +154,64 @@ int takeProgressShot(bool smallest, const QDir &out)
 int takeShot(const Shot &shot, bool smallest, const QDir &out)
 {
     Wizard w(QCoreApplication::applicationDirPath());
-    QTemporaryDir recordings;
-    if (shot.page == Wizard::IdFiles) {
-        QStringList paths = filesToList(recordings);
-        qobject_cast<PageFiles *>(w.page(shot.page))->load_files(paths);
-    }
     if (shot.page == Wizard::IdCheck || shot.page == Wizard::IdFinal)
         fillChoices(w, QStringLiteral("/home/skipper/Documents/Logs/0001.DAT"));
-    w.setStartId(shot.page);
     if (shot.type >= 0)
         w.page(shot.page)->findChild<QComboBox *>("comboBox")->setCurrentIndex(shot.type);
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        std::fprintf(stderr, "page %d: the window was not shown\n", shot.page);
-    if (smallest)
-        w.resize(MinimumSize);
+    showPage(w, shot.page, smallest);
     QTest::qWait(SettleMs);
+    QTemporaryDir recordings;
+    if (shot.page == Wizard::IdFiles) {
+        // As a sailor adds them: to the page already shown.
+        QStringList paths = filesToList(recordings);
+        qobject_cast<PageFiles *>(w.page(shot.page))->load_files(paths);
+        QTest::qWait(SettleMs);
+    }
 
     QString name = QStringLiteral("%1-%2").arg(shot.page).arg(QLatin1String(w.page(shot.page)->metaObject()->className()));
     if (shot.type >= 0)
         name += QStringLiteral("-type%1").arg(shot.type);
-    name += smallest ? QLatin1String("-smallest.png") : QLatin1String("-default.png");
-    const QPixmap picture = w.screen()->grabWindow(w.winId());
-    if (!picture.save(out.filePath(name)))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(out.filePath(name)));
-    std::printf("%s  %dx%d\n", qPrintable(name), w.width(), w.height());
+    name += sizeSuffix(smallest);
+    return saveAndCheck(w.screen()->grabWindow(w.winId()), name, &w, out);
+}
 
-    const QStringList clipped = clippedTexts(&w);
-    for (const QString &problem : clipped)
-        std::printf("    NOT WHOLE: %s\n", qPrintable(problem));
-    return int(clipped.size());
+// The output page refusing a folder as the output file: Next pressed, and
+// the picture taken of the page with the box in front of it.
+int takeFolderRefusalShot(bool smallest, const QDir &out)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Logs"));
+    if (!QDir().mkpath(folder))
+        return 1;
+    Wizard w(QCoreApplication::applicationDirPath());
+    showPage(w, Wizard::IdOutput, smallest);
+    QTest::qWait(SettleMs);
+    w.page(Wizard::IdOutput)->findChild<QLineEdit *>(QStringLiteral("fnameEdit"))->setText(folder);
+
+    int problems = 0;
+    bool refused = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        refused = true;
+        QTest::qWait(SettleMs);
+        const QRect around = w.frameGeometry().united(box->frameGeometry());
+        const QPixmap picture = w.screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height());
+        problems += saveAndCheck(picture, QStringLiteral("3-PageOutput-folder-refused") + sizeSuffix(smallest), box, out);
+        problems += reportClipped(&w);
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(50);
+    w.next();
+    poll.stop();
+    if (!refused || w.currentId() != Wizard::IdOutput) {
+        std::fprintf(stderr, "output page: the folder was not refused\n");
+        ++problems;
+    }
+    return problems;
 }
 } // namespace
 
@@ -184,8 +246,10 @@ int main(int argc, char **argv)
     for (const Shot &shot : shots)
         for (bool smallest : {true, false})
             problems += takeShot(shot, smallest, out);
-    for (bool smallest : {true, false})
+    for (bool smallest : {true, false}) {
+        problems += takeFolderRefusalShot(smallest, out);
         problems += takeProgressShot(smallest, out);
+    }
     std::printf("%d texts not whole; pictures in %s\n", problems, qPrintable(out.absolutePath()));
     return problems ? 1 : 0;
 }

@@ -6,12 +6,29 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QHeaderView>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
 const char Long[] = "A sentence long enough to need several lines in a narrow label";
+
+// A table of two columns, a short header over long cells and the other way
+// round, fitted to its contents.
+QTableWidget *fittedTable(QWidget *parent)
+{
+    auto *table = new QTableWidget(2, 2, parent);
+    table->setHorizontalHeaderLabels({"Time", "A rather long header"});
+    for (int row = 0; row < 2; ++row) {
+        table->setItem(row, 0, new QTableWidgetItem("2016-02-28 19:58:06"));
+        table->setItem(row, 1, new QTableWidgetItem("1"));
+    }
+    table->resizeColumnsToContents();
+    return table;
+}
 } // namespace
 
 class TstGuiKit : public QObject
@@ -32,10 +49,19 @@ void TstGuiKit::wholeTextsPass()
     label->setWordWrap(true);
     layout->addWidget(label);
     layout->addWidget(new QPushButton("Next >"));
-    window.resize(200, 300);
+    layout->addWidget(fittedTable(&window));
+    window.resize(600, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(clippedTexts(&window), QStringList());
+
+    // A box of the window's own, away from it, is a window of its own.
+    QMessageBox box(QMessageBox::Information, "Refused", Long, QMessageBox::Ok, &window);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.move(window.geometry().right() + 50, window.geometry().bottom() + 50);
+    QCOMPARE(clippedTexts(&window), QStringList());
+    QCOMPARE(clippedTexts(&box), QStringList());
 }
 
 void TstGuiKit::clippedTextsFound_data()
@@ -47,6 +73,9 @@ void TstGuiKit::clippedTextsFound_data()
     QTest::newRow("outside its parent") << 2 << "reaches outside";
     QTest::newRow("on top of another") << 3 << "overlaps";
     QTest::newRow("button too narrow") << 4 << "needs";
+    QTest::newRow("table cells cut short") << 5 << "column 0 \"Time\": cells need";
+    QTest::newRow("table header cut short") << 6 << "column 1 \"A rather long header\": header needs";
+    QTest::newRow("table column beyond the table") << 7 << "column 1 \"A rather long header\": reaches outside";
 }
 
 void TstGuiKit::clippedTextsFound()
@@ -78,6 +107,21 @@ void TstGuiKit::clippedTextsFound()
         label->setGeometry(0, 100, label->sizeHint().width(), 30);
         auto *button = new QPushButton("A rather long button text", &window);
         button->setGeometry(0, 0, 40, 30);
+        break;
+    }
+    case 5:
+    case 6:
+    case 7: {
+        label->setGeometry(0, 0, label->sizeHint().width(), 30);
+        window.resize(600, 300);
+        QTableWidget *table = fittedTable(&window);
+        table->setGeometry(0, 40, 560, 150);
+        if (kind == 5)
+            table->setColumnWidth(0, table->columnWidth(0) / 2);
+        else if (kind == 6)
+            table->setColumnWidth(1, table->columnWidth(1) / 2);
+        else
+            table->setColumnWidth(0, 500);
         break;
     }
     }

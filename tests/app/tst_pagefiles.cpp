@@ -624,6 +624,53 @@ private slots:
         QVERIFY(t->columnWidth(0) > 50);
     }
 
+    // Rows added or removed after the first show: the time and duration
+    // columns show their texts whole and the path takes the rest.
+    void columnsFollowTheRows()
+    {
+        Fixture f;
+        f.wizard.show();
+        f.wizard.next();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.wizard));
+        auto *page = qobject_cast<PageFiles *>(f.wizard.currentPage());
+        QVERIFY(page);
+        QTableWidget *t = page->findChild<QTableWidget *>();
+        const QAbstractItemView *view = t;
+        const auto pathTakesTheRest = [t] {
+            return t->columnWidth(0) == t->width() - 1 - 15 - t->columnWidth(1) - t->columnWidth(2);
+        };
+        // The width that shows the column's texts and its header whole.
+        const auto contents = [t, view](int column) {
+            return qMax(view->sizeHintForColumn(column), t->horizontalHeader()->sectionSizeHint(column));
+        };
+        // The empty table's columns fit their headers once the page is laid out.
+        QTRY_VERIFY(pathTakesTheRest());
+        const int emptyTimeWidth = t->columnWidth(1);
+
+        QStringList paths = f.make({"sail.DAT=10:00:00/12345", "nodate.DAT=unknown"});
+        page->load_files(paths);
+        QCOMPARE(t->rowCount(), 2);
+        // A time text is wider than its header: the column had to grow.
+        QVERIFY(view->sizeHintForColumn(1) > emptyTimeWidth);
+        QVERIFY(t->columnWidth(1) >= contents(1));
+        QVERIFY(t->columnWidth(2) >= contents(2));
+        QVERIFY(pathTakesTheRest());
+        QCOMPARE(t->horizontalScrollBar()->maximum(), 0);
+        const int datedTimeWidth = t->columnWidth(1);
+
+        // Without a dated row the time column narrows again.
+        t->selectRow(0);
+        page->findChild<QPushButton *>("pushButton_delsel")->click();
+        QCOMPARE(t->item(0, 1)->text(), QStringLiteral("Unknown"));
+        QCOMPARE(t->columnWidth(1), contents(1));
+        QVERIFY(t->columnWidth(1) < datedTimeWidth);
+        QVERIFY(pathTakesTheRest());
+
+        page->findChild<QPushButton *>("pushButton_clear")->click();
+        QCOMPARE(t->columnWidth(1), t->horizontalHeader()->sectionSizeHint(1));
+        QVERIFY(pathTakesTheRest());
+    }
+
     // The real recordings, with their times and durations.
     void realRecordings()
     {

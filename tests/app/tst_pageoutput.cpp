@@ -214,30 +214,96 @@ private slots:
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
-    // Through the wizard's own Next: a refused interval keeps the page, a
-    // right one leads to the type's format page.
+    // An existing folder is no output file, whatever the type; a file in it,
+    // an existing file and a new name are.
+    void folderRefused_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");  // "DIR" is a folder that exists
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("folder, GPX") << 0 << "DIR" << true;
+        QTest::newRow("folder with a slash, CSV") << 1 << "DIR/" << true;
+        QTest::newRow("folder named like a track") << 0 << "DIR/old.gpx" << true;
+        QTest::newRow("folder through a link, CAN log") << 5 << "DIR/link" << true;
+        QTest::newRow("folder, log book with a wrong interval too") << 2 << "DIR" << true;
+        QTest::newRow("the root, devices") << 6 << "/" << true;
+        QTest::newRow("new file in the folder") << 0 << "DIR/new.gpx" << false;
+        QTest::newRow("existing file") << 4 << "DIR/file.log" << false;
+        QTest::newRow("new file in a new folder") << 3 << "DIR/missing/out.xml" << false;
+    }
+    void folderRefused()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("old.gpx")));
+        QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("link"))));
+        QFile file(dir.filePath(QStringLiteral("file.log")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        name.replace(QLatin1String("DIR"), dir.path());
+
+        auto w = makeWizard();
+        PageOutput *page = outputPage(*w);
+        w->fileType = type;
+        widget<QSpinBox>(page, "spinBox")->setValue(90);  // a wrong interval for the log book
+        widget<QLineEdit>(page, "fnameEdit")->setText(name);
+        ModalAnswer boxes;
+        if (refused)
+            boxes.answer(QMessageBox::Ok);
+        QCOMPARE(page->validatePage(), !refused && type != 2);
+        QCOMPARE(boxes.pending(), 0);
+        if (!refused) {
+            QVERIFY(boxes.seen().empty());
+            return;
+        }
+        // One box, about the name; the interval waits for a right one.
+        QCOMPARE(int(boxes.seen().size()), 1);
+        const SeenBox &box = boxes.seen().front();
+        QCOMPARE(box.title, QStringLiteral("Wrong output file name"));
+        QCOMPARE(box.text, QStringLiteral("Output file name is the name of an existing folder:\r\n\r\n") + name +
+                               QStringLiteral("\r\n\r\nPlease, correct output file name."));
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(widget<QLineEdit>(page, "fnameEdit")->text(), name);
+    }
+
+    // Through the wizard's own Next: a refused folder or interval keeps the
+    // page, a right pair leads to the type's format page.
     void nextThroughTheWizard()
     {
+        QTemporaryDir dir;
         auto w = makeWizard();
         w->fileType = 2;
         w->setStartId(Wizard::IdOutput);
         w->show();
         w->restart();
         PageOutput *page = outputPage(*w);
-        widget<QLineEdit>(page, "fnameEdit")->setText(QStringLiteral("/tmp/book.odt"));
-        widget<QSpinBox>(page, "spinBox")->setValue(90);
+        widget<QLineEdit>(page, "fnameEdit")->setText(dir.path());
+        widget<QSpinBox>(page, "spinBox")->setValue(120);
         QVERIFY(w->button(QWizard::NextButton)->isEnabled());
         ModalAnswer boxes;
         boxes.answer(QMessageBox::Ok);
         w->next();
         QCOMPARE(int(boxes.seen().size()), 1);
+        QCOMPARE(boxes.seen().back().title, QStringLiteral("Wrong output file name"));
+        QCOMPARE(w->currentId(), int(Wizard::IdOutput));
+
+        const QString book = dir.filePath(QStringLiteral("book.odt"));
+        widget<QLineEdit>(page, "fnameEdit")->setText(book);
+        widget<QSpinBox>(page, "spinBox")->setValue(90);
+        boxes.answer(QMessageBox::Ok);
+        w->next();
+        QCOMPARE(int(boxes.seen().size()), 2);
+        QCOMPARE(boxes.seen().back().title, QStringLiteral("Wrong interval between records"));
         QCOMPARE(w->currentId(), int(Wizard::IdOutput));
         widget<QSpinBox>(page, "spinBox")->setValue(120);
         w->next();
-        QCOMPARE(int(boxes.seen().size()), 1);
+        QCOMPARE(int(boxes.seen().size()), 2);
         QCOMPARE(w->currentId(), int(Wizard::IdBook));
         QCOMPARE(w->timeInterval, qint64(120));
-        QCOMPARE(w->outputFile, QStringLiteral("/tmp/book.odt"));
+        QCOMPARE(w->outputFile, book);
     }
 
     void otherTypesExtensionCleared_data()

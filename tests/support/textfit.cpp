@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRect>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTableView>
 
 namespace {
 QString nameOf(const QWidget *w)
@@ -87,6 +89,36 @@ QString tooSmall(const QWidget *w)
     return {};
 }
 
+// A table's columns that do not show their visible cells or their header
+// whole, or that reach outside the table's viewport.
+void tableProblems(const QTableView *table, QStringList &found)
+{
+    const QAbstractItemModel *model = table->model();
+    if (!model)
+        return;
+    const QAbstractItemView *view = table;
+    const QHeaderView *header = table->horizontalHeader();
+    const QString object = table->objectName().isEmpty() ? QLatin1String("(unnamed)") : table->objectName();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        const QString name = QStringLiteral("%1 %2 column %3 \"%4\"")
+                                 .arg(QLatin1String(table->metaObject()->className()), object)
+                                 .arg(column)
+                                 .arg(model->headerData(column, Qt::Horizontal).toString());
+        const int have = table->columnWidth(column);
+        if (!header->isHidden() && header->sectionSizeHint(column) > have)
+            found << name + QStringLiteral(": header needs %1, has %2").arg(header->sectionSizeHint(column)).arg(have);
+        // The view's own measure of the cells it shows, as in fitting a
+        // column to its contents.
+        if (model->rowCount() > 0 && view->sizeHintForColumn(column) > have)
+            found << name + QStringLiteral(": cells need %1, has %2").arg(view->sizeHintForColumn(column)).arg(have);
+        const int left = header->sectionViewportPosition(column);
+        if (left < 0 || left + have > table->viewport()->width())
+            found << name + QLatin1String(": reaches outside the table");
+    }
+}
+
 QRect inWindow(const QWidget *w, const QWidget *window)
 {
     return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
@@ -98,7 +130,8 @@ QStringList clippedTexts(const QWidget *window)
     QStringList found;
     QList<const QWidget *> shown;
     for (const QWidget *w : window->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(window) || !showsText(w))
+        // A box or dialog of the window's own is a window to check apart.
+        if (w->window() != window || !w->isVisibleTo(window) || !showsText(w))
             continue;
         shown << w;
         const QString small = tooSmall(w);
@@ -113,6 +146,9 @@ QStringList clippedTexts(const QWidget *window)
             }
         }
     }
+    for (const QTableView *table : window->findChildren<QTableView *>())
+        if (table->window() == window && table->isVisibleTo(window))
+            tableProblems(table, found);
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j) {
             const QWidget *a = shown[i];
