@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The track and table conversion benchmark, in one run: a generated recording
 # (positions, wind, depth, engines, tanks, AIS traffic, and messages nobody
-# decodes, at the density of the real captures; see benchrecording.h),
+# decodes, at the density of the real captures; see tests/support/voyage.h),
 # then MB/s of the plain record walk, of the decoded point windows, and of the
 # GPX and CSV conversions at a 1 s interval with every quantity selected (GPX
 # with the AIS tracks) and of the log book at a 60 s interval (the default

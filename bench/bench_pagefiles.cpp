@@ -7,9 +7,9 @@
 //
 //   bench_pagefiles [megabytes of the damaged recording]   default 100
 
-#include "benchrecording.h"
 #include "datbuilder.h"
 #include "pagefiles.h"
+#include "voyage.h"
 #include "wizard.h"
 
 #include <QApplication>
@@ -42,12 +42,15 @@ bool writeSeason(const QString &folder)
     return true;
 }
 
-// Cuts the end record and half of the record before it: the check finds no
-// end record and scans the whole file for its times.
-bool damage(const QString &path)
+// Without its end record and with half of the record before it: the check
+// finds no end record and scans the whole file for its times.
+bool writeDamaged(const QString &path, qint64 bytes)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && f.resize(f.size() - 14 - 7);
+    Voyage voyage;
+    voyage.bytes = bytes;
+    voyage.endRecord = false;
+    voyage.cutBytes = 7;
+    return writeVoyage(path, voyage);
 }
 
 double msOf(const QElapsedTimer &t)
@@ -69,7 +72,7 @@ int main(int argc, char **argv)
     const QString season = dir.filePath(QStringLiteral("season"));
     const QString damaged = dir.filePath(QStringLiteral("damaged/BROKEN.DAT"));
     if (!dir.isValid() || !QDir().mkpath(season) || !QDir().mkpath(QFileInfo(damaged).path()) ||
-        !writeSeason(season) || !writeBenchRecording(damaged, damagedMb * MiB) || !damage(damaged)) {
+        !writeSeason(season) || !writeDamaged(damaged, damagedMb * MiB)) {
         std::fprintf(stderr, "cannot write the recordings\n");
         return 1;
     }

@@ -1,12 +1,12 @@
-// Writes the conversion benchmarks' recording (see benchrecording.h), or,
+// Writes the conversion benchmarks' recording (a voyage, see voyage.h), or,
 // with --real, a long recording of real traffic repeated from a capture
 // (see realrecording.h).
 //
 //   make_bench_recording [--sparse] OUT.DAT [megabytes]             default 500
 //   make_bench_recording --real CAPTURE.DAT OUT.DAT [megabytes]     default 500
 
-#include "benchrecording.h"
 #include "realrecording.h"
+#include "voyage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,9 +44,14 @@ int main(int argc, char **argv)
             return 1;
         }
         kind = "real traffic";
-    } else if (!writeBenchRecording(path, megabytes * MiB, sparse ? BenchDensity::Sparse : BenchDensity::Dense)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return 1;
+    } else {
+        Voyage voyage;
+        voyage.density = sparse ? VoyageDensity::Sparse : VoyageDensity::Dense;
+        voyage.bytes = megabytes * MiB;
+        if (!writeVoyage(path, voyage)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
     }
     std::printf("recording (%s): %.1f MB, generated in %.1f s\n", kind, double(QFileInfo(path).size()) / MiB,
                 double(timer.elapsed()) / 1000);

@@ -1,6 +1,7 @@
 // PlixConv run as a process, offscreen, on the path that shows no window:
 // the join. The starts that open the wizard run on X11 (tst_wizard_xcb).
 
+#include "bookmacros.h"
 #include "joinfiles.h"
 #include "tools.h"
 
@@ -103,10 +104,19 @@ void TestPlixConv::manualBesideProgram()
     PLIX_REQUIRE_TOOL(pdftotext, "pdftotext");
     const ToolRun text = runTool(pdftotext, {manual, "-"});
     QVERIFY(text.ok());
-    // Its text is real text, headings and switches included.
-    for (const char *words : {"What each output is for", "The steps of the wizard", "Damaged recordings", "/anypgn",
-                              "/repair", "/fixdate", "Join mode", "PlixConv /join first.DAT second.DAT"})
+    // Its text is real text: numbered chapters, the log book templates where
+    // the output type page points ("chapter 4.3"), switches and the join.
+    for (const char *words : {"1 Getting started", "2 A conversion, step by step", "3 Recordings", "4 Outputs",
+                              "4.3 Log book templates", "4.3.4 The units macro", "5 Command line",
+                              "6 Messages and what to do about them", "/anypgn", "/repair", "/fixdate",
+                              "PlixConv /join first.DAT second.DAT", "filters.ini"})
         QVERIFY2(text.out.contains(words), words);
+    // Every macro a template may hold is described, the row macros with
+    // their index written as n.
+    for (const MacroInfo &macro : pageMacros)
+        QVERIFY2(text.out.contains(macro.name), macro.name);
+    for (const MacroInfo &macro : rowMacros)
+        QVERIFY2(text.out.contains(QByteArray(macro.name) + 'n'), macro.name);
 }
 
 QTEST_GUILESS_MAIN(TestPlixConv)

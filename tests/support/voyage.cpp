@@ -1,8 +1,8 @@
-#include "benchrecording.h"
+#include "voyage.h"
 
 #include "datbuilder.h"
 
-#include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -37,10 +37,9 @@ constexpr uint8_t BatteryMonitor = 89;
 // Devices that send proprietary and network messages the converter does not decode.
 constexpr uint8_t Proprietary[] = {195, 196, 72, 36};
 
-// AIS traffic: twelve targets in reach at a time, each for half an hour,
-// then another one takes its place; class A reports every 10 s, class B
+// AIS traffic: a number of targets in reach at a time, each for half an
+// hour, then another one takes its place; class A reports every 10 s, class B
 // (every third target) every 30 s, static data every six minutes.
-constexpr int AisSlots = 12;
 constexpr int AisVisitSeconds = 1800;
 constexpr int AisStaticSeconds = 360;
 constexpr uint32_t FirstMmsi = 211000000;
@@ -414,15 +413,15 @@ void denseSecond(B &b, double t, qint64 second, int half)
     b.advance(DenseStepMs).message(129540, m, Gps2, 6);
 }
 
-void aisTraffic(B &b, qint64 second, double lat, double lon)
+void aisTraffic(B &b, qint64 second, double lat, double lon, int targets)
 {
-    for (int slot = 0; slot < AisSlots; ++slot) {
+    for (int slot = 0; slot < targets; ++slot) {
         const bool classB = slot % 3 == 2;
         const int period = classB ? 30 : 10;
         if ((second + slot) % period != 0)
             continue;
-        const qint64 visit = (second + slot * (AisVisitSeconds / AisSlots)) / AisVisitSeconds;
-        const uint32_t mmsi = FirstMmsi + uint32_t(visit * AisSlots + slot);
+        const qint64 visit = (second + slot * (AisVisitSeconds / targets)) / AisVisitSeconds;
+        const uint32_t mmsi = FirstMmsi + uint32_t(visit * targets + slot);
         const double t = double(second);
         const double dLat = 0.02 * std::sin(slot + t / 2000);
         const double dLon = 0.03 * std::cos(slot + t / 2500);
@@ -446,29 +445,35 @@ void aisTraffic(B &b, qint64 second, double lat, double lon)
         b.advance(2);
     }
 }
-// Moves what the builder holds into the file.
-bool drain(B &b, QFile &out, qint64 &written)
+// Moves what the builder holds into the file, less the last `cut` bytes.
+bool drain(B &b, QSaveFile &out, qint64 &written, int cut = 0)
 {
-    const QByteArray chunk = b.takeBytes();
+    QByteArray chunk = b.takeBytes();
+    chunk.chop(cut);
     written += chunk.size();
     return out.write(chunk) == chunk.size();
 }
 } // namespace
 
-bool writeBenchRecording(const QString &path, qint64 bytes, BenchDensity density)
+bool writeVoyage(const QString &path, const Voyage &voyage)
 {
-    QFile out(path);
+    if ((voyage.bytes <= 0 && voyage.seconds <= 0) || voyage.aisTargets <= 0)
+        return false;
+    QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    const bool dense = density == BenchDensity::Dense;
+    const bool dense = voyage.density == VoyageDensity::Dense;
+    const auto more = [&voyage](qint64 written, qint64 second) {
+        return (voyage.bytes <= 0 || written < voyage.bytes) && (voyage.seconds <= 0 || second < voyage.seconds);
+    };
     B b;
-    b.start(QDateTime(QDate(2021, 7, 1), QTime(6, 0), Qt::UTC));
+    b.start(voyage.start);
     qint64 written = 0;
-    for (qint64 second = 0; written + b.size() < bytes; ++second) {
+    for (qint64 second = 0; more(written + b.size(), second); ++second) {
         if (second % SecondsBetweenPauses == SecondsBetweenPauses - 1)
             b.advance(PauseMs);
         const qint64 secondStart = b.clockMs();
-        const double t = double(second);
+        const double t = double(voyage.sailedSeconds + second);
         const double lat = StartLat + DegreesPerSecond * t;
         const double lon = StartLon + DegreesPerSecond * t;
         for (int tick = 0; tick < TicksPerSecond; ++tick) {
@@ -480,7 +485,7 @@ bool writeBenchRecording(const QString &path, qint64 bytes, BenchDensity density
             if (tick == 0)
                 oneHertz(b, t, lat, lon, second);
             else if (tick == TicksPerSecond / 2)
-                aisTraffic(b, second, lat, lon);
+                aisTraffic(b, voyage.sailedSeconds + second, lat, lon, voyage.aisTargets);
             if (dense && (tick == DenseSecondTicks[0] || tick == DenseSecondTicks[1]))
                 denseSecond(b, t, second, tick == DenseSecondTicks[0] ? 0 : 1);
             // A tick's messages take less than its 100 ms; only the dense
@@ -491,6 +496,7 @@ bool writeBenchRecording(const QString &path, qint64 bytes, BenchDensity density
         if (b.size() >= ChunkBytes && !drain(b, out, written))
             return false;
     }
-    b.finish();
-    return drain(b, out, written) && out.flush();
+    if (voyage.endRecord)
+        b.finish();
+    return drain(b, out, written, voyage.endRecord ? 0 : voyage.cutBytes) && out.commit();
 }
