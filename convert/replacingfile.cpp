@@ -1,18 +1,10 @@
 #include "replacingfile.h"
 
+#include "filerename.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 // A link chain longer than this is taken for a loop.
@@ -32,31 +24,6 @@ QString randomPart()
         part += QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))]);
     return part;
 }
-
-#ifndef Q_OS_WIN
-// A rename that never replaces: where the filesystem knows no such rename,
-// a hard link; where it knows no links either (FAT on a memory card), a
-// rename after a last look.
-bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
-{
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    if (::link(from.constData(), to.constData()) == 0) {
-        if (::unlink(from.constData()) == 0)
-            return true;
-        ::unlink(to.constData());  // one name each, or none
-        return false;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP)
-        return false;
-    struct stat st {};
-    return ::lstat(to.constData(), &st) != 0 && errno == ENOENT && std::rename(from.constData(), to.constData()) == 0;
-}
-#endif
 } // namespace
 
 ReplacingFile::ReplacingFile(const QString &path, AtPath allowed) : path(path), allowed(allowed) {}
@@ -115,41 +82,23 @@ bool ReplacingFile::commit()
 {
     if (!file.isOpen())
         return false;
-    bool written = file.flush();
-#ifndef Q_OS_WIN
     // On the disk before the name moves: a crash then leaves the old file or
-    // the new one. A filesystem that cannot sync at all is no write failure.
-    written = written && (::fsync(file.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
-#endif
+    // the new one.
+    bool written = syncToDisk(file);
     file.close();
     written = written && file.error() == QFileDevice::NoError;
     if (!written) {
         failure = Failure::Write;
         return false;
     }
-    if (!renameOver()) {
+    const bool renamed = allowed == AtPath::Nothing ? renameWithoutReplacing(temporary, target)
+                                                     : renameReplacing(temporary, target);
+    if (!renamed) {
         failure = Failure::Rename;
         return false;
     }
     temporary.clear();
     return true;
-}
-
-bool ReplacingFile::renameOver()
-{
-    const bool replace = allowed != AtPath::Nothing;
-#ifdef Q_OS_WIN
-    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temporary).utf16()),
-                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16()),
-                       replace ? MOVEFILE_REPLACE_EXISTING : 0)
-           != 0;
-#else
-    const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(target);
-    if (!replace)
-        return renameWithoutReplacing(from, to);
-    return std::rename(from.constData(), to.constData()) == 0;
-#endif
 }
 
 bool ReplacingFile::discard()

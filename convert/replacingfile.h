@@ -51,7 +51,6 @@ private:
     enum class Failure { None, Write, Rename };
     // Where the file goes, links resolved as `allowed` says; empty when refused.
     QString finalPath() const;
-    bool renameOver();
 
     QString path;
     AtPath allowed;

@@ -1,0 +1,77 @@
+// One branch per platform: the renames and the flush of ReplacingFile.
+#include "filerename.h"
+
+#include <QDir>
+
+#ifdef Q_OS_WIN
+
+#include <windows.h>
+
+namespace {
+bool moveFile(const QString &from, const QString &to, DWORD flags)
+{
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()), flags)
+           != 0;
+}
+} // namespace
+
+bool renameReplacing(const QString &from, const QString &to)
+{
+    return moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+    return moveFile(from, to, 0);
+}
+
+bool syncToDisk(QFile &file)
+{
+    return file.flush();
+}
+
+#else
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool renameReplacing(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Where the filesystem knows no rename that never replaces, a hard link;
+// where it knows no links either (FAT on a memory card), a rename after a
+// last look.
+bool renameWithoutReplacing(const QString &fromPath, const QString &toPath)
+{
+    const QByteArray from = QFile::encodeName(fromPath);
+    const QByteArray to = QFile::encodeName(toPath);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    if (::link(from.constData(), to.constData()) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return true;
+        ::unlink(to.constData());  // one name each, or none
+        return false;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return false;
+    struct stat st {};
+    return ::lstat(to.constData(), &st) != 0 && errno == ENOENT && std::rename(from.constData(), to.constData()) == 0;
+}
+
+bool syncToDisk(QFile &file)
+{
+    return file.flush() && (::fsync(file.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
+}
+
+#endif
