@@ -407,6 +407,17 @@ protected:
     };
     inline RecordStep readRecordStep(unsigned char *record, uint16_t previousTime, unsigned flags);
 
+    // The time of a message received `sinceMs` after the message before it,
+    // which has the time `previous`. A time message of the kind the start
+    // time came from, a system time (126992) or a time and date (129033),
+    // re-synchronises it: it lies at its own time, but never before
+    // `previous`, since a time message is stamped when its sender took the
+    // time, a little before the recorder received it. Any other message, GNSS
+    // position data (129029) included, lies `sinceMs` after `previous`. The
+    // raw-message stream and the point windows both time their messages by
+    // it, so a point lies at the time its position message has in the raw
+    // outputs.
+    SecondsMs messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record, uint32_t pgn);
     // Time messages: seconds since 1970 and the milliseconds in `ms`, or 0
     // when the message is not used.
     bool is_valid_time(uint16_t date, uint32_t ms) const;
@@ -460,6 +471,13 @@ protected:
     // minute can end more than a minute after its last record, when the
     // recording paused inside it.
     int64_t boundaryMinutesAhead = 0;
+    // Milliseconds from the last message the windows consumed to the record
+    // consumed last (minute gaps after it), so that a time message is timed
+    // from the message before it, as the raw-message stream times it.
+    int64_t sinceMessageMs = 0;
+    // The time of the last point completed at its window's end: no message
+    // read after it lies before it.
+    SecondsMs pointFloor;
     // Records one window call consumes at most: the window is closed there,
     // so that one call stays bounded while the reading goes on.
     int64_t windowRecordLimit = MaxRecordsPerWindow;
@@ -470,8 +488,12 @@ private:
     // --- point windows (logreader_windows.cpp) ---
     // Milliseconds from the record read last to the current window's start.
     int64_t windowLead() const;
-    // The running time from a time message of the start time's kind, when the record is one.
-    void resynchronise(const unsigned char *record);
+    // Times a time message just consumed, `stepMs` after the record before
+    // it, by messageTime: the running time moves so that the message lies there.
+    void resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs);
+    // Completes the point of a window of `windowMs` (CalcValues) and keeps
+    // its time as the floor for the messages after it.
+    void completePoint(int64_t windowMs);
 
     // --- message handlers (logreader_handlers.cpp, wind in logreader_wind.cpp) ---
     struct HandlerRow;

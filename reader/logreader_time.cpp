@@ -179,6 +179,21 @@ int64_t LogReader::onSysTime(const unsigned char *record, int *ms)
     return int64_t(date) * SecondsPerDay + msOfDay / MsPerSecond + int64_t(offsetMin) * 60;
 }
 
+SecondsMs LogReader::messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record,
+                                 uint32_t pgn)
+{
+    int ms = 0;
+    int64_t seconds = 0;
+    if (pgn == PgnTimeDate && useTimeDate)
+        seconds = onSysTime(record, &ms);
+    else if (pgn == PgnSystemTime && useSystemTime)
+        seconds = onSysTime126992(record, &ms);
+    if (seconds == 0)
+        return previous.plusMs(sinceMs);
+    const SecondsMs told{seconds, ms};
+    return told.isLaterThan(previous) ? told : previous;
+}
+
 struct LogReader::TimeScan {
     KindTimes kinds[TimeKindCount];
     int64_t elapsed = 0;          // ms recorded since the signature record

@@ -260,7 +260,8 @@ void TestLogReaderRaw::streamEnds()
 void TestLogReaderRaw::timeDateResync()
 {
     // Only 129033 carries the time: the start comes from it, and each used
-    // 129033 sets the running time to its own time less the step to it.
+    // 129033 lies at its own time, unless that is older than the message
+    // before it: the running time never goes back.
     const qint64 t0 = utcMs(2020, 6, 1, 11, 59, 50);
     DatBuilder b;
     b.start(t0);
@@ -273,6 +274,8 @@ void TestLogReaderRaw::timeDateResync()
     b.advance(100).message(129033, noon); // a repeat is not used
     b.advance(100).message(129033, DatBuilder::timeDate129033(utcMs(2020, 6, 1, 12, 0, 1, 0), 60));
     b.advance(30000).message(130306, QByteArray());
+    b.advance(100).message(129033, DatBuilder::timeDate129033(utcMs(2020, 6, 1, 12, 0, 5, 0), 60)); // older
+    b.advance(100).message(130306, QByteArray());
     b.finish();
     ReaderProbe r;
     QCOMPARE(r.open(writeFile(m_dir, "timedate.DAT", b.bytes())), 0);
@@ -281,10 +284,10 @@ void TestLogReaderRaw::timeDateResync()
     QCOMPARE(r.startTime * 1000 + r.startMs, t0);
     const qint64 noonMs = utcMs(2020, 6, 1, 12, 0, 0, 100);
     const qint64 sender = utcMs(2020, 6, 1, 13, 0, 1, 0); // its local time: one hour east
-    QCOMPARE(timesOf(m), (QList<qint64>{t0 + 100, t0 + 1000 - 900, t0 + 1100, noonMs - 250, noonMs - 150,
-                                        noonMs - 50, sender - 100, sender - 100 + 30000}));
+    QCOMPARE(timesOf(m), (QList<qint64>{t0 + 100, t0 + 1000, t0 + 2000, noonMs, noonMs + 100, noonMs + 200, sender,
+                                        sender + 30000, sender + 30000, sender + 30100}));
     QCOMPARE(QDateTime::fromMSecsSinceEpoch(m[3].timeMs, Qt::UTC).toString("HH:mm:ss.zzz"),
-             QString("11:59:59.850"));
+             QString("12:00:00.100"));
 }
 
 void TestLogReaderRaw::systemTimeForwardOnly()
