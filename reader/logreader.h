@@ -101,6 +101,9 @@ public:
     // --- time model -------------------------------------------------------------
     void initGmtStartTime(int64_t fallback);
     QDateTime GetStartRecordGmtDateTime();
+    // Whether the recording may hold times from `from` to `to`, both
+    // included: false only when it lies wholly outside them, or when its
+    // end is unknown; true when either bound is invalid (no range).
     bool CheckDateRange(const QDateTime &from, const QDateTime &to);
     int MsFrom1stRecord() const;
     void ForceRepair();

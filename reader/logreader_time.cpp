@@ -27,8 +27,8 @@ constexpr int64_t SecondsPerZoneQuarter = ZoneQuarterMinutes * 60;
 constexpr uint32_t MinEndYearField = 10;  // 1990
 constexpr uint32_t MaxEndYearField = 100; // 2080
 constexpr int MaxMsFromFirstRecord = 5000;
-constexpr char DateRangeFormat[] = "yyyy-MM-dd HH:mm";
-constexpr int DateRangeFormatLength = 16;
+// A FAT date-time keeps the seconds in steps of two, rounded down.
+constexpr int64_t FatSecondsStep = 2;
 
 // Time kinds of the recovery scan, in the order of their priority.
 enum TimeKind { KindSystemTime, KindGnss, KindTimeDate, TimeKindCount };
@@ -356,12 +356,17 @@ bool LogReader::CheckDateRange(const QDateTime &from, const QDateTime &to)
 {
     if (!from.isValid() || !to.isValid())
         return true;
-    if (endFatTime == 0)
+    int64_t endSeconds;
+    if (endFatTime == 0 || !fatToUnixSeconds(endFatTime, &endSeconds))
         return false;
-    const QDateTime end = QDateTime::fromString(LastRecordTimeLocal().left(DateRangeFormatLength),
-                                                QLatin1String(DateRangeFormat));
-    const QDateTime start = end.addSecs(-int64_t(durationMin) * 60);
-    return start < to && from < end;
+    // Passed over only when it lies wholly outside the range: both are
+    // taken to the second, the end rounded up, and the range holds its ends.
+    const int64_t endMs = (endSeconds + FatSecondsStep) * MsPerSecond;
+    // The messages start at the start time. Before it is known, the whole
+    // minutes of the duration leave the start within the minute before them.
+    const int64_t startMs = startTime != 0 ? startTime * MsPerSecond
+                                           : endSeconds * MsPerSecond - (int64_t(durationMin) + 1) * MsPerMinute;
+    return startMs <= to.toMSecsSinceEpoch() && from.toMSecsSinceEpoch() <= endMs;
 }
 
 int LogReader::MsFrom1stRecord() const
