@@ -59,15 +59,18 @@ uint16_t saturatedMinutes(int64_t ms)
 }
 } // namespace
 
-int64_t LogReader::onPlixT(uint16_t previousTime, const unsigned char *record)
+int64_t LogReader::minuteGapStep(uint16_t previousTime, const unsigned char *record)
 {
     using namespace MinuteGapRecord;
     const uint16_t now = plix::le16(record + CounterNowOffset);
     const uint16_t before = plix::le16(record + CounterPrevOffset);
     const int minutes = int(now) - int(before) + (now < before ? CounterModulo : 0);
-    const int64_t step = minutes == 0
-        ? 0
-        : int64_t(recordTime(record)) - previousTime + int64_t(minutes) * MsPerMinute;
+    return minutes == 0 ? 0 : int64_t(recordTime(record)) - previousTime + int64_t(minutes) * MsPerMinute;
+}
+
+int64_t LogReader::onPlixT(uint16_t previousTime, const unsigned char *record)
+{
+    const int64_t step = minuteGapStep(previousTime, record);
     // Every reader stops at a step of 0, so the file is marked whatever gave it:
     // equal counters, or a time field that cancels the minutes exactly.
     if (step == 0)
@@ -221,10 +224,10 @@ LogReader::TimeScan LogReader::scanTimeMessages(ScanStop stop)
     constexpr unsigned flags = StepEndRecord | StepZeroGapContinues | StepUntimedInformation;
     for (;;) {
         const RecordStep step = readRecordStep(record, previous, flags);
+        if (step.kind == RecordKind::Stop || step.kind == RecordKind::End)
+            scan.elapsed += step.ms; // what the filter dropped before it
         if (step.kind == RecordKind::Stop)
             return scan;
-        if (step.kind == RecordKind::Untimed)
-            continue;
         if (step.kind == RecordKind::End) {
             if (!scan.anyUsed) {
                 scan.untimedEnd = true;

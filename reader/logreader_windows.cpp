@@ -80,8 +80,10 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
     unsigned char record[RecordReadSize];
     int64_t consumed = 0;
     for (;;) {
-        // No flags: a window holds messages, notes and gaps, and anything else ends the reading.
-        const RecordStep step = readRecordStep(record, prevTime, 0);
+        // A window holds messages, notes and gaps, and anything else ends the
+        // reading; the records the filter drops come one by one for their
+        // time, so that the window can end between them.
+        const RecordStep step = readRecordStep(record, prevTime, StepFilteredRecords);
         if (step.kind == RecordKind::Stop)
             return false; // the end of the data, the end record or a zero gap (the file is marked)
         const int64_t accBefore = pointAccMs;
@@ -125,7 +127,7 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
             onAudio(record);
             sinceMessageMs = 0;
         } else {
-            sinceMessageMs += step.ms; // a minute gap is no message
+            sinceMessageMs += step.ms; // a minute gap, or a record the filter drops, is no message
         }
         prevTime = recordTime(record);
         if (++consumed >= windowRecordLimit) {

@@ -3,6 +3,7 @@
 
 #include "readerprobe.h"
 #include "recordformat.h"
+#include "filteredtraffic.h"
 #include "shareddata.h"
 
 #include <QtTest>
@@ -82,6 +83,8 @@ private slots:
     void timeDateResync();
     void systemTimeForwardOnly();
     void filterApplies();
+    void filteredCopyKeepsTimes_data();
+    void filteredCopyKeepsTimes();
     void recordStreamAfterwards();
     void realRecordings_data();
     void realRecordings();
@@ -332,6 +335,52 @@ void TestLogReaderRaw::filterApplies()
     QCOMPARE(m.size(), 1);
     QCOMPARE(m[0].id, idOf(130310));
     QCOMPARE(m[0].timeMs, Fallback + 200);
+}
+
+void TestLogReaderRaw::filteredCopyKeepsTimes_data()
+{
+    using namespace filteredtraffic;
+    QTest::addColumn<QByteArray>("recording");
+    const qint64 start = utcMs(2020, 6, 1, 12, 26, 40);
+    // The filter drops every message between the pairs, whose steps carry the time.
+    QTest::newRow("pairs, wind every second between") << pairsEveryTenMinutes(start, true).bytes();
+    // The filter drops the minute gap records between the pairs.
+    QTest::newRow("pairs alone") << pairsEveryTenMinutes(start, false).bytes();
+    // The kept messages lie more, or less, than a minute apart.
+    QTest::newRow("every other message, 40 s apart") << everyOtherMessage(start, 40000, 60).bytes();
+    QTest::newRow("every other message, 500 ms apart") << everyOtherMessage(start, 500, 600).bytes();
+}
+
+void TestLogReaderRaw::filteredCopyKeepsTimes()
+{
+    // The filter chooses which messages a repaired copy keeps, never their
+    // times: read again, each has the time it has in the original.
+    using namespace filteredtraffic;
+    QFETCH(QByteArray, recording);
+    const QString original = writeFile(m_dir, "filtered-original.DAT", recording);
+    const QStringList expected = messageLines(original, noFiltersIni(), true);
+    QVERIFY(expected.size() > 10);
+    ReaderProbe plain;
+    QCOMPARE(plain.open(original), 0);
+    plain.ForceRepair();
+
+    // "/fixdate" reads the original through the filter: its times stay.
+    const QString filters = writeIni(m_dir, HeadingsAndTimes);
+    QCOMPARE(messageLines(original, filters, false), expected);
+    ReaderProbe filtered(0, filters);
+    QCOMPARE(filtered.open(original), 0);
+    filtered.ForceRepair();
+    QCOMPARE(filtered.Duration(), plain.Duration());
+    QCOMPARE(filtered.LastRecordTimeGmt(), plain.LastRecordTimeGmt());
+    const QString copy = writeFile(m_dir, "filtered-copy.DAT", filtered.copy());
+
+    ReaderProbe again;
+    QCOMPARE(again.open(copy), 0);
+    QVERIFY(!again.needsRepair);
+    QCOMPARE(again.Duration(), plain.Duration());
+    QCOMPARE(again.LastRecordTimeGmt(), plain.LastRecordTimeGmt());
+    QCOMPARE(messageLines(copy, noFiltersIni(), false), expected);
+    QCOMPARE(messageLines(copy, filters, false), expected);
 }
 
 void TestLogReaderRaw::recordStreamAfterwards()

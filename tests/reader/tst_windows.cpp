@@ -147,6 +147,7 @@ private slots:
     void resynchronisation_data();
     void resynchronisation();
     void resynchronisationAfterPointWithoutPosition();
+    void filterKeepsPointTimes();
     void positionOfTheWindow();
     void audioNoteValidity_data();
     void audioNoteValidity();
@@ -455,6 +456,48 @@ void TestWindows::resynchronisationAfterPointWithoutPosition()
     QVector<bool> positions;
     QCOMPARE(secondPointTimes(r, &positions), (QVector<qint64>{1000, 2000, 2005}));
     QCOMPARE(positions, (QVector<bool>{true, false, true}));
+}
+
+void TestWindows::filterKeepsPointTimes()
+{
+    // A filter that keeps only the positions and system times drops the wind
+    // between them and the minute gap record of a pause: the windows and
+    // their points stay where they are without it.
+    DatBuilder b;
+    b.start(T0);
+    b.advance(20).message(PgnSystemTime, DatBuilder::systemTime126992(b.clockMs()));
+    const QByteArray wind = QByteArray::fromHex("01E803A00F02FFFF");
+    const auto traffic = [&b, &wind](qint64 fromMs, qint64 toMs) {
+        for (qint64 t = fromMs; t <= toMs; t += 700) {
+            b.advance(t - (b.clockMs() - T0)).message(129025, positionAt(t));
+            b.advance(300).message(130306, wind);
+        }
+    };
+    traffic(100, 120000);
+    b.advance(5 * 60000); // a minute gap record
+    b.message(PgnSystemTime, DatBuilder::systemTime126992(b.clockMs()));
+    traffic(b.clockMs() - T0 + 50, b.clockMs() - T0 + 60000);
+    b.finish();
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "filtered.DAT", b.bytes());
+    const QString ini = writeFile(dir, "filters.ini",
+                                  "FILTER_MODE=ALLOW\nFILTER_1=1F80100\nMASK_1=1FFFF00\n"
+                                  "FILTER_2=1F01000\nMASK_2=1FFFF00\n");
+    QVector<qint64> times[2];
+    QVector<qint64> positions[2];
+    for (int filtered = 0; filtered < 2; ++filtered) {
+        WindowProbe r(OptDataBits, filtered ? ini : noFiltersIni());
+        QCOMPARE(r.open(path), int(HeaderUsable));
+        QCOMPARE(r.GetStartRecordGmtDateTime().toMSecsSinceEpoch(), T0);
+        for (bool ok = r.ProcessFirstData(1000); ok; ok = r.ProcessNextData(1000)) {
+            times[filtered] << posTimeMs(r) - T0;
+            positions[filtered] << positionElapsed(r);
+            r.ResetVars();
+        }
+    }
+    QVERIFY(times[0].size() > 170);
+    QCOMPARE(times[1], times[0]);
+    QCOMPARE(positions[1], positions[0]);
 }
 
 void TestWindows::positionOfTheWindow()
