@@ -107,6 +107,9 @@ public:
     // --- time model -------------------------------------------------------------
     void initGmtStartTime(int64_t fallback);
     QDateTime GetStartRecordGmtDateTime();
+    // Whether the recording may hold times from `from` to `to`, both
+    // included: false only when it lies wholly outside them, or when its
+    // end is unknown; true when either bound is invalid (no range).
     bool CheckDateRange(const QDateTime &from, const QDateTime &to);
     int MsFrom1stRecord() const;
     void ForceRepair();
@@ -150,7 +153,7 @@ public:
 
     // --- state read by the users --------------------------------------------------
     bool needsRepair = false;      // damaged or unsynchronised records, or no valid end record
-    uint32_t elapsedMs = 0;        // time steps of the records GetNextRecord handed out
+    uint32_t elapsedMs = 0;        // time recorded up to the end of the record stream, dropped records' included
     int64_t startTime = 0;         // start of the recording, seconds since 1970 UTC; 0 unknown
     uint16_t startMs = 0;
     int64_t pointAccMs = 0;        // milliseconds accumulated in the current window
@@ -383,6 +386,8 @@ protected:
         return uint16_t(time - previousTime + (time < previousTime ? MaxRecordTime : 0));
     }
     int64_t onPlixT(uint16_t previousTime, const unsigned char *record);
+    // onPlixT's step alone, without marking the file at a zero gap.
+    static int64_t minuteGapStep(uint16_t previousTime, const unsigned char *record);
     // Decodes an end record: its duration, and its end as a UTC FAT date-time
     // in `fatOut` (0 when refused).
     uint16_t onPlixE(uint32_t *fatOut, const unsigned char *record) const;
@@ -390,19 +395,28 @@ protected:
     // One record of a walk and what it means for time (recordstep.h). Every
     // walk (record stream, recovery scan, raw stream, point windows) reads
     // its records through readRecordStep; the flags are where they differ.
+    //
+    // The record filter chooses the records a walk gets, never their time:
+    // the steps of the records it drops count in the step of the next one
+    // (or, with StepFilteredRecords, come as records of their own).
     enum class RecordKind : uint8_t {
         Data,      // a message
         Note,      // an audio note or information record, timed like a message
         MinuteGap, // the step holds the minutes that passed
         End,       // the end record (only with StepEndRecord)
-        Untimed,   // an information record that adds no time (only with StepUntimedInformation)
+        Untimed,   // an information record that adds no time (with StepUntimedInformation):
+                   // readRecordStep passes over it
+        Filtered,  // a record the filter drops: only its step counts (only with StepFilteredRecords)
         Stop,      // the end of the readable data: damage, the end of the file, a zero
                    // minute gap, another 'Y' record, the end record without StepEndRecord
     };
     struct RecordStep {
         RecordKind kind;
         int64_t size; // of the record now in the buffer; 0 when nothing was read
-        int64_t ms;   // from the record before, whose `time` field was given
+        // From the record before, whose `time` field was given, the records
+        // the filter dropped between included. At a Stop or an End: the
+        // steps of the records the filter dropped before it.
+        int64_t ms;
     };
     enum RecordStepFlag : unsigned {
         // The recovery scan takes the end record's own times when no time message came before it.
@@ -411,9 +425,29 @@ protected:
         StepZeroGapContinues = 2,
         // The recovery scan passes over information records: no time, and not the record before.
         StepUntimedInformation = 4,
+        // The point windows take the records the filter drops one by one, so
+        // that a window can end between them: a minute gap as MinuteGap, a
+        // message or note as Filtered.
+        StepFilteredRecords = 8,
     };
+    // What the record in the buffer means for time, read `previousTime` after
+    // the record before; `kept` tells whether the filter keeps it (only a kept
+    // zero minute gap marks the file).
+    inline RecordStep classifyRecord(const unsigned char *record, int64_t size, uint16_t previousTime, unsigned flags,
+                                     bool kept);
     inline RecordStep readRecordStep(unsigned char *record, uint16_t previousTime, unsigned flags);
 
+    // The time of a message received `sinceMs` after the message before it,
+    // which has the time `previous`. A time message of the kind the start
+    // time came from, a system time (126992) or a time and date (129033),
+    // re-synchronises it: it lies at its own time, but never before
+    // `previous`, since a time message is stamped when its sender took the
+    // time, a little before the recorder received it. Any other message, GNSS
+    // position data (129029) included, lies `sinceMs` after `previous`. The
+    // raw-message stream and the point windows both time their messages by
+    // it, so a point lies at the time its position message has in the raw
+    // outputs.
+    SecondsMs messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record, uint32_t pgn);
     // Time messages: seconds since 1970 and the milliseconds in `ms`, or 0
     // when the message is not used.
     bool is_valid_time(uint16_t date, uint32_t ms) const;
@@ -467,6 +501,13 @@ protected:
     // minute can end more than a minute after its last record, when the
     // recording paused inside it.
     int64_t boundaryMinutesAhead = 0;
+    // Milliseconds from the last message the windows consumed to the record
+    // consumed last (minute gaps after it), so that a time message is timed
+    // from the message before it, as the raw-message stream times it.
+    int64_t sinceMessageMs = 0;
+    // The time of the last point completed at its window's end: no message
+    // read after it lies before it.
+    SecondsMs pointFloor;
     // Records one window call consumes at most: the window is closed there,
     // so that one call stays bounded while the reading goes on.
     int64_t windowRecordLimit = MaxRecordsPerWindow;
@@ -474,11 +515,32 @@ protected:
 private:
     void takeValuesAtPoint();
 
+    // --- record stream (logreader_file.cpp) ---
+    // A reader of the copy counts each record's step from the record handed
+    // out before it, by its time field. Where the filter dropped records,
+    // that count can miss whole minutes: minute gap records of the copy's
+    // own carry them, so that every record of the copy keeps its time.
+    struct CopyState {
+        uint16_t lastTime = 0;     // `time` of the record handed out last
+        int64_t pendingMs = 0;     // time read since then that the copy does not carry yet
+        int64_t gapMinutesDue = 0; // minutes still to hand out as gap records, before `held`
+        uint16_t gapCounter = 0;   // minute counter of those gap records
+        std::array<unsigned char, RecordReadSize> held{}; // the record that follows them
+        int heldSize = 0;
+    };
+    CopyState copyState;
+    // Hands out the next gap record of the copy's own.
+    int copyMinuteGap(unsigned char *buffer);
+
     // --- point windows (logreader_windows.cpp) ---
     // Milliseconds from the record read last to the current window's start.
     int64_t windowLead() const;
-    // The running time from a time message of the start time's kind, when the record is one.
-    void resynchronise(const unsigned char *record);
+    // Times a time message just consumed, `stepMs` after the record before
+    // it, by messageTime: the running time moves so that the message lies there.
+    void resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs);
+    // Completes the point of a window of `windowMs` (CalcValues) and keeps
+    // its time as the floor for the messages after it.
+    void completePoint(int64_t windowMs);
 
     // --- message handlers (logreader_handlers.cpp, wind in logreader_wind.cpp) ---
     struct HandlerRow;

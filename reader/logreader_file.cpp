@@ -209,21 +209,74 @@ int LogReader::GetFirstRecord(unsigned char *buffer)
                     SignatureRecord::SignatureLength))
         return 0;
     prevTime = firstRecordTime;
+    copyState = CopyState();
+    copyState.lastTime = firstRecordTime;
     setRunningTime(SecondsMs{startTime, startMs});
     return SignatureRecord::Size;
 }
 
 int LogReader::GetNextRecord(unsigned char *buffer)
 {
+    CopyState &copy = copyState;
+    if (copy.gapMinutesDue > 0)
+        return copyMinuteGap(buffer);
+    if (copy.heldSize > 0) {
+        const int size = copy.heldSize;
+        std::memcpy(buffer, copy.held.data(), size_t(size));
+        copy.heldSize = 0;
+        copy.lastTime = recordTime(buffer);
+        return size;
+    }
     // Every record is copied as it was read, minute gaps and notes included.
-    const RecordStep step = readRecordStep(buffer, prevTime, StepZeroGapContinues);
-    recordsCut = step.kind == RecordKind::MinuteGap && step.ms == 0;
-    if (step.kind == RecordKind::Stop || recordsCut)
-        return 0; // the end record (a new one follows from GetLastRecord), a zero
-                  // gap that marks the file, or the end of the readable data
-    prevTime = recordTime(buffer);
-    elapsedMs = saturatingAdd(elapsedMs, step.ms);
-    return int(step.size);
+    for (;;) {
+        const RecordStep step = readRecordStep(buffer, prevTime, 0);
+        elapsedMs = saturatingAdd(elapsedMs, step.ms);
+        if (step.kind == RecordKind::Stop) {
+            // A zero gap that marks the file cuts the copy there.
+            recordsCut = step.size > 0 && isServiceRecord(buffer) && serviceKind(buffer) == ServiceRecord::KindMinuteGap;
+            return 0; // the end record (a new one follows from GetLastRecord), a zero gap
+                      // or the end of the readable data
+        }
+        prevTime = recordTime(buffer);
+        const int64_t due = copy.pendingMs + step.ms;
+        const bool gap = step.kind == RecordKind::MinuteGap;
+        const int64_t counted = gap ? minuteGapStep(copy.lastTime, buffer) : onMessage(copy.lastTime, buffer);
+        const int64_t missing = due - counted;
+        if (missing > 0 && missing % MsPerMinute == 0) {
+            if (gap) {
+                // Its own minutes do not tell the time from the record handed
+                // out last: gap records of the copy's own carry it.
+                copy.pendingMs = due;
+                continue;
+            }
+            copy.gapMinutesDue = missing / MsPerMinute;
+            copy.pendingMs = 0;
+            copy.heldSize = int(step.size);
+            std::memcpy(copy.held.data(), buffer, size_t(step.size));
+            return copyMinuteGap(buffer);
+        }
+        copy.pendingMs = 0;
+        copy.lastTime = prevTime;
+        return int(step.size);
+    }
+}
+
+int LogReader::copyMinuteGap(unsigned char *buffer)
+{
+    using namespace MinuteGapRecord;
+    CopyState &copy = copyState;
+    const int64_t minutes = std::min<int64_t>(copy.gapMinutesDue, CounterModulo - 1);
+    copy.gapMinutesDue -= minutes;
+    const uint16_t before = copy.gapCounter;
+    copy.gapCounter = uint16_t((before + minutes) % CounterModulo);
+    // At the time of the record handed out last: the step is the minutes alone.
+    std::memset(buffer, 0, ServiceRecordSize);
+    plix::put16(buffer + RecordTimeOffset, copy.lastTime);
+    plix::put32(buffer + RecordIdOffset, ServiceId);
+    buffer[ServiceRecord::KindOffset] = ServiceRecord::KindMinuteGap;
+    plix::put16(buffer + CounterNowOffset, copy.gapCounter);
+    plix::put16(buffer + CounterPrevOffset, before);
+    return ServiceRecordSize;
 }
 
 int64_t LogReader::RecordsAfterCut()
@@ -247,7 +300,7 @@ int LogReader::GetLastRecord(unsigned char *buffer)
 {
     if (endFatTime == 0)
         return 0;
-    plix::put16(buffer + RecordTimeOffset, prevTime);
+    plix::put16(buffer + RecordTimeOffset, copyState.lastTime);
     plix::put32(buffer + RecordIdOffset, ServiceId);
     buffer[ServiceRecord::KindOffset] = ServiceRecord::KindEnd;
     plix::put16(buffer + EndRecord::DurationOffset, durationMin);

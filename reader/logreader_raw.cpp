@@ -2,9 +2,8 @@
 // record filter) with its identifier, fast-packet sequence byte, absolute time
 // and data bytes, for the raw-data outputs and the device list.
 //
-// The running time advances by the record steps; time messages re-synchronise
-// it only in the way the start time was found: 129033 sets it, 126992 may only
-// move it forward, 129029 never does.
+// The running time advances by the record steps; time messages of the kind
+// the start time came from re-synchronise it, never back (messageTime).
 
 #include "logreader.h"
 
@@ -74,17 +73,7 @@ int LogReader::GetNextData(uint32_t *id, int *sequence, QDateTime *time, unsigne
 
     stepMs += step.ms;
     const uint32_t pgn = getPGN(recordId(record));
-    int ms = 0;
-    int64_t seconds = 0;
-    if (pgn == PgnTimeDate && useTimeDate && (seconds = onSysTime(record, &ms)) != 0) {
-        setRunningTime(SecondsMs{seconds, ms}.plusMs(-stepMs));
-    } else if (pgn == PgnSystemTime && useSystemTime && (seconds = onSysTime126992(record, &ms)) != 0) {
-        // Never back: an older system time leaves the running time.
-        if (SecondsMs{seconds, ms}.isLaterThan(runningTime()))
-            setRunningTime(SecondsMs{seconds, ms});
-    } else {
-        setRunningTime(runningTime().plusMs(stepMs));
-    }
+    setRunningTime(messageTime(runningTime(), stepMs, record, pgn));
     prevTime = recordTime(record);
 
     if (id)

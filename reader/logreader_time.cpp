@@ -27,8 +27,8 @@ constexpr int64_t SecondsPerZoneQuarter = ZoneQuarterMinutes * 60;
 constexpr uint32_t MinEndYearField = 10;  // 1990
 constexpr uint32_t MaxEndYearField = 100; // 2080
 constexpr int MaxMsFromFirstRecord = 5000;
-constexpr char DateRangeFormat[] = "yyyy-MM-dd HH:mm";
-constexpr int DateRangeFormatLength = 16;
+// A FAT date-time keeps the seconds in steps of two, rounded down.
+constexpr int64_t FatSecondsStep = 2;
 
 // Time kinds of the recovery scan, in the order of their priority.
 enum TimeKind { KindSystemTime, KindGnss, KindTimeDate, TimeKindCount };
@@ -59,15 +59,18 @@ uint16_t saturatedMinutes(int64_t ms)
 }
 } // namespace
 
-int64_t LogReader::onPlixT(uint16_t previousTime, const unsigned char *record)
+int64_t LogReader::minuteGapStep(uint16_t previousTime, const unsigned char *record)
 {
     using namespace MinuteGapRecord;
     const uint16_t now = plix::le16(record + CounterNowOffset);
     const uint16_t before = plix::le16(record + CounterPrevOffset);
     const int minutes = int(now) - int(before) + (now < before ? CounterModulo : 0);
-    const int64_t step = minutes == 0
-        ? 0
-        : int64_t(recordTime(record)) - previousTime + int64_t(minutes) * MsPerMinute;
+    return minutes == 0 ? 0 : int64_t(recordTime(record)) - previousTime + int64_t(minutes) * MsPerMinute;
+}
+
+int64_t LogReader::onPlixT(uint16_t previousTime, const unsigned char *record)
+{
+    const int64_t step = minuteGapStep(previousTime, record);
     // Every reader stops at a step of 0, so the file is marked whatever gave it:
     // equal counters, or a time field that cancels the minutes exactly.
     if (step == 0)
@@ -179,6 +182,21 @@ int64_t LogReader::onSysTime(const unsigned char *record, int *ms)
     return int64_t(date) * SecondsPerDay + msOfDay / MsPerSecond + int64_t(offsetMin) * 60;
 }
 
+SecondsMs LogReader::messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record,
+                                 uint32_t pgn)
+{
+    int ms = 0;
+    int64_t seconds = 0;
+    if (pgn == PgnTimeDate && useTimeDate)
+        seconds = onSysTime(record, &ms);
+    else if (pgn == PgnSystemTime && useSystemTime)
+        seconds = onSysTime126992(record, &ms);
+    if (seconds == 0)
+        return previous.plusMs(sinceMs);
+    const SecondsMs told{seconds, ms};
+    return told.isLaterThan(previous) ? told : previous;
+}
+
 struct LogReader::TimeScan {
     KindTimes kinds[TimeKindCount];
     int64_t elapsed = 0;          // ms recorded since the signature record
@@ -206,10 +224,10 @@ LogReader::TimeScan LogReader::scanTimeMessages(ScanStop stop)
     constexpr unsigned flags = StepEndRecord | StepZeroGapContinues | StepUntimedInformation;
     for (;;) {
         const RecordStep step = readRecordStep(record, previous, flags);
+        if (step.kind == RecordKind::Stop || step.kind == RecordKind::End)
+            scan.elapsed += step.ms; // what the filter dropped before it
         if (step.kind == RecordKind::Stop)
             return scan;
-        if (step.kind == RecordKind::Untimed)
-            continue;
         if (step.kind == RecordKind::End) {
             if (!scan.anyUsed) {
                 scan.untimedEnd = true;
@@ -341,12 +359,17 @@ bool LogReader::CheckDateRange(const QDateTime &from, const QDateTime &to)
 {
     if (!from.isValid() || !to.isValid())
         return true;
-    if (endFatTime == 0)
+    int64_t endSeconds;
+    if (endFatTime == 0 || !fatToUnixSeconds(endFatTime, &endSeconds))
         return false;
-    const QDateTime end = QDateTime::fromString(LastRecordTimeLocal().left(DateRangeFormatLength),
-                                                QLatin1String(DateRangeFormat));
-    const QDateTime start = end.addSecs(-int64_t(durationMin) * 60);
-    return start < to && from < end;
+    // Passed over only when it lies wholly outside the range: both are
+    // taken to the second, the end rounded up, and the range holds its ends.
+    const int64_t endMs = (endSeconds + FatSecondsStep) * MsPerSecond;
+    // The messages start at the start time. Before it is known, the whole
+    // minutes of the duration leave the start within the minute before them.
+    const int64_t startMs = startTime != 0 ? startTime * MsPerSecond
+                                           : endSeconds * MsPerSecond - (int64_t(durationMin) + 1) * MsPerMinute;
+    return startMs <= to.toMSecsSinceEpoch() && from.toMSecsSinceEpoch() <= endMs;
 }
 
 int LogReader::MsFrom1stRecord() const

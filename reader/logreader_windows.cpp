@@ -8,7 +8,10 @@
 // stay within I + D; the first record beyond is put back for the next window.
 // The running time is the time of that record, so a message is at the running
 // time plus pointAccMs, and the window's end at the running time plus I + D.
-// Time messages of the kind the start time came from re-synchronise it.
+// Time messages of the kind the start time came from move it so that each
+// message has the time the raw-message stream gives it (messageTime): a
+// point's time is that of its position message in the raw outputs, and
+// points never run backwards.
 
 #include "logreader.h"
 
@@ -22,10 +25,10 @@ namespace {
 constexpr uint16_t MinAudioPart = 1;
 constexpr uint16_t MaxAudioPart = 9999;
 
-// One of the time messages that may re-synchronise the running time.
+// The time messages that may re-synchronise the running time.
 bool isTimeMessage(uint32_t pgn)
 {
-    return pgn == PgnTimeDate || pgn == PgnSystemTime || pgn == PgnGnssPosition;
+    return pgn == PgnTimeDate || pgn == PgnSystemTime;
 }
 } // namespace
 
@@ -38,29 +41,17 @@ int64_t LogReader::windowLead() const
     return withinMinute + boundaryMinutesAhead * MsPerMinute;
 }
 
-void LogReader::resynchronise(const unsigned char *record)
+void LogReader::resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs)
 {
-    int ms = 0;
-    int64_t seconds = 0;
-    switch (getPGN(recordId(record))) {
-    case PgnTimeDate:
-        if (useTimeDate)
-            seconds = onSysTime(record, &ms);
-        break;
-    case PgnSystemTime:
-        if (useSystemTime)
-            seconds = onSysTime126992(record, &ms);
-        break;
-    case PgnGnssPosition:
-        if (useGnssTime)
-            seconds = onSysTime129029(record, &ms);
-        break;
-    default:
-        break;
-    }
-    if (seconds == 0)
-        return;
-    setRunningTime(SecondsMs{seconds, ms}.plusMs(-pointAccMs));
+    const SecondsMs stepped = runningTime().plusMs(pointAccMs);
+    const int64_t sinceMs = sinceMessageMs + stepMs;
+    SecondsMs t = messageTime(stepped.plusMs(-sinceMs), sinceMs, record, pgn);
+    // A point without a position lies at its window's end, later than the
+    // messages before it: the next window's messages stay behind it.
+    if (pointFloor.isLaterThan(t))
+        t = pointFloor;
+    if (t.totalMs() != stepped.totalMs())
+        setRunningTime(t.plusMs(-pointAccMs));
 }
 
 int64_t LogReader::windowEndMs() const
@@ -75,6 +66,8 @@ bool LogReader::ProcessFirstData(int64_t intervalMs)
     timeDateSeen = false;
     prevTime = nextPointTime = firstRecordTime;
     boundaryMinutesAhead = 0;
+    sinceMessageMs = 0;
+    pointFloor = SecondsMs();
     setRunningTime(SecondsMs{startTime, startMs});
     return ProcessNextData(intervalMs);
 }
@@ -87,8 +80,10 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
     unsigned char record[RecordReadSize];
     int64_t consumed = 0;
     for (;;) {
-        // No flags: a window holds messages, notes and gaps, and anything else ends the reading.
-        const RecordStep step = readRecordStep(record, prevTime, 0);
+        // A window holds messages, notes and gaps, and anything else ends the
+        // reading; the records the filter drops come one by one for their
+        // time, so that the window can end between them.
+        const RecordStep step = readRecordStep(record, prevTime, StepFilteredRecords);
         if (step.kind == RecordKind::Stop)
             return false; // the end of the data, the end record or a zero gap (the file is marked)
         const int64_t accBefore = pointAccMs;
@@ -108,15 +103,14 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
             lead = 0;
         } else {
             pointAccMs += step.ms;
-            if (step.kind == RecordKind::Data && isTimeMessage(pgn))
-                resynchronise(record);
         }
 
         if (pointAccMs > interval + lead) {
-            // The record belongs to the next window: read it again there.
+            // The record belongs to the next window: read it again there,
+            // and only there does it count, a time message's time included.
             fileSeek(filePos() - step.size);
             // A point without a position lies at the window's end.
-            CalcValues(interval + lead);
+            completePoint(interval + lead);
             setRunningTime(runningTime().plusMs(accBefore));
             const int64_t nextLead = interval + lead - accBefore;
             nextPointTime = uint16_t((nextPointTime + interval) % MsPerMinute);
@@ -124,21 +118,36 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
             return true;
         }
 
-        if (step.kind == RecordKind::Note)
-            onAudio(record);
-        else if (step.kind == RecordKind::Data)
+        if (step.kind == RecordKind::Data) {
+            if (isTimeMessage(pgn))
+                resynchronise(record, pgn, step.ms);
             dispatchMessage(record, int(step.size), pgn);
+            sinceMessageMs = 0;
+        } else if (step.kind == RecordKind::Note) {
+            onAudio(record);
+            sinceMessageMs = 0;
+        } else {
+            sinceMessageMs += step.ms; // a minute gap, or a record the filter drops, is no message
+        }
         prevTime = recordTime(record);
         if (++consumed >= windowRecordLimit) {
             // The window ends at the record consumed last, and the next one
             // starts there.
-            CalcValues(pointAccMs);
+            completePoint(pointAccMs);
             setRunningTime(runningTime().plusMs(pointAccMs));
             nextPointTime = uint16_t(prevTime % MsPerMinute);
             boundaryMinutesAhead = 0;
             return true;
         }
     }
+}
+
+void LogReader::completePoint(int64_t windowMs)
+{
+    CalcValues(windowMs);
+    const SecondsMs at{posTime, posMs};
+    if (at.isLaterThan(pointFloor))
+        pointFloor = at;
 }
 
 void LogReader::onAudio(const unsigned char *record)

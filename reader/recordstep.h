@@ -5,20 +5,15 @@
 #include "logreader.h"
 #include "recordformat.h"
 
-// Reads the next record into `record` (RecordReadSize bytes), through the
-// filter, and tells what it is with its step from the record whose `time`
-// field is `previousTime`. Every walk runs this once per record, so it is inline.
-inline LogReader::RecordStep LogReader::readRecordStep(unsigned char *record, uint16_t previousTime,
-                                                        unsigned flags)
+inline LogReader::RecordStep LogReader::classifyRecord(const unsigned char *record, int64_t size,
+                                                       uint16_t previousTime, unsigned flags, bool kept)
 {
-    const int64_t size = readNextMessage(RecordReadSize, record);
-    if (size == 0)
-        return {RecordKind::Stop, 0, 0};
     if (!isServiceRecord(record))
         return {RecordKind::Data, size, onMessage(previousTime, record)};
     switch (serviceKind(record)) {
     case ServiceRecord::KindMinuteGap: {
-        const int64_t ms = onPlixT(previousTime, record); // a zero gap marks the file
+        // A zero gap marks the file when it is read, not when the filter drops it.
+        const int64_t ms = kept ? onPlixT(previousTime, record) : minuteGapStep(previousTime, record);
         if (ms == 0 && !(flags & StepZeroGapContinues))
             return {RecordKind::Stop, size, 0};
         return {RecordKind::MinuteGap, size, ms};
@@ -34,5 +29,39 @@ inline LogReader::RecordStep LogReader::readRecordStep(unsigned char *record, ui
     default:
         // Validation passes no other service record on.
         return {RecordKind::Stop, size, 0};
+    }
+}
+
+// Reads the next record into `record` (RecordReadSize bytes), through the
+// filter, and tells what it is with its step from the record whose `time`
+// field is `previousTime`. Every walk runs this once per record, so it is inline.
+inline LogReader::RecordStep LogReader::readRecordStep(unsigned char *record, uint16_t previousTime,
+                                                        unsigned flags)
+{
+    int64_t droppedMs = 0; // steps of the records the filter dropped before this one
+    for (;;) {
+        const int64_t size = readNextMessage_nf(RecordReadSize, record);
+        if (size == 0)
+            return {RecordKind::Stop, 0, droppedMs};
+        const bool kept = filterMode == FilterOff || filterPasses(recordId(record));
+        RecordStep step = classifyRecord(record, size, previousTime, flags, kept);
+        // An untimed record adds nothing and is not the record before.
+        if (step.kind == RecordKind::Untimed)
+            continue;
+        if (kept) {
+            step.ms += droppedMs;
+            return step;
+        }
+        // A dropped record counts as it would have counted: the end of the
+        // data adds nothing, and is not the record before.
+        if (step.kind == RecordKind::Stop || step.kind == RecordKind::End)
+            continue;
+        if (flags & StepFilteredRecords) {
+            if (step.kind != RecordKind::MinuteGap)
+                step.kind = RecordKind::Filtered;
+            return step;
+        }
+        droppedMs += step.ms;
+        previousTime = recordTime(record);
     }
 }

@@ -2,7 +2,9 @@
 // the join. The starts that open the wizard run on X11 (tst_wizard_xcb).
 
 #include "bookmacros.h"
+#include "filteredtraffic.h"
 #include "joinfiles.h"
+#include "logreader.h"
 #include "tools.h"
 
 #include <QFile>
@@ -16,6 +18,18 @@ namespace {
 const qint64 T0 = utcMs(2021, 7, 3, 18, 30, 0);
 constexpr int ProcessTimeoutMs = 120000;
 
+// A copy of the program in the folder, with "filters.ini" beside it; empty on failure.
+QString programWithFilters(const QTemporaryDir &dir, const QByteArray &filters)
+{
+    const QString program = dir.filePath("PlixConv");
+    QFile ini(dir.filePath("filters.ini"));
+    if (!dir.isValid() || !QFile::copy(PLIXCONV_PATH, program)
+        || !QFile::setPermissions(program, QFile::permissions(PLIXCONV_PATH)) || !ini.open(QIODevice::WriteOnly)
+        || ini.write(filters) != filters.size() || !ini.flush())
+        return QString();
+    return program;
+}
+
 } // namespace
 
 class TestPlixConv : public QObject
@@ -25,6 +39,7 @@ private slots:
     void initTestCase();
     void join();
     void filtersBesideProgram();
+    void filterKeepsJoinedTimes();
     void manualBesideProgram();
 
 private:
@@ -77,21 +92,42 @@ void TestPlixConv::filtersBesideProgram()
 {
     // The join reads through the record filter of "filters.ini" beside the program.
     QTemporaryDir programDir;
-    QVERIFY(programDir.isValid());
-    const QString program = programDir.filePath("PlixConv");
-    QVERIFY(QFile::copy(PLIXCONV_PATH, program));
-    QVERIFY(QFile::setPermissions(program, QFile::permissions(PLIXCONV_PATH)));
-    QFile ini(programDir.filePath("filters.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("FILTER_MODE=BLOCK\nFILTER_1=1FD0200\nMASK_1=1FFFF00\n"); // PGN 130306
-    ini.close();
+    const QString program = programWithFilters(programDir, "FILTER_MODE=BLOCK\nFILTER_1=1FD0200\nMASK_1=1FFFF00\n");
+    QVERIFY(!program.isEmpty()); // blocks PGN 130306
 
     const QString a = save(m_first.bytes(), "filtered-first.DAT");
     const QString b = save(m_second.bytes(), "filtered-second.DAT");
     const QString out = m_dir.filePath("filtered.DAT");
     QCOMPARE(run(program, {"/join", a, b, out}), 0);
-    // Each input now ends 10 ms earlier, at its last position: 4 minutes 59.98 s.
-    QCOMPARE(readFile(out), expectedJoin({m_first.bytes(), m_second.bytes()}, 4, endFatOf(m_second), 130306));
+    // The wind that ends each input is left out, its time is not: 5 minutes.
+    QCOMPARE(readFile(out), expectedJoin({m_first.bytes(), m_second.bytes()}, 5, endFatOf(m_second), 130306));
+}
+
+void TestPlixConv::filterKeepsJoinedTimes()
+{
+    // A filter that keeps only headings and system times drops every minute
+    // gap record: the join still gives each kept message its time.
+    QTemporaryDir programDir;
+    const QString program = programWithFilters(programDir, filteredtraffic::HeadingsAndTimes);
+    QVERIFY(!program.isEmpty());
+
+    const QString a = save(filteredtraffic::pairsEveryTenMinutes(T0, false).bytes(), "pairs.DAT");
+    const QString b = save(filteredtraffic::everyOtherMessage(T0 + 51 * 60000, 40000, 6).bytes(), "after.DAT");
+    const QString plain = m_dir.filePath("joined-plain.DAT");
+    const QString filtered = m_dir.filePath("joined-filtered.DAT");
+    QCOMPARE(run(PLIXCONV_PATH, {"/join", a, b, plain}), 0);
+    QCOMPARE(run(program, {"/join", a, b, filtered}), 0);
+    const QString noFilters = m_dir.filePath("no-such-folder/filters.ini");
+    QCOMPARE(filteredtraffic::messageLines(filtered, noFilters, false),
+             filteredtraffic::messageLines(plain, noFilters, true));
+    LogReader plainReader(0, noFilters);
+    plainReader.SetNewFile(plain);
+    LogReader filteredReader(0, noFilters);
+    filteredReader.SetNewFile(filtered);
+    QCOMPARE(plainReader.ValidateHeader(), int(HeaderUsable));
+    QCOMPARE(filteredReader.ValidateHeader(), int(HeaderUsable));
+    QCOMPARE(filteredReader.Duration(), plainReader.Duration());
+    QCOMPARE(filteredReader.LastRecordTimeGmt(), plainReader.LastRecordTimeGmt());
 }
 
 void TestPlixConv::manualBesideProgram()

@@ -86,6 +86,8 @@ private slots:
     void stopDuringFile();
     void skippedWithoutWord_data();
     void skippedWithoutWord();
+    void rangeInsidePartialMinute_data();
+    void rangeInsidePartialMinute();
     void writerFailure_data();
     void writerFailure();
     void outputIsAnInput_data();
@@ -362,6 +364,60 @@ void TestConverter::skippedWithoutWord()
     QCOMPARE(dialog.errors, QStringList{trackNoData(output)});
     QCOMPARE(dialog.progress, (QList<int>{1, 50, 100}));
     QVERIFY(!QFile::exists(output));
+}
+
+void TestConverter::rangeInsidePartialMinute_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QString>("result");
+
+    const auto at = [](int h, int m, int s) { return QDateTime(QDate(2021, 7, 1), QTime(h, m, s), Qt::UTC); };
+    const QString points = "^11 points are saved";
+    const QString rows = "^11 data rows are saved";
+    const QString messages = "^11 messages are saved";
+    const QString device = "^1 messages are saved";
+    const struct {
+        int type;
+        const char *name;
+        QString result;
+    } types[] = {{FileTypeGpx, "GPX", points},           {FileTypeCsv, "CSV", rows},
+                 {FileTypeOpenSkipper, "XML", messages}, {FileTypeCanBoat, "LOG", messages},
+                 {FileTypeCanLog, "CAN log", messages},  {FileTypeDevices, "devices", device}};
+    for (const auto &t : types) {
+        // Three whole minutes and ten seconds: the range lies after the last of them.
+        QTest::addRow("last partial minute, %s", t.name)
+            << t.type << at(12, 26, 40) << at(12, 29, 50) << at(12, 29, 10) << at(12, 29, 20) << t.result;
+        // One whole minute and 55 seconds: the range lies before the whole minute that ends it.
+        QTest::addRow("first partial minute, %s", t.name)
+            << t.type << at(12, 27, 15) << at(12, 29, 10) << at(12, 27, 20) << at(12, 27, 30) << t.result;
+    }
+}
+
+void TestConverter::rangeInsidePartialMinute()
+{
+    QFETCH(int, type);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(QString, result);
+    // One position a second; the time comes from a system time at the start.
+    DatBuilder b;
+    b.start(start);
+    b.message(126992, DatBuilder::systemTime126992(b.clockMs()));
+    for (qint64 t = start.toMSecsSinceEpoch(); t <= end.toMSecsSinceEpoch(); t += 1000)
+        b.advance(t - b.clockMs()).message(129025, DatBuilder::position129025(50.1, -1.5));
+    b.finish();
+    const QString input = b.save(*dir, "partial.DAT");
+    std::unique_ptr<ConverterProbe> c(makeConverter(type, output, {input}, 0, from, to));
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    QCOMPARE(dialog.errors + dialog.questions, QStringList());
+    QVERIFY2(c->resultText.contains(QRegularExpression(result)), qPrintable(c->resultText));
 }
 
 void TestConverter::writerFailure_data()

@@ -200,6 +200,8 @@ private slots:
     void midnightBreak_data();
     void midnightBreak();
     void rangeStartsInsideAFile();
+    void rangeInsidePartialMinute_data();
+    void rangeInsidePartialMinute();
     void twoFilesADayApart();
     void pauseInsideAFile();
     void pendingRowAtTheEnd();
@@ -348,6 +350,36 @@ void TestConverterBook::rangeStartsInsideAFile()
     // The first row at the range start, the others every interval after it;
     // the last from the three minutes the file holds after 06:37.
     QCOMPARE(rowTimes(readPages(output)).join(' '), QStringList({"06:07", "06:17", "06:27", "06:37", "06:47"}).join(' '));
+}
+
+void TestConverterBook::rangeInsidePartialMinute_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<QString>("row");
+    // 06:00:40 to 06:03:50, a range in the ten seconds after its last whole minute.
+    QTest::newRow("last") << 40 * Second << 190 << 3 * Minute + 10 * Second << "06:03";
+    // 06:00:15 to 06:02:10, a range in the ten seconds of its first 20 s row
+    // window's end, before its first whole minute ends.
+    QTest::newRow("first") << 15 * Second << 115 << 30 * Second << "06:00";
+}
+
+void TestConverterBook::rangeInsidePartialMinute()
+{
+    QFETCH(qint64, start);
+    QFETCH(int, length);
+    QFETCH(qint64, from);
+    QFETCH(QString, row);
+    const QString input = recording(*dir, "a.DAT", T0 + start, [length](DatBuilder &b) { seconds(b, length); });
+    const QString output = dir->filePath("book.odt");
+    Options o;
+    o.from = utc(T0 + from);
+    o.to = utc(T0 + from + 10 * Second);
+    const Run run = convertBook(output, {input}, writeTemplate(*dir, templateContent(10)), o);
+    QCOMPARE(run.errors(), QStringList());
+    // The one row time in the range.
+    QCOMPARE(rowTimes(readPages(output)), QStringList{row});
 }
 
 void TestConverterBook::twoFilesADayApart()

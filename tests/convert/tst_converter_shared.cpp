@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -35,27 +36,36 @@ constexpr qint64 ClockToleranceMs = 5000;
 // capture times at which each was sent.
 using CapturePositions = std::map<std::pair<int32_t, int32_t>, std::vector<qint64>>;
 
-bool readCapturePositions(const QString &path, CapturePositions &positions)
+// Calls `take` with the time text and the raw latitude and longitude of
+// each 129025 line of a capture or of a LOG output, which share their
+// layout: time, priority, pgn, source, destination, length, eight bytes.
+// False when the file cannot be read or `take` refuses a line.
+bool readPositionLines(const QString &path, const std::function<bool(const QString &, int32_t, int32_t)> &take)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     while (!file.atEnd()) {
         const QList<QByteArray> f = file.readLine().trimmed().split(',');
-        // timestamp, priority, pgn, source, destination, length, 8 bytes
         if (f.size() < 14 || f[2] != "129025")
             continue;
-        uint8_t b[8];
+        uint32_t v[2] = {};
         for (int i = 0; i < 8; ++i)
-            b[i] = uint8_t(f[6 + i].toUInt(nullptr, 16));
-        const int32_t lat = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-        const int32_t lon = int32_t(uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24);
-        const QDateTime t = QDateTime::fromString(QString::fromLatin1(f[0]), Qt::ISODateWithMs);
-        if (!t.isValid())
+            v[i / 4] |= f[6 + i].toUInt(nullptr, 16) << (8 * (i % 4));
+        if (!take(QString::fromLatin1(f[0]), int32_t(v[0]), int32_t(v[1])))
             return false;
-        positions[{lat, lon}].push_back(t.toMSecsSinceEpoch());
     }
-    return !positions.empty();
+    return true;
+}
+
+bool readCapturePositions(const QString &path, CapturePositions &positions)
+{
+    const bool read = readPositionLines(path, [&positions](const QString &time, int32_t lat, int32_t lon) {
+        const QDateTime t = QDateTime::fromString(time, Qt::ISODateWithMs);
+        positions[{lat, lon}].push_back(t.toMSecsSinceEpoch());
+        return t.isValid();
+    });
+    return read && !positions.empty();
 }
 
 // Empty when the capture sent this position within the tolerance of `timeMs`.
@@ -115,6 +125,51 @@ QString convertOne(int type, int typeArg, const QString &input, const QString &o
     errors = dialog.errors + dialog.questions;
     return c.resultText;
 }
+
+// A 129025 line of a CanBoat LOG file: its time and raw position.
+struct LogPosition {
+    qint64 timeMs;
+    int32_t lat;
+    int32_t lon;
+};
+
+bool readLogPositions(const QString &path, QVector<LogPosition> &positions)
+{
+    return readPositionLines(path, [&positions](const QString &time, int32_t lat, int32_t lon) {
+        QDateTime t = QDateTime::fromString(time, "yyyy-MM-dd-HH:mm:ss.zzz");
+        t.setTimeSpec(Qt::UTC);
+        positions.append({t.toMSecsSinceEpoch(), lat, lon});
+        return t.isValid();
+    });
+}
+
+// Pairs each track point with a 129025 message of the LOG that carries its
+// position, keeping their order. Several senders repeat a position, so a
+// position alone does not tell the message: of those after the message of
+// the point before, the one nearest in time (the later one when two are as
+// near). -1 where no message after the one before carries the position.
+QVector<int> pairWithLog(const QList<GpxPoint> &points, const QVector<LogPosition> &log)
+{
+    QVector<int> pairs;
+    int after = -1;
+    for (const GpxPoint &p : points) {
+        const int32_t lat = int32_t(std::lround(p.lat * PositionUnitsPerDegree));
+        const int32_t lon = int32_t(std::lround(p.lon * PositionUnitsPerDegree));
+        int best = -1;
+        for (int j = after + 1; j < log.size(); ++j) {
+            if (log[j].lat != lat || log[j].lon != lon)
+                continue;
+            if (best < 0 || std::llabs(log[j].timeMs - p.timeMs) <= std::llabs(log[best].timeMs - p.timeMs))
+                best = j;
+            else if (log[j].timeMs > p.timeMs)
+                break; // only further away from here on
+        }
+        pairs << best;
+        if (best >= 0)
+            after = best;
+    }
+    return pairs;
+}
 } // namespace
 
 class TestConverterShared : public QObject
@@ -126,6 +181,8 @@ private slots:
     void gpx();
     void csv_data();
     void csv();
+    void pointTimesFollowLog_data();
+    void pointTimesFollowLog();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -276,6 +333,67 @@ void TestConverterShared::csv()
         QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
     }
     QVERIFY(withPosition > 0);
+}
+
+void TestConverterShared::pointTimesFollowLog_data()
+{
+    QTest::addColumn<QString>("dat");
+    QTest::newRow("susteranna") << "data/susteranna.DAT";
+    QTest::newRow("dirona") << "data/dirona.DAT";
+    QTest::newRow("dirona without end record") << "data/dirona-noend.DAT";
+}
+
+void TestConverterShared::pointTimesFollowLog()
+{
+    // A point lies at the time its position message has in the LOG output
+    // of the same recording, and no point or row lies before the one before.
+    QFETCH(QString, dat);
+    PLIX_REQUIRE_SHARED(input, dat);
+    QStringList errors;
+    const QString logPath = dir->filePath("out.log");
+    QVERIFY(!convertOne(FileTypeCanBoat, 1, input, logPath, errors).isEmpty());
+    QCOMPARE(errors, QStringList());
+    QVector<LogPosition> log;
+    QVERIFY(readLogPositions(logPath, log));
+    QVERIFY(!log.isEmpty());
+
+    const QString gpxPath = dir->filePath("out.gpx");
+    QVERIFY(!convertOne(FileTypeGpx, 0, input, gpxPath, errors).isEmpty());
+    QCOMPARE(errors, QStringList());
+    const GpxDocument doc = readGpx(gpxPath);
+    QVERIFY2(doc.error.isEmpty(), qPrintable(doc.error));
+    const QList<GpxPoint> &points = doc.tracks.first().points;
+    QVERIFY(points.size() > 20);
+
+    int backward = 0;
+    for (int i = 1; i < points.size(); ++i)
+        backward += points[i].timeMs < points[i - 1].timeMs;
+    const QVector<int> pairs = pairWithLog(points, log);
+    int near = 0;
+    qint64 largest = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        QVERIFY2(pairs[i] >= 0, qPrintable(QString("point %1: no 129025 message with its position").arg(i)));
+        const qint64 offset = std::llabs(points[i].timeMs - log[pairs[i]].timeMs);
+        largest = std::max(largest, offset);
+        near += offset <= 50;
+    }
+    const double nearShare = 100.0 * near / points.size();
+    qInfo("%d points, %d earlier than the point before, largest offset from the LOG %lld ms, %.1f %% within 50 ms",
+          int(points.size()), backward, largest, nearShare);
+    QCOMPARE(backward, 0);
+    QVERIFY(nearShare >= 98);
+    QVERIFY(largest < 500);
+
+    // The table's rows, in whole seconds, keep the same order.
+    const QString csvPath = dir->filePath("out.csv");
+    QVERIFY(!convertOne(FileTypeCsv, 1, input, csvPath, errors).isEmpty());
+    QCOMPARE(errors, QStringList());
+    QList<QStringList> rows;
+    PLIX_READ_CSV(csvPath, ',', rows);
+    QVERIFY(rows.size() > 20);
+    rows.removeFirst();
+    for (int i = 1; i < rows.size(); ++i)
+        QVERIFY2(rows[i][0] >= rows[i - 1][0], qPrintable(rows[i - 1][0] + " then " + rows[i][0]));
 }
 
 QTEST_GUILESS_MAIN(TestConverterShared)

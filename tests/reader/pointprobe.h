@@ -12,7 +12,10 @@
 class PointProbe : public ReaderProbe
 {
 public:
-    explicit PointProbe(uint64_t mask = OptDataBits) : ReaderProbe(mask) {}
+    explicit PointProbe(uint64_t mask = OptDataBits, const QString &filtersIni = noFiltersIni())
+        : ReaderProbe(mask, filtersIni)
+    {
+    }
 
     using LogReader::dispatchMessage;
     using LogReader::onPosition129025;

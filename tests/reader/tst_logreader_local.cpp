@@ -82,12 +82,17 @@ void TestLogReaderLocal::checkDateRange_data()
     QTest::addColumn<QDateTime>("from");
     QTest::addColumn<QDateTime>("to");
     QTest::addColumn<bool>("meets");
-    // Recording 09:00 to 10:00 UTC, 11:00 to 12:00 local; ranges in local time or UTC.
-    const auto local = [](int h, int m) { return QDateTime(QDate(2020, 6, 1), QTime(h, m), Qt::LocalTime); };
+    // Recording 09:00:15 to 10:00:30 UTC, 11:00:15 to 12:00:30 local; ranges
+    // in local time or UTC.
+    const auto local = [](int h, int m, int s = 0) {
+        return QDateTime(QDate(2020, 6, 1), QTime(h, m, s), Qt::LocalTime);
+    };
     const auto utc = [](int h, int m) { return QDateTime(QDate(2020, 6, 1), QTime(h, m), Qt::UTC); };
     QTest::newRow("local inside") << local(11, 30) << local(11, 40) << true;
-    QTest::newRow("local after") << local(12, 0) << local(13, 0) << false;
-    QTest::newRow("local before") << local(10, 0) << local(11, 0) << false;
+    QTest::newRow("local in the last partial minute") << local(12, 0, 10) << local(12, 0, 20) << true;
+    QTest::newRow("local after") << local(12, 1) << local(13, 0) << false;
+    QTest::newRow("local in the first partial minute") << local(11, 0, 20) << local(11, 0, 30) << true;
+    QTest::newRow("local before") << local(10, 0) << local(11, 0, 14) << false;
     QTest::newRow("utc inside") << utc(9, 30) << utc(9, 40) << true;
     QTest::newRow("utc read as local would miss") << utc(11, 30) << utc(11, 40) << false;
 }
@@ -109,6 +114,7 @@ void TestLogReaderLocal::checkDateRange()
     ReaderProbe r;
     r.endFatTime = DatBuilder::fatTime(2020, 6, 1, 10, 0, 30);
     r.durationMin = 60;
+    r.startTime = QDateTime(QDate(2020, 6, 1), QTime(9, 0, 15), Qt::UTC).toSecsSinceEpoch();
     QTEST(r.CheckDateRange(from, to), "meets");
 }
 

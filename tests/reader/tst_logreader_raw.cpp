@@ -3,6 +3,7 @@
 
 #include "readerprobe.h"
 #include "recordformat.h"
+#include "filteredtraffic.h"
 #include "shareddata.h"
 
 #include <QtTest>
@@ -82,6 +83,8 @@ private slots:
     void timeDateResync();
     void systemTimeForwardOnly();
     void filterApplies();
+    void filteredCopyKeepsTimes_data();
+    void filteredCopyKeepsTimes();
     void recordStreamAfterwards();
     void realRecordings_data();
     void realRecordings();
@@ -260,7 +263,8 @@ void TestLogReaderRaw::streamEnds()
 void TestLogReaderRaw::timeDateResync()
 {
     // Only 129033 carries the time: the start comes from it, and each used
-    // 129033 sets the running time to its own time less the step to it.
+    // 129033 lies at its own time, unless that is older than the message
+    // before it: the running time never goes back.
     const qint64 t0 = utcMs(2020, 6, 1, 11, 59, 50);
     DatBuilder b;
     b.start(t0);
@@ -273,6 +277,8 @@ void TestLogReaderRaw::timeDateResync()
     b.advance(100).message(129033, noon); // a repeat is not used
     b.advance(100).message(129033, DatBuilder::timeDate129033(utcMs(2020, 6, 1, 12, 0, 1, 0), 60));
     b.advance(30000).message(130306, QByteArray());
+    b.advance(100).message(129033, DatBuilder::timeDate129033(utcMs(2020, 6, 1, 12, 0, 5, 0), 60)); // older
+    b.advance(100).message(130306, QByteArray());
     b.finish();
     ReaderProbe r;
     QCOMPARE(r.open(writeFile(m_dir, "timedate.DAT", b.bytes())), 0);
@@ -281,10 +287,10 @@ void TestLogReaderRaw::timeDateResync()
     QCOMPARE(r.startTime * 1000 + r.startMs, t0);
     const qint64 noonMs = utcMs(2020, 6, 1, 12, 0, 0, 100);
     const qint64 sender = utcMs(2020, 6, 1, 13, 0, 1, 0); // its local time: one hour east
-    QCOMPARE(timesOf(m), (QList<qint64>{t0 + 100, t0 + 1000 - 900, t0 + 1100, noonMs - 250, noonMs - 150,
-                                        noonMs - 50, sender - 100, sender - 100 + 30000}));
+    QCOMPARE(timesOf(m), (QList<qint64>{t0 + 100, t0 + 1000, t0 + 2000, noonMs, noonMs + 100, noonMs + 200, sender,
+                                        sender + 30000, sender + 30000, sender + 30100}));
     QCOMPARE(QDateTime::fromMSecsSinceEpoch(m[3].timeMs, Qt::UTC).toString("HH:mm:ss.zzz"),
-             QString("11:59:59.850"));
+             QString("12:00:00.100"));
 }
 
 void TestLogReaderRaw::systemTimeForwardOnly()
@@ -329,6 +335,52 @@ void TestLogReaderRaw::filterApplies()
     QCOMPARE(m.size(), 1);
     QCOMPARE(m[0].id, idOf(130310));
     QCOMPARE(m[0].timeMs, Fallback + 200);
+}
+
+void TestLogReaderRaw::filteredCopyKeepsTimes_data()
+{
+    using namespace filteredtraffic;
+    QTest::addColumn<QByteArray>("recording");
+    const qint64 start = utcMs(2020, 6, 1, 12, 26, 40);
+    // The filter drops every message between the pairs, whose steps carry the time.
+    QTest::newRow("pairs, wind every second between") << pairsEveryTenMinutes(start, true).bytes();
+    // The filter drops the minute gap records between the pairs.
+    QTest::newRow("pairs alone") << pairsEveryTenMinutes(start, false).bytes();
+    // The kept messages lie more, or less, than a minute apart.
+    QTest::newRow("every other message, 40 s apart") << everyOtherMessage(start, 40000, 60).bytes();
+    QTest::newRow("every other message, 500 ms apart") << everyOtherMessage(start, 500, 600).bytes();
+}
+
+void TestLogReaderRaw::filteredCopyKeepsTimes()
+{
+    // The filter chooses which messages a repaired copy keeps, never their
+    // times: read again, each has the time it has in the original.
+    using namespace filteredtraffic;
+    QFETCH(QByteArray, recording);
+    const QString original = writeFile(m_dir, "filtered-original.DAT", recording);
+    const QStringList expected = messageLines(original, noFiltersIni(), true);
+    QVERIFY(expected.size() > 10);
+    ReaderProbe plain;
+    QCOMPARE(plain.open(original), 0);
+    plain.ForceRepair();
+
+    // "/fixdate" reads the original through the filter: its times stay.
+    const QString filters = writeIni(m_dir, HeadingsAndTimes);
+    QCOMPARE(messageLines(original, filters, false), expected);
+    ReaderProbe filtered(0, filters);
+    QCOMPARE(filtered.open(original), 0);
+    filtered.ForceRepair();
+    QCOMPARE(filtered.Duration(), plain.Duration());
+    QCOMPARE(filtered.LastRecordTimeGmt(), plain.LastRecordTimeGmt());
+    const QString copy = writeFile(m_dir, "filtered-copy.DAT", filtered.copy());
+
+    ReaderProbe again;
+    QCOMPARE(again.open(copy), 0);
+    QVERIFY(!again.needsRepair);
+    QCOMPARE(again.Duration(), plain.Duration());
+    QCOMPARE(again.LastRecordTimeGmt(), plain.LastRecordTimeGmt());
+    QCOMPARE(messageLines(copy, noFiltersIni(), false), expected);
+    QCOMPARE(messageLines(copy, filters, false), expected);
 }
 
 void TestLogReaderRaw::recordStreamAfterwards()

@@ -472,28 +472,43 @@ void TestLogReaderTime::endNotStorableTriesNextKind()
 
 void TestLogReaderTime::checkDateRange_data()
 {
+    QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("from");
     QTest::addColumn<QDateTime>("to");
     QTest::addColumn<bool>("meets");
-    // Recording: 11:50 to 12:00 (end 12:00:58 cut to the minute, 10 minutes).
-    const auto at = [](int h, int m, int s = 0) { return utc(utcMs(2020, 6, 1, h, m, s)); };
-    QTest::newRow("no range") << QDateTime() << QDateTime() << true;
-    QTest::newRow("open end") << at(13, 0) << QDateTime() << true;
-    QTest::newRow("before") << at(11, 0) << at(11, 50) << false;
-    QTest::newRow("overlaps the start") << at(11, 0) << at(11, 50, 1) << true;
-    QTest::newRow("after") << at(12, 0) << at(13, 0) << false;
-    QTest::newRow("overlaps the end") << at(11, 59, 59) << at(13, 0) << true;
-    QTest::newRow("inside") << at(11, 55) << at(11, 56) << true;
-    QTest::newRow("around") << at(0, 0) << at(23, 0) << true;
+    // Recording: 10 whole minutes to its end at 12:00:58, kept to two
+    // seconds: it may run to 12:01:00. Its start, when not known yet, lies
+    // in the minute before 11:50:58.
+    const auto at = [](int h, int m, int s = 0, int ms = 0) { return utc(utcMs(2020, 6, 1, h, m, s, ms)); };
+    const QDateTime unknown;
+    QTest::newRow("no range") << unknown << QDateTime() << QDateTime() << true;
+    QTest::newRow("open end") << unknown << at(13, 0) << QDateTime() << true;
+    QTest::newRow("before") << unknown << at(11, 0) << at(11, 49, 57) << false;
+    QTest::newRow("before the whole minutes") << unknown << at(11, 0) << at(11, 49, 58) << true;
+    QTest::newRow("inside") << unknown << at(11, 55) << at(11, 56) << true;
+    QTest::newRow("around") << unknown << at(0, 0) << at(23, 0) << true;
+    QTest::newRow("inside the last partial minute") << unknown << at(12, 0, 10) << at(12, 0, 20) << true;
+    QTest::newRow("at the end") << unknown << at(12, 1, 0) << at(13, 0) << true;
+    QTest::newRow("after") << unknown << at(12, 1, 0, 1) << at(13, 0) << false;
+    // A known start counts to the second.
+    const QDateTime start = at(11, 50, 30, 500);
+    QTest::newRow("inside the first partial minute") << start << at(11, 50, 35) << at(11, 50, 45) << true;
+    QTest::newRow("to the start's second") << start << at(11, 0) << at(11, 50, 30) << true;
+    QTest::newRow("before the start") << start << at(11, 0) << at(11, 50, 29, 999) << false;
 }
 
 void TestLogReaderTime::checkDateRange()
 {
+    QFETCH(QDateTime, start);
     QFETCH(QDateTime, from);
     QFETCH(QDateTime, to);
     ReaderProbe r;
     r.endFatTime = DatBuilder::fatTime(2020, 6, 1, 12, 0, 58);
     r.durationMin = 10;
+    if (start.isValid()) {
+        r.startTime = start.toSecsSinceEpoch();
+        r.startMs = uint16_t(start.time().msec());
+    }
     QTEST(r.CheckDateRange(from, to), "meets");
     r.endFatTime = 0;
     QCOMPARE(r.CheckDateRange(from, to), !from.isValid() || !to.isValid());

@@ -91,6 +91,20 @@ bool openRecording(WindowProbe &r, const QTemporaryDir &dir, const QByteArray &b
     return r.open(writeFile(dir, QStringLiteral("w.DAT"), bytes)) == HeaderUsable;
 }
 
+// The point times since T0 of every window of one second, and whether each
+// point had a position.
+QVector<qint64> secondPointTimes(WindowProbe &r, QVector<bool> *hadPosition = nullptr)
+{
+    QVector<qint64> times;
+    for (bool ok = r.ProcessFirstData(1000); ok; ok = r.ProcessNextData(1000)) {
+        times << posTimeMs(r) - T0;
+        if (hadPosition)
+            *hadPosition << (r.lat != 0);
+        r.ResetVars();
+    }
+    return times;
+}
+
 // Positions at the given `time` fields of the first minute, then the end record.
 void endWithPositions(DatBuilder &b, const QVector<uint16_t> &times)
 {
@@ -132,6 +146,8 @@ private slots:
     void recordLimitClosesTheWindow();
     void resynchronisation_data();
     void resynchronisation();
+    void resynchronisationAfterPointWithoutPosition();
+    void filterKeepsPointTimes();
     void positionOfTheWindow();
     void audioNoteValidity_data();
     void audioNoteValidity();
@@ -139,6 +155,8 @@ private slots:
     void audioNotesInWindows();
     void aisMessagesGetTheirTime();
     void realRecordingPositions();
+    void realRecordingPointsFollowRawStream_data();
+    void realRecordingPointsFollowRawStream();
 };
 
 void TestWindows::windows_data()
@@ -338,16 +356,28 @@ void TestWindows::resynchronisation_data()
     QTest::addColumn<uint32_t>("startKind");
     QTest::addColumn<QVector<uint32_t>>("shiftedKinds");
     QTest::addColumn<qint64>("shiftMs");
-    QTest::addColumn<qint64>("expectedShiftMs");
+    QTest::addColumn<QVector<qint64>>("pointTimes");
 
     using Kinds = QVector<uint32_t>;
-    QTest::newRow("system time") << PgnSystemTime << Kinds{PgnSystemTime} << qint64(5000) << qint64(5000);
-    QTest::newRow("system time backwards") << PgnSystemTime << Kinds{PgnSystemTime} << qint64(-5000)
-                                           << qint64(-5000);
-    QTest::newRow("GNSS time") << PgnGnssPosition << Kinds{PgnGnssPosition} << qint64(5000) << qint64(5000);
-    QTest::newRow("time and date") << PgnTimeDate << Kinds{PgnTimeDate} << qint64(5000) << qint64(5000);
+    using Times = QVector<qint64>;
+    QTest::newRow("system time ahead") << PgnSystemTime << Kinds{PgnSystemTime} << qint64(5000)
+                                       << Times{1000, 7000, 8000};
+    // A time that lies before the message before it leaves the message at
+    // that message's time, and the messages after it follow from there.
+    QTest::newRow("system time behind") << PgnSystemTime << Kinds{PgnSystemTime} << qint64(-5000)
+                                        << Times{1000, 1980, 2930};
+    // Stamped a little before it was received: never before the message before it.
+    QTest::newRow("system time a little behind") << PgnSystemTime << Kinds{PgnSystemTime} << qint64(-10)
+                                                 << Times{1000, 1990, 2990};
+    QTest::newRow("time and date ahead") << PgnTimeDate << Kinds{PgnTimeDate} << qint64(5000)
+                                         << Times{1000, 7000, 8000};
+    QTest::newRow("time and date behind") << PgnTimeDate << Kinds{PgnTimeDate} << qint64(-5000)
+                                          << Times{1000, 1980, 2930};
+    // The position data's time is when the fix was made, not when it arrived.
+    QTest::newRow("GNSS time") << PgnGnssPosition << Kinds{PgnGnssPosition} << qint64(5000)
+                               << Times{1000, 2000, 3000};
     QTest::newRow("other kinds than the start's")
-        << PgnSystemTime << Kinds{PgnGnssPosition, PgnTimeDate} << qint64(5000) << qint64(0);
+        << PgnSystemTime << Kinds{PgnGnssPosition, PgnTimeDate} << qint64(5000) << Times{1000, 2000, 3000};
 }
 
 void TestWindows::resynchronisation()
@@ -355,7 +385,7 @@ void TestWindows::resynchronisation()
     QFETCH(uint32_t, startKind);
     QFETCH(QVector<uint32_t>, shiftedKinds);
     QFETCH(qint64, shiftMs);
-    QFETCH(qint64, expectedShiftMs);
+    QFETCH(QVector<qint64>, pointTimes);
     const auto timeMessage = [](uint32_t pgn, qint64 utc) {
         if (pgn == PgnSystemTime)
             return DatBuilder::systemTime126992(utc);
@@ -385,12 +415,89 @@ void TestWindows::resynchronisation()
     WindowProbe r;
     QVERIFY(openRecording(r, dir, b.bytes()));
     QCOMPARE(r.GetStartRecordGmtDateTime().toMSecsSinceEpoch(), T0);
-    QVector<qint64> pointTimes;
-    for (bool ok = r.ProcessFirstData(1000); ok; ok = r.ProcessNextData(1000)) {
-        pointTimes << posTimeMs(r) - T0;
-        r.ResetVars();
+    QCOMPARE(secondPointTimes(r), pointTimes);
+    // Each point lies where the raw-message stream puts its position message.
+    ReaderProbe raw;
+    QCOMPARE(raw.open(dir.filePath("w.DAT")), int(HeaderUsable));
+    uint32_t id = 0;
+    unsigned char data[RecordReadSize];
+    QVector<qint64> rawTimes;
+    for (int n = raw.GetFirstData(&id, nullptr, nullptr, data); n != 0 || !raw.DataEnded();
+         n = raw.GetNextData(&id, nullptr, nullptr, data)) {
+        // The position's latitude tells its time since the start: 100 units
+        // a millisecond. The last of each of the three windows:
+        const qint64 elapsed = plix::le32s(data) / 100;
+        if (getPGN(id) == 129025 && elapsed % 1000 == 0 && elapsed <= 3000)
+            rawTimes << raw.DataTimeMs() - T0;
     }
-    QCOMPARE(pointTimes, (QVector<qint64>{1000, 2000 + expectedShiftMs, 3000 + expectedShiftMs}));
+    QCOMPARE(rawTimes, pointTimes);
+}
+
+void TestWindows::resynchronisationAfterPointWithoutPosition()
+{
+    // The second window has no position: its point lies at its end, 2000 ms.
+    // A system time received just after it, stamped before it, would put the
+    // next window's position before that point.
+    DatBuilder b;
+    b.start(T0);
+    b.advance(20).message(PgnSystemTime, DatBuilder::systemTime126992(b.clockMs()));
+    for (qint64 t = 100; t <= 1000; t += 100)
+        b.advance(t - (b.clockMs() - T0)).message(129025, positionAt(t));
+    const QByteArray wind = QByteArray::fromHex("01E803A00F02FFFF");
+    b.advance(500).message(130306, wind);
+    b.advance(510).message(PgnSystemTime, DatBuilder::systemTime126992(b.clockMs() - 30));
+    b.advance(5).message(129025, positionAt(2015));
+    b.advance(1000).message(130306, wind); // ends the third window
+    b.finish();
+    QTemporaryDir dir;
+    WindowProbe r;
+    QVERIFY(openRecording(r, dir, b.bytes()));
+    QCOMPARE(r.GetStartRecordGmtDateTime().toMSecsSinceEpoch(), T0);
+    QVector<bool> positions;
+    QCOMPARE(secondPointTimes(r, &positions), (QVector<qint64>{1000, 2000, 2005}));
+    QCOMPARE(positions, (QVector<bool>{true, false, true}));
+}
+
+void TestWindows::filterKeepsPointTimes()
+{
+    // A filter that keeps only the positions and system times drops the wind
+    // between them and the minute gap record of a pause: the windows and
+    // their points stay where they are without it.
+    DatBuilder b;
+    b.start(T0);
+    b.advance(20).message(PgnSystemTime, DatBuilder::systemTime126992(b.clockMs()));
+    const QByteArray wind = QByteArray::fromHex("01E803A00F02FFFF");
+    const auto traffic = [&b, &wind](qint64 fromMs, qint64 toMs) {
+        for (qint64 t = fromMs; t <= toMs; t += 700) {
+            b.advance(t - (b.clockMs() - T0)).message(129025, positionAt(t));
+            b.advance(300).message(130306, wind);
+        }
+    };
+    traffic(100, 120000);
+    b.advance(5 * 60000); // a minute gap record
+    b.message(PgnSystemTime, DatBuilder::systemTime126992(b.clockMs()));
+    traffic(b.clockMs() - T0 + 50, b.clockMs() - T0 + 60000);
+    b.finish();
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "filtered.DAT", b.bytes());
+    const QString ini = writeFile(dir, "filters.ini",
+                                  "FILTER_MODE=ALLOW\nFILTER_1=1F80100\nMASK_1=1FFFF00\n"
+                                  "FILTER_2=1F01000\nMASK_2=1FFFF00\n");
+    QVector<qint64> times[2];
+    QVector<qint64> positions[2];
+    for (int filtered = 0; filtered < 2; ++filtered) {
+        WindowProbe r(OptDataBits, filtered ? ini : noFiltersIni());
+        QCOMPARE(r.open(path), int(HeaderUsable));
+        QCOMPARE(r.GetStartRecordGmtDateTime().toMSecsSinceEpoch(), T0);
+        for (bool ok = r.ProcessFirstData(1000); ok; ok = r.ProcessNextData(1000)) {
+            times[filtered] << posTimeMs(r) - T0;
+            positions[filtered] << positionElapsed(r);
+            r.ResetVars();
+        }
+    }
+    QVERIFY(times[0].size() > 170);
+    QCOMPARE(times[1], times[0]);
+    QCOMPARE(positions[1], positions[0]);
 }
 
 void TestWindows::positionOfTheWindow()
@@ -637,6 +744,63 @@ void TestWindows::realRecordingPositions()
     }
     QVERIFY(windows >= 55);
     QCOMPARE(withPosition, windows);
+}
+
+void TestWindows::realRecordingPointsFollowRawStream_data()
+{
+    QTest::addColumn<QString>("dat");
+    QTest::newRow("susteranna") << "data/susteranna.DAT";
+    QTest::newRow("dirona") << "data/dirona.DAT";
+    QTest::newRow("dirona without end record") << "data/dirona-noend.DAT";
+}
+
+void TestWindows::realRecordingPointsFollowRawStream()
+{
+    // Each window's point lies exactly where the raw-message stream puts the
+    // window's last position message, found by where the window ends in the file.
+    QFETCH(QString, dat);
+    PLIX_REQUIRE_SHARED(path, dat);
+    struct RawPosition {
+        qint64 endPos;
+        qint64 timeMs;
+        int32_t lat;
+        int32_t lon;
+    };
+    QVector<RawPosition> raw;
+    ReaderProbe r;
+    QCOMPARE(r.open(path), int(HeaderUsable));
+    uint32_t id = 0;
+    unsigned char data[RecordReadSize];
+    for (int n = r.GetFirstData(&id, nullptr, nullptr, data); n != 0 || !r.DataEnded();
+         n = r.GetNextData(&id, nullptr, nullptr, data)) {
+        const int32_t lat = plix::le32s(data);
+        const int32_t lon = plix::le32s(data + 4);
+        if (getPGN(id) == 129025 && (lat & ~0xF) != 0x7FFFFFF0 && lon != 0x7FFFFFFF)
+            raw.append({r.filePos(), r.DataTimeMs(), lat, lon});
+    }
+    QVERIFY(raw.size() > 100);
+
+    WindowProbe w;
+    QCOMPARE(w.open(path), int(HeaderUsable));
+    int points = 0;
+    int next = 0;
+    qint64 previous = 0;
+    for (bool ok = w.ProcessFirstData(1000); ok; w.ResetVars(), ok = w.ProcessNextData(1000)) {
+        const RawPosition *last = nullptr;
+        while (next < raw.size() && raw[next].endPos <= w.filePos())
+            last = &raw[next++];
+        if (!last) {
+            QVERIFY(w.lat == 0 && w.lon == 0);
+            continue;
+        }
+        ++points;
+        QCOMPARE(qRound64(w.lat * 1e7), qint64(last->lat));
+        QCOMPARE(qRound64(w.lon * 1e7), qint64(last->lon));
+        QCOMPARE(posTimeMs(w), last->timeMs);
+        QVERIFY(posTimeMs(w) >= previous);
+        previous = posTimeMs(w);
+    }
+    QVERIFY(points > 20);
 }
 
 QTEST_GUILESS_MAIN(TestWindows)
