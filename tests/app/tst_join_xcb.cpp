@@ -80,7 +80,11 @@ void TstJoinXcb::exitCodes()
     QVERIFY(program.waitForStarted());
     if (box) {
         XWindowInfo shown;
-        QTRY_VERIFY_WITH_TIMEOUT((shown = findXWindow(BoxTitle)).viewable, ProgramTimeoutMs);
+        // A program that ends without its box (no display, a crash) fails
+        // the row at once rather than after the timeout.
+        QTRY_VERIFY_WITH_TIMEOUT((shown = findXWindow(BoxTitle)).viewable || program.state() == QProcess::NotRunning,
+                                 ProgramTimeoutMs);
+        QVERIFY2(shown.viewable, "the program ended without showing its message box");
         // The program waits for the box: nothing more happens until it is
         // closed. After an error nothing is at the output path meanwhile.
         QVERIFY(!program.waitForFinished(200));
