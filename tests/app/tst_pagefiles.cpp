@@ -165,6 +165,26 @@ struct Fixture {
 
 const QString SkipQuestion = QStringLiteral("Do you want to skip error messages? Press Cancel to abort operation.");
 
+// The width the path column gets when the time and duration columns keep
+// theirs and a vertical scroll bar has its room.
+int pathRest(const QTableWidget *t)
+{
+    return t->width() - 1 - 15 - t->columnWidth(1) - t->columnWidth(2);
+}
+
+// The file page of `f`'s wizard listing the files of `specs`, shown for the
+// first time wide enough for its columns to fit; returns its table.
+QTableWidget *showListing(Fixture &f, const QStringList &specs)
+{
+    QStringList paths = f.make(specs);
+    auto *page = qobject_cast<PageFiles *>(f.wizard.page(Wizard::IdFiles));
+    page->load_files(paths);
+    f.wizard.resize(900, 600);
+    f.wizard.show();
+    f.wizard.next();
+    return page->findChild<QTableWidget *>();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
@@ -600,25 +620,26 @@ private slots:
     void columnWidths()
     {
         Fixture f;
-        QStringList paths = f.make({"a-rather-long-file-name-for-the-first-column.DAT=10:00:00/1234"});
-        auto *page = qobject_cast<PageFiles *>(f.wizard.page(Wizard::IdFiles));
-        page->load_files(paths);
-        auto *t = page->findChild<QTableWidget *>();
-        f.wizard.resize(900, 600);
-        f.wizard.show();
-        f.wizard.next();
+        QTableWidget *t = showListing(f, {"a-rather-long-file-name-for-the-first-column.DAT=10:00:00/1234"});
         QVERIFY(QTest::qWaitForWindowExposed(&f.wizard));
         // Fitted once the wizard has laid the page out: the three columns
         // fill the table but for the room of a vertical scroll bar.
-        QTRY_COMPARE(t->columnWidth(0), t->width() - 1 - 15 - t->columnWidth(1) - t->columnWidth(2));
+        QTRY_COMPARE(t->columnWidth(0), pathRest(t));
         QVERIFY(t->width() - 1 >= 400);
         QVERIFY(t->horizontalScrollBar()->maximum() == 0);
         QVERIFY(t->columnWidth(1) != 110); // fitted to "yyyy-MM-dd HH:mm:ss"
-        // Only the first time.
+        // Only the first time. Showing the page again queues no fit, so
+        // there is nothing of its own to wait for: another page, shown for
+        // the first time just after, fits its columns the same way, and once
+        // it has, a fit of this page's would have run too.
         t->setColumnWidth(0, 50);
         f.wizard.back();
         f.wizard.next();
-        QTest::qWait(50);
+        Fixture other;
+        QTableWidget *otherTable = showListing(other, {"b.DAT=10:00:00/1234"});
+        // Its time column leaves the width the form gives every column.
+        QTRY_VERIFY(otherTable->columnWidth(1) != otherTable->horizontalHeader()->defaultSectionSize() &&
+                    otherTable->columnWidth(0) == pathRest(otherTable));
         QCOMPARE(t->columnWidth(0), 50);
         emit t->doubleClicked(t->model()->index(0, 1));
         QVERIFY(t->columnWidth(0) > 50);
@@ -636,9 +657,7 @@ private slots:
         QVERIFY(page);
         QTableWidget *t = page->findChild<QTableWidget *>();
         const QAbstractItemView *view = t;
-        const auto pathTakesTheRest = [t] {
-            return t->columnWidth(0) == t->width() - 1 - 15 - t->columnWidth(1) - t->columnWidth(2);
-        };
+        const auto pathTakesTheRest = [t] { return t->columnWidth(0) == pathRest(t); };
         // The width that shows the column's texts and its header whole.
         const auto contents = [t, view](int column) {
             return qMax(view->sizeHintForColumn(column), t->horizontalHeader()->sectionSizeHint(column));

@@ -13,6 +13,35 @@
 
 using namespace runfixture;
 
+namespace {
+// Far beyond the time a run over three small files takes to ask, far below
+// CTest's limit for the test.
+constexpr int QuestionDeadlineMs = 10000;
+
+// Runs the program's main loop until the driver's action ends it. A run that
+// never asks would keep the loop going: the deadline ends it and reports
+// false.
+bool execUntilQuit()
+{
+    bool ended = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&ended] {
+        ended = true;
+        QCoreApplication::quit();
+    });
+    deadline.start(QuestionDeadlineMs);
+    QCoreApplication::exec();
+    return !ended;
+}
+
+QByteArray noQuestion()
+{
+    return "the main loop ran on for " + QByteArray::number(QuestionDeadlineMs / 1000)
+           + " s: the worker asked nothing about the old file, or the driver found no moment to act after the answer";
+}
+} // namespace
+
 class TstProgressQuit : public QObject
 {
     Q_OBJECT
@@ -33,7 +62,7 @@ private slots:
         // As the program runs it: the summary's Next inside the main loop.
         bool moved = true;
         QTimer::singleShot(0, page, [&] { moved = page->validatePage(); });
-        QCoreApplication::exec();
+        QVERIFY2(execUntilQuit(), noQuestion().constData());
         QVERIFY(!driver.gaveUp);
         QVERIFY(driver.acted);
         QVERIFY(!moved);
@@ -58,7 +87,7 @@ private slots:
             dialog = std::make_unique<ProgressDialog>(&w);
             dialog->show();
         });
-        QCoreApplication::exec();
+        QVERIFY2(execUntilQuit(), noQuestion().constData());
         QVERIFY(!driver.gaveUp);
         QVERIFY(driver.acted);
         QVERIFY(dialog);

@@ -9,6 +9,7 @@
 #include "wizard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,8 +20,8 @@
 
 namespace {
 // The test runs a copy of itself in a folder of its choosing, because Help
-// looks beside the program: the copy runs helpInProgramFolder and writes
-// what Help did into this file.
+// looks beside the program: with this variable set, the copy runs only
+// HelpInProgramFolder and writes what Help did into the file it names.
 const char HelpReportEnv[] = "PLIX_HELP_REPORT";
 constexpr int ChildTimeoutMs = 120000;
 
@@ -36,7 +37,6 @@ class TstWizardFrame : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void pagesAtTheirIds();
     void flow();
     void minimumSize();
@@ -44,14 +44,16 @@ private slots:
     void introPage();
     void helpFindsTheManual_data();
     void helpFindsTheManual();
-    void helpInProgramFolder();
 };
 
-void TstWizardFrame::initTestCase()
+// What the copy started by helpFindsTheManual runs instead of the tests
+// above: not a check of the normal run, so never listed as one.
+class HelpInProgramFolder : public QObject
 {
-    QCoreApplication::setOrganizationName("Norvane Ltd.");
-    QCoreApplication::setApplicationName("PlixConv");
-}
+    Q_OBJECT
+private slots:
+    void help();
+};
 
 void TstWizardFrame::pagesAtTheirIds()
 {
@@ -154,7 +156,7 @@ void TstWizardFrame::helpFindsTheManual()
     environment.insert(HelpReportEnv, report);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(program, {"helpInProgramFolder"});
+    child.start(program, {"help"});
     QVERIFY(child.waitForFinished(ChildTimeoutMs));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
@@ -175,11 +177,9 @@ void TstWizardFrame::helpFindsTheManual()
     }
 }
 
-void TstWizardFrame::helpInProgramFolder()
+void HelpInProgramFolder::help()
 {
     const QString report = qEnvironmentVariable(HelpReportEnv);
-    if (report.isEmpty())
-        QSKIP("runs as the copy that helpFindsTheManual starts");
     Wizard w(QStringLiteral("/nowhere"));
     UrlRecorder desktop;
     ModalAnswer boxes;
@@ -196,5 +196,18 @@ void TstWizardFrame::helpInProgramFolder()
                     .toUtf8());
 }
 
-QTEST_MAIN(TstWizardFrame)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QCoreApplication::setOrganizationName("Norvane Ltd.");
+    QCoreApplication::setApplicationName("PlixConv");
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (qEnvironmentVariableIsSet(HelpReportEnv)) {
+        HelpInProgramFolder child;
+        return QTest::qExec(&child, argc, argv);
+    }
+    TstWizardFrame tests;
+    return QTest::qExec(&tests, argc, argv);
+}
 #include "tst_wizard_frame.moc"

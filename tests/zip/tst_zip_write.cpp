@@ -112,6 +112,7 @@ private slots:
     void namesNeverAbsolute_data();
     void namesNeverAbsolute();
     void limits();
+    void sourceTooLarge();
     void tooManyEntries();
     void commentCapped();
 
@@ -595,20 +596,6 @@ void TestZipWrite::limits()
     QCOMPARE(parseLayout(buf.data()).centrals.value(0).name.size(), 65535);
     p.reset();
 
-    // A source of 4 GiB (sparse) is refused before anything is written.
-    QFile big(path("huge.bin"));
-    QVERIFY(big.open(QIODevice::WriteOnly));
-    if (!big.resize(qint64(1) << 32))
-        QSKIP("no sparse file of 4 GiB here");
-    big.close();
-    QBuffer buf2;
-    QCOMPARE(p.createArchive(&buf2), Zip::Ok);
-    QCOMPARE(p.createEntry(QFileInfo(path("huge.bin")), QString(), Zip::LevelAuto), Zip::WriteFailed);
-    QCOMPARE(buf2.size(), qint64(0));
-    QCOMPARE(p.closeArchive(), Zip::Ok);
-    p.reset();
-    QFile::remove(path("huge.bin"));
-
     // An archive that already reaches 4 GiB takes no more entries and no
     // central directory.
     NullDevice far;
@@ -619,6 +606,24 @@ void TestZipWrite::limits()
     QCOMPARE(far.pos(), qint64(1) << 32);
     QCOMPARE(p.closeArchive(), Zip::WriteFailed);
     p.reset();
+}
+
+// A source of 4 GiB (sparse) is refused before anything is written. Apart
+// from the other limits: not every file system makes such a file.
+void TestZipWrite::sourceTooLarge()
+{
+    QFile big(path("huge.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    if (!big.resize(qint64(1) << 32))
+        QSKIP("no sparse file of 4 GiB here");
+    big.close();
+    ZipPrivate p;
+    QBuffer buf;
+    QCOMPARE(p.createArchive(&buf), Zip::Ok);
+    QCOMPARE(p.createEntry(QFileInfo(path("huge.bin")), QString(), Zip::LevelAuto), Zip::WriteFailed);
+    QCOMPARE(buf.size(), qint64(0));
+    QCOMPARE(p.closeArchive(), Zip::Ok);
+    QFile::remove(path("huge.bin"));
 }
 
 void TestZipWrite::tooManyEntries()
