@@ -9,8 +9,8 @@
 #include "geo.h"
 #include "logreader.h"
 #include "optionmask.h"
+#include "platformtime.h"
 #include "statrecord.h"
-#include "timeparts.h"
 
 #include <QLocale>
 
@@ -44,7 +44,7 @@ QString clockText(const std::tm &t)
 std::tm zoneParts(qint64 zoneSeconds)
 {
     std::tm parts{};
-    if (!utcTimeParts(zoneSeconds, parts))
+    if (!utcBrokenDown(zoneSeconds, &parts))
         parts = std::tm{};
     return parts;
 }

@@ -1,6 +1,8 @@
 // Writing one entry: its name and level, the local header, the data stored
 // or deflated (and encrypted), the patched sizes and the data descriptor.
 #include "zip_p.h"
+
+#include "bytes.h"
 #include "zipcipher.h"
 #include "zipnames.h"
 #include "ziptime.h"
@@ -141,14 +143,14 @@ Zip::ErrorCode ZipPrivate::createEntry(const QFileInfo &file, const QString &roo
 
     unsigned char *rec = inBuffer.get();
     std::fill(rec, rec + Local::Size, 0);
-    put32(rec, Local::Signature);
-    put16(rec + Local::VersionNeeded, VersionNeeded);
-    put16(rec + Local::Flags, entry->gpFlags);
-    put16(rec + Local::Method, entry->method);
-    put16(rec + Local::ModTime, entry->modTime);
-    put16(rec + Local::ModDate, entry->modDate);
-    put32(rec + Local::UncompressedSize, entry->uncompressedSize);
-    put16(rec + Local::NameLength, uint16_t(latinName.size()));
+    plix::put32(rec, Local::Signature);
+    plix::put16(rec + Local::VersionNeeded, VersionNeeded);
+    plix::put16(rec + Local::Flags, entry->gpFlags);
+    plix::put16(rec + Local::Method, entry->method);
+    plix::put16(rec + Local::ModTime, entry->modTime);
+    plix::put16(rec + Local::ModDate, entry->modDate);
+    plix::put32(rec + Local::UncompressedSize, entry->uncompressedSize);
+    plix::put16(rec + Local::NameLength, uint16_t(latinName.size()));
     if (!writeAll(rec, Local::Size)
         || !writeAll(reinterpret_cast<const unsigned char *>(latinName.constData()), latinName.size()))
         return Zip::WriteFailed;
@@ -182,9 +184,9 @@ Zip::ErrorCode ZipPrivate::createEntry(const QFileInfo &file, const QString &roo
     if (!device->seek(headerOffset + Local::Crc))
         return Zip::SeekFailed;
     unsigned char sizes[12];
-    put32(sizes, entry->crc);
-    put32(sizes + 4, entry->compressedSize);
-    put32(sizes + 8, entry->uncompressedSize);
+    plix::put32(sizes, entry->crc);
+    plix::put32(sizes + 4, entry->compressedSize);
+    plix::put32(sizes + 8, entry->uncompressedSize);
     if (!writeAll(sizes, sizeof sizes))
         return Zip::WriteFailed;
     if (!device->seek(end))
@@ -192,10 +194,10 @@ Zip::ErrorCode ZipPrivate::createEntry(const QFileInfo &file, const QString &roo
 
     if (entry->hasDataDescriptor()) {
         unsigned char desc[Descriptor::Size];
-        put32(desc, Descriptor::Signature);
-        put32(desc + 4, entry->crc);
-        put32(desc + 8, entry->compressedSize);
-        put32(desc + 12, entry->uncompressedSize);
+        plix::put32(desc, Descriptor::Signature);
+        plix::put32(desc + 4, entry->crc);
+        plix::put32(desc + 8, entry->compressedSize);
+        plix::put32(desc + 12, entry->uncompressedSize);
         if (!writeAll(desc, sizeof desc))
             return Zip::WriteFailed;
     }
