@@ -45,10 +45,15 @@ constexpr int CompressedSize = 18;
 constexpr int UncompressedSize = 22;
 constexpr int NameLength = 26;
 constexpr int ExtraLength = 28;
+// The CRC-32 and both sizes, patched in once the data is written.
+constexpr int SizesLength = NameLength - Crc;
 } // namespace Local
 
 namespace Descriptor {
 constexpr uint32_t Signature = 0x08074b50;
+constexpr int Crc = 4;
+constexpr int CompressedSize = 8;
+constexpr int UncompressedSize = 12;
 constexpr int Size = 16;            // with its signature
 constexpr int FieldsSize = 12;      // CRC-32, compressed and uncompressed size
 } // namespace Descriptor
