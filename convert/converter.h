@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -148,6 +149,22 @@ protected:
     void setPageTotals(BookPage *page);
     // Whether the remembered engine-hours reading belongs to the current page.
     bool haveMotorhoursForThisPage();
+
+private:
+    // The jobs of replace, in its order. The page header only on a page's
+    // first row; then the row time, the engine hours, the values the page
+    // totals take from the latest row, the position, the row values and the
+    // audio notes.
+    void fillPageHeader(BookPage *page, qint64 startSeconds, const std::tm &t);
+    void fillRowTime(int row, BookPage *page, const std::tm &t);
+    void fillEngineHours(int row, BookPage *page, const LogReader &r);
+    void takePageValues(const LogReader &r);
+    void fillPosition(int row, BookPage *page, const LogReader &r);
+    void fillRowValues(int row, BookPage *page, const LogReader &r);
+    void fillAudioNotes(int row, BookPage *page, const LogReader &r, int pendingCount,
+                        const unsigned int *pendingFiles, const unsigned short *pendingInfos);
+
+protected:
 
     PageTemplate pageTemplate;         // templateBody cut once, by resetLogBookPages
     // The page state; -1 stands for none.

@@ -14,9 +14,9 @@
 #include "gridalign.h"
 #include "logreader.h"
 #include "optionmask.h"
+#include "platformtime.h"
 #include "samefile.h"
 #include "statrecord.h"
-#include "timeparts.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -65,7 +65,7 @@ bool Converter::daysDiff(const QDateTime &a, const QDateTime &b) const
     if (!a.isValid() || !b.isValid())
         return false;
     std::tm ta{}, tb{};
-    if (!utcTimeParts(zoneSeconds(a), ta) || !utcTimeParts(zoneSeconds(b), tb))
+    if (!utcBrokenDown(zoneSeconds(a), &ta) || !utcBrokenDown(zoneSeconds(b), &tb))
         return false;
     // The year is not compared.
     return ta.tm_mon * 31 + ta.tm_mday != tb.tm_mon * 31 + tb.tm_mday;

@@ -9,8 +9,8 @@
 #include "geo.h"
 #include "logreader.h"
 #include "optionmask.h"
+#include "platformtime.h"
 #include "statrecord.h"
-#include "timeparts.h"
 
 #include <QLocale>
 
@@ -44,7 +44,7 @@ QString clockText(const std::tm &t)
 std::tm zoneParts(qint64 zoneSeconds)
 {
     std::tm parts{};
-    if (!utcTimeParts(zoneSeconds, parts))
+    if (!utcBrokenDown(zoneSeconds, &parts))
         parts = std::tm{};
     return parts;
 }
@@ -52,6 +52,12 @@ std::tm zoneParts(qint64 zoneSeconds)
 bool isNone(double value)
 {
     return value == None;
+}
+
+// What a row macro without a value receives.
+QString blank()
+{
+    return QStringLiteral(" ");
 }
 
 // Tank level at the page's last row: litres with a capacity, else percent.
@@ -129,28 +135,44 @@ bool Converter::replace(int row, BookPage *page, const LogReader *reader, const 
     const LogReader &r = *reader;
     const qint64 s = zoneSeconds(time);
     const std::tm t = zoneParts(s);
+    if (row == 0)
+        fillPageHeader(page, s, t);
+    fillRowTime(row, page, t);
+    fillEngineHours(row, page, r);
+    takePageValues(r);
+    fillPosition(row, page, r);
+    fillRowValues(row, page, r);
+    fillAudioNotes(row, page, r, pendingCount, pendingFiles, pendingInfos);
+    return true;
+}
 
-    if (row == 0) {
-        pageStartTime = s;
-        const int weekday = t.tm_wday == 0 ? Sunday : t.tm_wday;
-        page->fill(pageMacroKey(MacroXDOFWEEK), QLocale().dayName(weekday, QLocale::LongFormat));
-        page->fill(pageMacroKey(MacroXDATE), QString::fromLatin1(formatText("%04i-%02i-%02i", t.tm_year + 1900,
-                                                                              t.tm_mon + 1, t.tm_mday)));
-        page->fill(pageMacroKey(MacroXTIMEZONE), timezoneText(timezoneMin));
-        // Every page number in text order; a page text that begins with the
-        // macro gets none (the search takes only matches after the start).
-        const int key = pageMacroKey(MacroXXPN);
-        for (int slot = page->firstOpenSlot(key); slot >= 0 && page->layout()->slotOffset(slot) > 0;
-             slot = page->firstOpenSlot(key))
-            page->fillSlot(slot, QString::number(pageNumber++));
-    }
+void Converter::fillPageHeader(BookPage *page, qint64 startSeconds, const std::tm &t)
+{
+    pageStartTime = startSeconds;
+    const int weekday = t.tm_wday == 0 ? Sunday : t.tm_wday;
+    page->fill(pageMacroKey(MacroXDOFWEEK), QLocale().dayName(weekday, QLocale::LongFormat));
+    page->fill(pageMacroKey(MacroXDATE),
+               QString::fromLatin1(formatText("%04i-%02i-%02i", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday)));
+    page->fill(pageMacroKey(MacroXTIMEZONE), timezoneText(timezoneMin));
+    // Every page number in text order; a page text that begins with the
+    // macro gets none (the search takes only matches after the start).
+    const int key = pageMacroKey(MacroXXPN);
+    for (int slot = page->firstOpenSlot(key); slot >= 0 && page->layout()->slotOffset(slot) > 0;
+         slot = page->firstOpenSlot(key))
+        page->fillSlot(slot, QString::number(pageNumber++));
+}
 
+void Converter::fillRowTime(int row, BookPage *page, const std::tm &t)
+{
     sv02i(row, "H", t.tm_hour, page);
     sv02i(row, "M", t.tm_min, page);
     lastRowTime = clockText(t);
+}
 
-    // Engine hours: a filled macro is no tag any more, so the first value
-    // written on a page stays.
+void Converter::fillEngineHours(int row, BookPage *page, const LogReader &r)
+{
+    // A filled macro is no tag any more, so the first value written on a
+    // page stays.
     if (row != 0 && haveMotorhoursForThisPage()) {
         page->fill(pageMacroKey(MacroEMH), QString::number(motorMinutes / MinutesPerHour));
         page->fill(pageMacroKey(MacroETM), clockText(zoneParts(motorTime)));
@@ -164,7 +186,10 @@ bool Converter::replace(int row, BookPage *page, const LogReader *reader, const 
     }
     if (dayStartMotorMinutes == -1 && motorMinutes != -1)
         dayStartMotorMinutes = motorMinutes;
+}
 
+void Converter::takePageValues(const LogReader &r)
+{
     // What the page totals take from the page's last row.
     pageBattery1 = r.battery1Valid ? r.battery1[StatMedian] : None;
     pageBattery2 = r.battery2Valid ? r.battery2[StatMedian] : None;
@@ -176,8 +201,11 @@ bool Converter::replace(int row, BookPage *page, const LogReader *reader, const 
     tank(TankFuel2, &fuelLevel2, &fuelCapacity2);
     tank(TankWater1, &freshLevel1, &freshCapacity1);
     tank(TankWater2, &freshLevel2, &freshCapacity2);
+}
 
-    // Position, without hemisphere.
+void Converter::fillPosition(int row, BookPage *page, const LogReader &r)
+{
+    // Without hemisphere.
     if (isNone(runStartLat))
         runStartLat = r.lat;
     if (isNone(runStartLon))
@@ -192,14 +220,16 @@ bool Converter::replace(int row, BookPage *page, const LogReader *reader, const 
     sv03i(row, "W", longitude.degrees, page);
     sv02i(row, "Z", longitude.minutes, page);
     sv03i(row, "ZK", longitude.thousandths, page);
+}
 
+void Converter::fillRowValues(int row, BookPage *page, const LogReader &r)
+{
     const bool knots = optionBits & OptKnots;
     const auto speed = [knots](double metresPerSecond) {
         return knots ? metresPerSecond * SecondsPerHour / MetresPerNauticalMile : metresPerSecond;
     };
-    const QString blank = QStringLiteral(" ");
     const auto put = [&](const char *name, bool valid, const char *format, double value) {
-        sv(row, name, valid ? number(format, value) : blank, page);
+        sv(row, name, valid ? number(format, value) : blank(), page);
     };
     put("XHP", r.atmPressureValid, "%.0f", r.atmPressure[StatAtPoint]);
     put("XHI", r.humidityInsideValid, "%.0f", r.humidityInside[StatAtPoint]);
@@ -225,12 +255,15 @@ bool Converter::replace(int row, BookPage *page, const LogReader *reader, const 
     put("XWT", r.twaValid, "%.0f", r.twa[StatMedian]);
     put("XWA", r.apparentWindValid, "%.0f", r.awa[StatMedian]);
     put("XWK", r.apparentWindValid, "%.0f", r.aws[StatMedian]);
+}
 
+void Converter::fillAudioNotes(int row, BookPage *page, const LogReader &r, int pendingCount,
+                               const unsigned int *pendingFiles, const unsigned short *pendingInfos)
+{
     const AudioNotes notes = rowAudioNotes(pendingCount, pendingFiles, pendingInfos, r.audioCount, r.audioFile,
                                            r.audioInfo);
-    sv(row, "XAUF", notes.count > 0 ? audioNoteText(notes.firstFile, notes.firstInfo) : blank, page);
-    sv(row, "XAUL", notes.count > 1 ? audioNoteText(notes.lastFile, notes.lastInfo) : blank, page);
-    return true;
+    sv(row, "XAUF", notes.count > 0 ? audioNoteText(notes.firstFile, notes.firstInfo) : blank(), page);
+    sv(row, "XAUL", notes.count > 1 ? audioNoteText(notes.lastFile, notes.lastInfo) : blank(), page);
 }
 
 void Converter::setempty(int row, BookPage *page)

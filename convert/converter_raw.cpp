@@ -12,10 +12,10 @@
 #include "logreader.h"
 #include "nmeadevices.h"
 #include "pgnnames.h"
+#include "platformtime.h"
 #include "recordformat.h"
 #include "repairflags.h"
 #include "replacingfile.h"
-#include "timeparts.h"
 
 #include <QFileInfo>
 
@@ -137,7 +137,7 @@ private:
     void rebuild(int64_t seconds)
     {
         std::tm t{};
-        if (!utcTimeParts(seconds, t))
+        if (!utcBrokenDown(seconds, &t))
             t = std::tm{};
         char *p = text;
         p = putDigits(p, t.tm_year + 1900, 4);

@@ -2,7 +2,7 @@
 
 #include "cformat.h"
 #include "maker.h"
-#include "timeparts.h"
+#include "platformtime.h"
 #include "xmlwriter_pointformat.h"
 
 #include <algorithm>
@@ -79,7 +79,7 @@ bool XmlWriter::beginGpx(qint64 time, unsigned short ms)
 {
     carrySeconds(time, ms);
     std::tm t;
-    if (!utcTimeParts(time, t))
+    if (!utcBrokenDown(time, &t))
         return false;
     QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     head += "<gpx xmlns:xsi=\"" + QByteArray(XsiNamespace) + "\" version=\"1.1\" \r\n";
@@ -170,7 +170,7 @@ bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
     carrySeconds(time, ms);
     std::tm t;
     if (table()) {
-        if (!localTimeParts(time, t))
+        if (!localBrokenDown(time, &t))
             return false;
         csvTime.resize(0);
         appendDateTime(csvTime, t, ' ');
@@ -180,13 +180,13 @@ bool XmlWriter::AddPointTime(qint64 time, unsigned short ms)
     trackPointNamed = !waypointsFinished && writerFormat != WriterFormat::GpxGarminV3;
     pointName.resize(0);
     if (waypointMode || trackPointNamed) {
-        if (!localTimeParts(time, t))
+        if (!localBrokenDown(time, &t))
             return false;
         pointName += "<name>";
         appendDateTime(pointName, t, ' ', ms);
         pointName += "</name>";
     }
-    if (!utcTimeParts(time, t))
+    if (!utcBrokenDown(time, &t))
         return false;
     pointTime.resize(0);
     pointTime += "<time>";

@@ -2,7 +2,7 @@
 
 #include "logreader.h"
 
-#include "fattime.h"
+#include "dostime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -156,7 +156,7 @@ QString LogReader::LastRecordTimeGmt() const
 {
     if (endFatTime == 0)
         return QCoreApplication::translate(TextContext, "Unknown");
-    const FatFields f = fatFields(endFatTime);
+    const DosFields f = dosFields(endFatTime);
     return QString::asprintf("%04i-%02i-%02i %02i:%02i:%02i", f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
@@ -167,7 +167,7 @@ QString LogReader::LastRecordTimeLocal() const
     // From the end time itself, not from its text read back: read as local
     // time, a UTC time whose digits fall into a local spring-forward gap is lost.
     int64_t seconds = 0;
-    if (!fatToUnixSeconds(endFatTime, &seconds))
+    if (!dosToUnixSeconds(endFatTime, &seconds))
         return QString();
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toLocalTime().toString(QLatin1String(LastRecordTimeFormat));
 }

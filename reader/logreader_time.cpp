@@ -6,7 +6,7 @@
 #include "logreader.h"
 
 #include "bytes.h"
-#include "fattime.h"
+#include "dostime.h"
 #include "platformtime.h"
 #include "recordformat.h"
 #include "recordstep.h"
@@ -19,13 +19,12 @@
 
 namespace {
 // End records dated 2015-01-01 come from a recorder whose clock was never set.
-constexpr uint32_t UnsetClockFatDate = 0x4621;
-constexpr int FatDateShift = 16;
+constexpr uint16_t UnsetClockFatDate = 0x4621;
 constexpr int ZoneQuarterMinutes = 15;
 constexpr int MaxZoneMinutes = 840;
 constexpr int64_t SecondsPerZoneQuarter = ZoneQuarterMinutes * 60;
-constexpr uint32_t MinEndYearField = 10;  // 1990
-constexpr uint32_t MaxEndYearField = 100; // 2080
+constexpr int MinEndYear = 1990;
+constexpr int MaxEndYear = 2080;
 constexpr int MaxMsFromFirstRecord = 5000;
 // A FAT date-time keeps the seconds in steps of two, rounded down.
 constexpr int64_t FatSecondsStep = 2;
@@ -41,9 +40,9 @@ struct KindTimes {
     int64_t lastElapsed = 0; // the time recorded up to it
 };
 
-FatFields fieldsOf(const std::tm &t)
+DosFields fieldsOf(const std::tm &t)
 {
-    FatFields f;
+    DosFields f;
     f.year = t.tm_year + 1900;
     f.month = t.tm_mon + 1;
     f.day = t.tm_mday;
@@ -82,11 +81,11 @@ uint16_t LogReader::onPlixE(uint32_t *fatOut, const unsigned char *record) const
 {
     *fatOut = 0;
     uint32_t fat = plix::le32(record + EndRecord::FatTimeOffset);
-    if ((fat >> FatDateShift) == UnsetClockFatDate)
+    if (dosDateHalf(fat) == UnsetClockFatDate)
         return 0;
     // isInvalidFATTime leaves dates such as 31 February through; they would
     // become invalid times for every user of the end time.
-    if (!isCalendarFatTime(fat))
+    if (!isCalendarDosDateTime(fat))
         return 0;
     const int zone = int8_t(record[EndRecord::ZoneOffset]);
     if (zone != 0) {
@@ -95,7 +94,7 @@ uint16_t LogReader::onPlixE(uint32_t *fatOut, const unsigned char *record) const
         // Through the C library's local time: the net effect is the wall
         // time minus the zone offset, off by a daylight-saving change of this
         // computer only right around one.
-        const FatFields f = fatFields(fat);
+        const DosFields f = dosFields(fat);
         std::tm local{};
         local.tm_year = f.year - 1900;
         local.tm_mon = f.month - 1;
@@ -111,9 +110,8 @@ uint16_t LogReader::onPlixE(uint32_t *fatOut, const unsigned char *record) const
             || !packFatTime(fieldsOf(shifted), &fat))
             return 0;
     }
-    const uint32_t month = (fat >> FatTime::MonthShift) & FatTime::MonthMask;
-    const uint32_t yearField = (fat >> FatTime::YearShift) & FatTime::YearMask;
-    if (month == 0 || yearField < MinEndYearField || yearField > MaxEndYearField)
+    const DosFields end = dosFields(fat);
+    if (end.month == 0 || end.year < MinEndYear || end.year > MaxEndYear)
         return 0;
     *fatOut = fat;
     return plix::le16(record + EndRecord::DurationOffset);
@@ -122,7 +120,7 @@ uint16_t LogReader::onPlixE(uint32_t *fatOut, const unsigned char *record) const
 bool LogReader::is_valid_time(uint16_t date, uint32_t ms) const
 {
     int64_t endSeconds;
-    if (endFatTime == 0 || !fatToUnixSeconds(endFatTime, &endSeconds))
+    if (endFatTime == 0 || !dosToUnixSeconds(endFatTime, &endSeconds))
         return true;
     const int64_t endMinuteMs = (endSeconds - endSeconds % 60) * MsPerSecond;
     const int64_t t = int64_t(date) * MsPerDay + ms;
@@ -360,7 +358,7 @@ bool LogReader::CheckDateRange(const QDateTime &from, const QDateTime &to)
     if (!from.isValid() || !to.isValid())
         return true;
     int64_t endSeconds;
-    if (endFatTime == 0 || !fatToUnixSeconds(endFatTime, &endSeconds))
+    if (endFatTime == 0 || !dosToUnixSeconds(endFatTime, &endSeconds))
         return false;
     // Passed over only when it lies wholly outside the range: both are
     // taken to the second, the end rounded up, and the range holds its ends.

@@ -3,6 +3,7 @@
 // interpret a single record.
 
 #include "bytes.h"
+#include "dostime.h"
 
 #include <array>
 #include <cstdint>
@@ -75,14 +76,6 @@ constexpr uint16_t LengthMask = 0x7FFF;
 constexpr uint16_t FinishedBit = 0x8000;
 constexpr const char FileNameFormat[] = "%08i.WAV";
 } // namespace AudioNoteRecord
-
-// FAT date-time fields (date in the high half).
-namespace FatTime {
-constexpr int YearShift = 25, MonthShift = 21, DayShift = 16, HourShift = 11, MinuteShift = 5;
-constexpr uint32_t YearMask = 0x7F, MonthMask = 0x0F, DayMask = 0x1F, HourMask = 0x1F, MinuteMask = 0x3F,
-                   SecondsMask = 0x1F;
-constexpr int BaseYear = 1980;
-} // namespace FatTime
 
 // Field access on a record whose first 8 bytes are in memory.
 inline uint16_t recordTime(const unsigned char *record) { return plix::le16(record + RecordTimeOffset); }
@@ -247,3 +240,7 @@ inline int validateMessage(int bytesRead, const unsigned char *record)
 // True when a FAT date-time has a month, day, hour, minute or seconds field
 // out of range; the year is not tested.
 bool isInvalidFATTime(uint32_t fatTime);
+
+// Packs calendar fields as a FAT date-time; false, and *fatTime untouched,
+// when the year lies outside 1980 to 2107.
+bool packFatTime(const DosFields &f, uint32_t *fatTime);

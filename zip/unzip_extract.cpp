@@ -1,6 +1,8 @@
 // Extracting one entry's bytes: the local header check, decryption, copying
 // stored data and inflating deflated data, with the CRC-32 check.
 #include "unzip_p.h"
+
+#include "bytes.h"
 #include "zipcipher.h"
 
 #include <QDebug>
@@ -16,21 +18,21 @@ UnZip::ErrorCode UnzipPrivate::parseLocalHeaderRecord(const QString &path, ZipEn
         return UnZip::SeekFailed;
     if (!readExactly(rec, 4))
         return UnZip::ReadFailed;
-    if (get32(rec) != Local::Signature)
+    if (plix::le32(rec) != Local::Signature)
         return UnZip::NotAZipArchive;
     if (!readExactly(rec + 4, Local::Size - 4))
         return UnZip::ReadFailed;
 
-    if (get16(rec + Local::Method) != entry.method || get16(rec + Local::Flags) != entry.gpFlags
-        || get16(rec + Local::ModTime) != entry.modTime || get16(rec + Local::ModDate) != entry.modDate)
+    if (plix::le16(rec + Local::Method) != entry.method || plix::le16(rec + Local::Flags) != entry.gpFlags
+        || plix::le16(rec + Local::ModTime) != entry.modTime || plix::le16(rec + Local::ModDate) != entry.modDate)
         return UnZip::HeadersMismatch;
     if (!entry.hasDataDescriptor()
-        && (get32(rec + Local::Crc) != entry.crc || get32(rec + Local::CompressedSize) != entry.compressedSize
-            || get32(rec + Local::UncompressedSize) != entry.uncompressedSize))
+        && (plix::le32(rec + Local::Crc) != entry.crc || plix::le32(rec + Local::CompressedSize) != entry.compressedSize
+            || plix::le32(rec + Local::UncompressedSize) != entry.uncompressedSize))
         return UnZip::HeadersMismatch;
 
-    const uint16_t nameLength = get16(rec + Local::NameLength);
-    const uint16_t extraLength = get16(rec + Local::ExtraLength);
+    const uint16_t nameLength = plix::le16(rec + Local::NameLength);
+    const uint16_t extraLength = plix::le16(rec + Local::ExtraLength);
     if (nameLength == 0)
         return UnZip::HeadersMismatch;
     unsigned char *text = outBuffer.get();
@@ -50,7 +52,7 @@ UnZip::ErrorCode UnzipPrivate::parseLocalHeaderRecord(const QString &path, ZipEn
         unsigned char *desc = inBuffer.get();
         if (!readExactly(desc, 4))
             return UnZip::ReadFailed;
-        if (get32(desc) == Descriptor::Signature) {
+        if (plix::le32(desc) == Descriptor::Signature) {
             if (!readExactly(desc, Descriptor::FieldsSize))
                 return UnZip::ReadFailed;
         } else {
@@ -58,8 +60,8 @@ UnZip::ErrorCode UnzipPrivate::parseLocalHeaderRecord(const QString &path, ZipEn
             if (!readExactly(desc + 4, Descriptor::FieldsSize - 4))
                 return UnZip::ReadFailed;
         }
-        if (get32(desc) != entry.crc || get32(desc + 4) != entry.compressedSize
-            || get32(desc + 8) != entry.uncompressedSize)
+        if (plix::le32(desc) != entry.crc || plix::le32(desc + 4) != entry.compressedSize
+            || plix::le32(desc + 8) != entry.uncompressedSize)
             return UnZip::HeadersMismatch;
     }
     entry.dataOffset = uint64_t(dataOffset);

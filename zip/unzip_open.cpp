@@ -1,6 +1,8 @@
 // Opening an archive: the end record, the central directory, closing.
 #include "unzip_p.h"
 
+#include "bytes.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -27,8 +29,8 @@ QString versionText(int8_t version)
 // extension, which this reader does not read.
 bool needs64Bits(const unsigned char *rec)
 {
-    return get32(rec + Central::CompressedSize) == Zip64Mark32 || get32(rec + Central::UncompressedSize) == Zip64Mark32
-           || get32(rec + Central::LocalHeaderOffset) == Zip64Mark32 || get16(rec + Central::DiskStart) == Zip64Mark16;
+    return plix::le32(rec + Central::CompressedSize) == Zip64Mark32 || plix::le32(rec + Central::UncompressedSize) == Zip64Mark32
+           || plix::le32(rec + Central::LocalHeaderOffset) == Zip64Mark32 || plix::le16(rec + Central::DiskStart) == Zip64Mark16;
 }
 
 } // namespace
@@ -40,7 +42,7 @@ UnzipPrivate::UnzipPrivate()
 
 uint32_t UnzipPrivate::getULong(const unsigned char *data, uint32_t offset) const
 {
-    return get32(data + offset);
+    return plix::le32(data + offset);
 }
 
 bool UnzipPrivate::readExactly(unsigned char *buf, qint64 n)
@@ -89,7 +91,7 @@ UnZip::ErrorCode UnzipPrivate::openArchive(QIODevice *dev)
             qDebug() << "Corrupted zip archive. Some files might be extracted.";
             return UnZip::PartlyCorrupted;
         }
-        if (get32(sig) != Central::Signature)
+        if (plix::le32(sig) != Central::Signature)
             return UnZip::Ok;
         ec = parseCentralDirectoryRecord();
         if (ec != UnZip::Ok) {
@@ -112,7 +114,7 @@ UnZip::ErrorCode UnzipPrivate::seekToCentralDirectory()
     if (!readExactly(rec, End::Size))
         return UnZip::ReadFailed;
 
-    if (get32(rec) != End::Signature) {
+    if (plix::le32(rec) != End::Signature) {
         // Every position from size - 23 down to where the longest comment
         // puts the record, nearest to the end first. A record further back
         // could not reach the end with its comment, and searching there
@@ -129,7 +131,7 @@ UnZip::ErrorCode UnzipPrivate::seekToCentralDirectory()
             if (!readExactly(block, blockEnd - blockStart))
                 return UnZip::ReadFailed;
             for (qint64 p = highest; p >= blockStart; --p) {
-                if (get32(block + (p - blockStart)) == End::Signature) {
+                if (plix::le32(block + (p - blockStart)) == End::Signature) {
                     recordPos = p;
                     break;
                 }
@@ -145,8 +147,8 @@ UnZip::ErrorCode UnzipPrivate::seekToCentralDirectory()
     }
 
     centralDirOffset = getULong(rec, End::CentralDirOffset);
-    centralDirEntries = get16(rec + End::TotalEntries);
-    const uint16_t commentLength = get16(rec + End::CommentLength);
+    centralDirEntries = plix::le16(rec + End::TotalEntries);
+    const uint16_t commentLength = plix::le16(rec + End::CommentLength);
     if (commentLength != 0) {
         unsigned char *text = outBuffer.get();
         if (!readExactly(text, commentLength))
@@ -167,10 +169,10 @@ UnZip::ErrorCode UnzipPrivate::parseCentralDirectoryRecord()
     if (!readExactly(rec + SignatureSize, fixedRest))
         return UnZip::ReadFailed;
 
-    const uint16_t method = get16(rec + Central::Method);
-    const uint16_t nameLength = get16(rec + Central::NameLength);
-    const uint16_t extraLength = get16(rec + Central::ExtraLength);
-    const uint16_t commentLength = get16(rec + Central::CommentLength);
+    const uint16_t method = plix::le16(rec + Central::Method);
+    const uint16_t nameLength = plix::le16(rec + Central::NameLength);
+    const uint16_t extraLength = plix::le16(rec + Central::ExtraLength);
+    const uint16_t commentLength = plix::le16(rec + Central::CommentLength);
 
     bool skip = false;
     if (method != MethodStored && method != MethodDeflated) {
@@ -200,10 +202,10 @@ UnZip::ErrorCode UnzipPrivate::parseCentralDirectoryRecord()
     }
 
     auto entry = std::make_unique<ZipEntryP>();
-    entry->gpFlags = get16(rec + Central::Flags);
+    entry->gpFlags = plix::le16(rec + Central::Flags);
     entry->method = method;
-    entry->modTime = get16(rec + Central::ModTime);
-    entry->modDate = get16(rec + Central::ModDate);
+    entry->modTime = plix::le16(rec + Central::ModTime);
+    entry->modDate = plix::le16(rec + Central::ModDate);
     entry->crc = getULong(rec, Central::Crc);
     entry->compressedSize = getULong(rec, Central::CompressedSize);
     entry->uncompressedSize = getULong(rec, Central::UncompressedSize);

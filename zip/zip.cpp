@@ -1,6 +1,8 @@
 // The writer's life: creating, the central directory and end record, closing.
 #include "zip_p.h"
 
+#include "bytes.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 
@@ -125,18 +127,18 @@ Zip::ErrorCode ZipPrivate::writeEntry(const QString &name, const ZipEntryP &entr
     const QByteArray latinName = name.toLatin1();
     unsigned char *rec = inBuffer.get();
     std::fill(rec, rec + Central::Size, 0);
-    put32(rec, Central::Signature);
-    put16(rec + Central::VersionMadeBy, VersionMadeBy);
-    put16(rec + Central::VersionNeeded, VersionNeeded);
-    put16(rec + Central::Flags, entry.gpFlags);
-    put16(rec + Central::Method, entry.method);
-    put16(rec + Central::ModTime, entry.modTime);
-    put16(rec + Central::ModDate, entry.modDate);
-    put32(rec + Central::Crc, entry.crc);
-    put32(rec + Central::CompressedSize, entry.compressedSize);
-    put32(rec + Central::UncompressedSize, entry.uncompressedSize);
-    put16(rec + Central::NameLength, uint16_t(latinName.size()));
-    put32(rec + Central::LocalHeaderOffset, entry.localHeaderOffset);
+    plix::put32(rec, Central::Signature);
+    plix::put16(rec + Central::VersionMadeBy, VersionMadeBy);
+    plix::put16(rec + Central::VersionNeeded, VersionNeeded);
+    plix::put16(rec + Central::Flags, entry.gpFlags);
+    plix::put16(rec + Central::Method, entry.method);
+    plix::put16(rec + Central::ModTime, entry.modTime);
+    plix::put16(rec + Central::ModDate, entry.modDate);
+    plix::put32(rec + Central::Crc, entry.crc);
+    plix::put32(rec + Central::CompressedSize, entry.compressedSize);
+    plix::put32(rec + Central::UncompressedSize, entry.uncompressedSize);
+    plix::put16(rec + Central::NameLength, uint16_t(latinName.size()));
+    plix::put32(rec + Central::LocalHeaderOffset, entry.localHeaderOffset);
     if (!writeAll(rec, Central::Size)
         || !writeAll(reinterpret_cast<const unsigned char *>(latinName.constData()), latinName.size()))
         return Zip::WriteFailed;
@@ -149,12 +151,12 @@ Zip::ErrorCode ZipPrivate::writeCentralDir(uint32_t offset, uint32_t size)
     const QByteArray latinComment = comment.toLatin1().left(MaxField16);
     unsigned char *rec = inBuffer.get();
     std::fill(rec, rec + End::Size, 0);
-    put32(rec, End::Signature);
-    put16(rec + End::EntriesOnDisk, uint16_t(entries.size()));
-    put16(rec + End::TotalEntries, uint16_t(entries.size()));
-    put32(rec + End::CentralDirSize, size);
-    put32(rec + End::CentralDirOffset, offset);
-    put16(rec + End::CommentLength, uint16_t(latinComment.size()));
+    plix::put32(rec, End::Signature);
+    plix::put16(rec + End::EntriesOnDisk, uint16_t(entries.size()));
+    plix::put16(rec + End::TotalEntries, uint16_t(entries.size()));
+    plix::put32(rec + End::CentralDirSize, size);
+    plix::put32(rec + End::CentralDirOffset, offset);
+    plix::put16(rec + End::CommentLength, uint16_t(latinComment.size()));
     if (!writeAll(rec, End::Size)
         || !writeAll(reinterpret_cast<const unsigned char *>(latinComment.constData()), latinComment.size()))
         return Zip::WriteFailed;

@@ -1,6 +1,8 @@
 // Writing one entry: its name and level, the local header, the data stored
 // or deflated (and encrypted), the patched sizes and the data descriptor.
 #include "zip_p.h"
+
+#include "bytes.h"
 #include "zipcipher.h"
 #include "zipnames.h"
 #include "ziptime.h"
@@ -98,73 +100,107 @@ Zip::ErrorCode ZipPrivate::createEntry(const QFileInfo &file, const QString &roo
     const QString name = relativeEntryName(isDir ? root : root + file.fileName());
     const QByteArray latinName = name.toLatin1();
     const qint64 size = isDir ? 0 : file.size();
+    const qint64 headerOffset = device->pos();
+    if (!withinLimits(file, name, latinName, size, headerOffset))
+        return Zip::WriteFailed;
 
+    const int zlibLevel = entryLevel(file, size, level);
+    std::unique_ptr<ZipEntryP> entry = newEntry(file, size, zlibLevel, uint32_t(headerOffset));
+    if (!writeLocalHeader(*entry, latinName))
+        return Zip::WriteFailed;
+    std::unique_ptr<ZipKeys> keys;
+    if (entry->isEncrypted()) {
+        keys = std::make_unique<ZipKeys>(crc32Table, password.toLatin1());
+        const Zip::ErrorCode ec = writeEncryptionHeader(*entry, keys.get());
+        if (ec != Zip::Ok)
+            return ec;
+    }
+    Zip::ErrorCode ec = writeEntryData(file, name, zlibLevel, keys.get(), entry.get());
+    if (ec == Zip::Ok)
+        ec = patchLocalHeader(*entry);
+    if (ec == Zip::Ok && entry->hasDataDescriptor() && !writeDataDescriptor(*entry))
+        ec = Zip::WriteFailed;
+    if (ec != Zip::Ok)
+        return ec;
+    entries[name] = std::move(entry);
+    return Zip::Ok;
+}
+
+bool ZipPrivate::withinLimits(const QFileInfo &file, const QString &name, const QByteArray &latinName, qint64 size,
+                              qint64 headerOffset) const
+{
     if (latinName.size() > MaxField16) {
         qDebug() << "Entry name too long:" << name.left(80) + QStringLiteral("...");
-        return Zip::WriteFailed;
+        return false;
     }
     if (entries.size() >= size_t(MaxField16) && entries.count(name) == 0) {
         qDebug() << "An archive holds at most 65535 entries.";
-        return Zip::WriteFailed;
+        return false;
     }
     if (uint64_t(size) > MaxField32) {
         qDebug() << "File too large for an archive entry:" << file.absoluteFilePath();
-        return Zip::WriteFailed;
+        return false;
     }
-    const qint64 headerOffset = device->pos();
     if (uint64_t(headerOffset) > MaxField32) {
         qDebug() << "Archive too large for another entry:" << name;
-        return Zip::WriteFailed;
+        return false;
     }
+    return true;
+}
 
-    int zlibLevel = level;
-    if (isDir || size < MinDeflateSize)
-        zlibLevel = Zip::StoreOnly;
-    else if (level == Zip::LevelByType || level == Zip::LevelByTypeFull)
-        zlibLevel = detectCompressionByMime(file.completeSuffix().toLower());
-    else if (level == Zip::LevelAuto)
-        zlibLevel = AutoLevel;
+int ZipPrivate::entryLevel(const QFileInfo &file, qint64 size, Zip::CompressionLevel level) const
+{
+    if (file.isDir() || size < MinDeflateSize)
+        return Zip::StoreOnly;
+    if (level == Zip::LevelByType || level == Zip::LevelByTypeFull)
+        return detectCompressionByMime(file.completeSuffix().toLower());
+    if (level == Zip::LevelAuto)
+        return AutoLevel;
+    return level;
+}
 
+std::unique_ptr<ZipEntryP> ZipPrivate::newEntry(const QFileInfo &file, qint64 size, int zlibLevel,
+                                                uint32_t headerOffset) const
+{
     auto entry = std::make_unique<ZipEntryP>();
     entry->sourcePathLower = zip_sourcePathKey(file.absoluteFilePath());
     entry->sourceSize = file.size();
-    const bool encrypt = !isDir && !password.isEmpty();
-    if (encrypt)
+    if (!file.isDir() && !password.isEmpty())
         entry->gpFlags = FlagEncrypted | FlagDataDescriptor;
     const ZipDosStamp stamp = zip_toDosStamp(zip_fromFileTimestamp(file.lastModified()));
     entry->modTime = stamp.time;
     entry->modDate = stamp.date;
     entry->uncompressedSize = uint32_t(size);
     entry->method = zlibLevel == Zip::StoreOnly ? MethodStored : MethodDeflated;
-    entry->compressedSize = encrypt ? EncryptionHeaderSize : 0;
-    entry->localHeaderOffset = uint32_t(headerOffset);
+    entry->compressedSize = entry->isEncrypted() ? EncryptionHeaderSize : 0;
+    entry->localHeaderOffset = headerOffset;
+    return entry;
+}
 
+bool ZipPrivate::writeLocalHeader(const ZipEntryP &entry, const QByteArray &latinName)
+{
     unsigned char *rec = inBuffer.get();
     std::fill(rec, rec + Local::Size, 0);
-    put32(rec, Local::Signature);
-    put16(rec + Local::VersionNeeded, VersionNeeded);
-    put16(rec + Local::Flags, entry->gpFlags);
-    put16(rec + Local::Method, entry->method);
-    put16(rec + Local::ModTime, entry->modTime);
-    put16(rec + Local::ModDate, entry->modDate);
-    put32(rec + Local::UncompressedSize, entry->uncompressedSize);
-    put16(rec + Local::NameLength, uint16_t(latinName.size()));
-    if (!writeAll(rec, Local::Size)
-        || !writeAll(reinterpret_cast<const unsigned char *>(latinName.constData()), latinName.size()))
-        return Zip::WriteFailed;
+    plix::put32(rec, Local::Signature);
+    plix::put16(rec + Local::VersionNeeded, VersionNeeded);
+    plix::put16(rec + Local::Flags, entry.gpFlags);
+    plix::put16(rec + Local::Method, entry.method);
+    plix::put16(rec + Local::ModTime, entry.modTime);
+    plix::put16(rec + Local::ModDate, entry.modDate);
+    plix::put32(rec + Local::UncompressedSize, entry.uncompressedSize);
+    plix::put16(rec + Local::NameLength, uint16_t(latinName.size()));
+    return writeAll(rec, Local::Size)
+           && writeAll(reinterpret_cast<const unsigned char *>(latinName.constData()), latinName.size());
+}
 
-    std::unique_ptr<ZipKeys> keys;
-    if (encrypt) {
-        keys.reset(new ZipKeys(crc32Table, password.toLatin1()));
-        const Zip::ErrorCode ec = writeEncryptionHeader(*entry, keys.get());
-        if (ec != Zip::Ok)
-            return ec;
-    }
-
+Zip::ErrorCode ZipPrivate::writeEntryData(const QFileInfo &file, const QString &name, int zlibLevel, ZipKeys *keys,
+                                          ZipEntryP *entry)
+{
+    const bool isDir = file.isDir();
     DataResult data;
     data.crc = crc32(0L, Z_NULL, 0);
     if (!isDir) {
-        const Zip::ErrorCode ec = deflateFile(file, zlibLevel, keys.get(), &data);
+        const Zip::ErrorCode ec = deflateFile(file, zlibLevel, keys, &data);
         if (ec != Zip::Ok)
             return ec;
     }
@@ -177,30 +213,33 @@ Zip::ErrorCode ZipPrivate::createEntry(const QFileInfo &file, const QString &roo
     entry->compressedSize = uint32_t(compressed);
     // What was actually read: the source may have changed since its size was taken.
     entry->uncompressedSize = uint32_t(data.read);
+    return Zip::Ok;
+}
 
+Zip::ErrorCode ZipPrivate::patchLocalHeader(const ZipEntryP &entry)
+{
     const qint64 end = device->pos();
-    if (!device->seek(headerOffset + Local::Crc))
+    if (!device->seek(qint64(entry.localHeaderOffset) + Local::Crc))
         return Zip::SeekFailed;
-    unsigned char sizes[12];
-    put32(sizes, entry->crc);
-    put32(sizes + 4, entry->compressedSize);
-    put32(sizes + 8, entry->uncompressedSize);
-    if (!writeAll(sizes, sizeof sizes))
+    unsigned char rec[Local::Size];
+    plix::put32(rec + Local::Crc, entry.crc);
+    plix::put32(rec + Local::CompressedSize, entry.compressedSize);
+    plix::put32(rec + Local::UncompressedSize, entry.uncompressedSize);
+    if (!writeAll(rec + Local::Crc, Local::SizesLength))
         return Zip::WriteFailed;
     if (!device->seek(end))
         return Zip::SeekFailed;
-
-    if (entry->hasDataDescriptor()) {
-        unsigned char desc[Descriptor::Size];
-        put32(desc, Descriptor::Signature);
-        put32(desc + 4, entry->crc);
-        put32(desc + 8, entry->compressedSize);
-        put32(desc + 12, entry->uncompressedSize);
-        if (!writeAll(desc, sizeof desc))
-            return Zip::WriteFailed;
-    }
-    entries[name] = std::move(entry);
     return Zip::Ok;
+}
+
+bool ZipPrivate::writeDataDescriptor(const ZipEntryP &entry)
+{
+    unsigned char desc[Descriptor::Size];
+    plix::put32(desc, Descriptor::Signature);
+    plix::put32(desc + Descriptor::Crc, entry.crc);
+    plix::put32(desc + Descriptor::CompressedSize, entry.compressedSize);
+    plix::put32(desc + Descriptor::UncompressedSize, entry.uncompressedSize);
+    return writeAll(desc, sizeof desc);
 }
 
 Zip::ErrorCode ZipPrivate::writeEncryptionHeader(const ZipEntryP &entry, ZipKeys *keys)

@@ -63,7 +63,20 @@ private:
     Zip::ErrorCode do_closeArchive();
     Zip::ErrorCode writeEntry(const QString &name, const ZipEntryP &entry);
     Zip::ErrorCode writeCentralDir(uint32_t offset, uint32_t size);
+    // The steps of createEntry, in its order.
+    bool withinLimits(const QFileInfo &file, const QString &name, const QByteArray &latinName, qint64 size,
+                      qint64 headerOffset) const;
+    int entryLevel(const QFileInfo &file, qint64 size, Zip::CompressionLevel level) const;
+    std::unique_ptr<ZipEntryP> newEntry(const QFileInfo &file, qint64 size, int zlibLevel,
+                                        uint32_t headerOffset) const;
+    bool writeLocalHeader(const ZipEntryP &entry, const QByteArray &latinName);
     Zip::ErrorCode writeEncryptionHeader(const ZipEntryP &entry, ZipKeys *keys);
+    // The data stored or deflated, then its CRC-32 and sizes into the record.
+    Zip::ErrorCode writeEntryData(const QFileInfo &file, const QString &name, int zlibLevel, ZipKeys *keys,
+                                  ZipEntryP *entry);
+    // The CRC-32 and sizes into the local header, then back to the end of the data.
+    Zip::ErrorCode patchLocalHeader(const ZipEntryP &entry);
+    bool writeDataDescriptor(const ZipEntryP &entry);
     Zip::ErrorCode deflateFile(const QFileInfo &file, int level, ZipKeys *keys, DataResult *result);
     Zip::ErrorCode storeFile(const QString &path, QIODevice &file, ZipKeys *keys, DataResult *result);
     Zip::ErrorCode compressFile(const QString &path, QIODevice &file, int level, ZipKeys *keys, DataResult *result);

@@ -1,6 +1,7 @@
 #pragma once
 // Byte layout of the archive records this library reads and writes.
-// All numbers are little-endian; offsets are from the start of each record.
+// All numbers are little-endian (bytes.h reads and writes them); offsets are
+// from the start of each record.
 
 #include <cstdint>
 
@@ -44,10 +45,15 @@ constexpr int CompressedSize = 18;
 constexpr int UncompressedSize = 22;
 constexpr int NameLength = 26;
 constexpr int ExtraLength = 28;
+// The CRC-32 and both sizes, patched in once the data is written.
+constexpr int SizesLength = NameLength - Crc;
 } // namespace Local
 
 namespace Descriptor {
 constexpr uint32_t Signature = 0x08074b50;
+constexpr int Crc = 4;
+constexpr int CompressedSize = 8;
+constexpr int UncompressedSize = 12;
 constexpr int Size = 16;            // with its signature
 constexpr int FieldsSize = 12;      // CRC-32, compressed and uncompressed size
 } // namespace Descriptor
@@ -92,24 +98,5 @@ constexpr int MaxComment = 65535;
 // ones means "look in a ZIP64 record" to other tools, so it is not written.
 constexpr uint64_t MaxField32 = 0xFFFFFFFEu;
 constexpr int MaxField16 = 0xFFFF;
-
-inline uint16_t get16(const unsigned char *p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-inline uint32_t get32(const unsigned char *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void put16(unsigned char *p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void put32(unsigned char *p, uint32_t v)
-{
-    put16(p, uint16_t(v));
-    put16(p + 2, uint16_t(v >> 16));
-}
 
 } // namespace ZipFormat

@@ -1,11 +1,21 @@
 #include "ziptime.h"
 
+#include "dostime.h"
+
 namespace {
-constexpr int DosBaseYear = 1980;
-constexpr int DosYearShift = 9;
-constexpr int DosMonthShift = 5;
-constexpr int DosHourShift = 11;
-constexpr int DosMinuteShift = 5;
+DosFields fieldsOf(const QDateTime &dateTime)
+{
+    const QDate d = dateTime.date();
+    const QTime t = dateTime.time();
+    DosFields f;
+    f.year = d.year();
+    f.month = d.month();
+    f.day = d.day();
+    f.hour = t.hour();
+    f.minute = t.minute();
+    f.second = t.second();
+    return f;
+}
 } // namespace
 
 QDateTime zip_fromFileTimestamp(const QDateTime &time)
@@ -15,21 +25,20 @@ QDateTime zip_fromFileTimestamp(const QDateTime &time)
 
 ZipDosStamp zip_toDosStamp(const QDateTime &fields)
 {
-    const QDate d = fields.date();
-    const QTime t = fields.time();
+    // No clamping: a year outside 1980 to 2107 is stored modulo 128 years,
+    // which other tools read back the same way.
+    const uint32_t packed = packDosDateTime(fieldsOf(fields));
     ZipDosStamp s;
-    // Unsigned arithmetic wraps a year before 1980 the same way as one after 2107.
-    s.date = uint16_t((uint32_t(d.year() - DosBaseYear) << DosYearShift) + (uint32_t(d.month()) << DosMonthShift)
-                      + uint32_t(d.day()));
-    s.time = uint16_t((uint32_t(t.hour()) << DosHourShift) + (uint32_t(t.minute()) << DosMinuteShift)
-                      + uint32_t(t.second() / 2));
+    s.time = dosTimeHalf(packed);
+    s.date = dosDateHalf(packed);
     return s;
 }
 
 QDateTime zip_fromDosStamp(uint16_t time, uint16_t date)
 {
-    const QDate d(DosBaseYear + (date >> DosYearShift), (date >> DosMonthShift) & 0x0F, date & 0x1F);
-    const QTime t(time >> DosHourShift, (time >> DosMinuteShift) & 0x3F, 2 * (time & 0x1F));
+    const DosFields f = dosFields(dosDateTime(date, time));
+    const QDate d(f.year, f.month, f.day);
+    const QTime t(f.hour, f.minute, f.second);
     // Qt would put an impossible time at midnight; the stamp stays invalid.
     if (!d.isValid() || !t.isValid())
         return QDateTime();

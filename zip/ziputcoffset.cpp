@@ -1,6 +1,8 @@
 // The present UTC offset, one branch per platform.
 #include "ziptime.h"
 
+#include "platformtime.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -12,12 +14,12 @@ int zip_currentUtcOffset()
 {
     const time_t now = time(nullptr);
     _tzset();
-    struct tm utc;
-    if (gmtime_s(&utc, &now) != 0)
+    std::tm utc;
+    if (!utcBrokenDown(int64_t(now), &utc))
         return 0;
     const time_t utcAsLocal = mktime(&utc);
-    struct tm local;
-    if (localtime_s(&local, &now) != 0)
+    std::tm local;
+    if (!localBrokenDown(int64_t(now), &local))
         return 0;
     const bool dst = local.tm_isdst > 0;
     const time_t localBack = mktime(&local);
@@ -29,9 +31,8 @@ int zip_currentUtcOffset()
 
 int zip_currentUtcOffset()
 {
-    const time_t now = time(nullptr);
-    struct tm local;
-    if (!localtime_r(&now, &local))
+    std::tm local;
+    if (!localBrokenDown(int64_t(time(nullptr)), &local))
         return 0;
     return int(local.tm_gmtoff);
 }

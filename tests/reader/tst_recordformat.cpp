@@ -42,6 +42,8 @@ private slots:
     void validateNeverReadsPastBytesRead();
     void fatTime_data();
     void fatTime();
+    void fatTimePacking_data();
+    void fatTimePacking();
     void realRecordings_data();
     void realRecordings();
     void builtRecording();
@@ -216,6 +218,39 @@ void TestRecordFormat::fatTime()
 {
     QFETCH(uint, fat);
     QTEST(isInvalidFATTime(fat), "invalid");
+}
+
+void TestRecordFormat::fatTimePacking_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<bool>("packed");
+    QTest::newRow("1979") << 1979 << false;
+    QTest::newRow("1980") << 1980 << true;
+    QTest::newRow("2107") << 2107 << true;
+    QTest::newRow("2108") << 2108 << false;
+}
+
+void TestRecordFormat::fatTimePacking()
+{
+    QFETCH(int, year);
+    QFETCH(bool, packed);
+    DosFields f;
+    f.year = year;
+    f.month = 12;
+    f.day = 31;
+    f.hour = 23;
+    f.minute = 59;
+    f.second = 59; // halved, rounding down
+    uint32_t fat = 0xDEADBEEF;
+    QCOMPARE(packFatTime(f, &fat), packed);
+    if (packed) {
+        QCOMPARE(fat, DatBuilder::fatTime(year, 12, 31, 23, 59, 58));
+        const DosFields back = dosFields(fat);
+        QCOMPARE(back.year, year);
+        QCOMPARE(back.second, 58);
+    } else {
+        QCOMPARE(fat, 0xDEADBEEFu);
+    }
 }
 
 void TestRecordFormat::realRecordings_data()

@@ -1,13 +1,13 @@
-// The writers' calendar breakdown, in UTC and in the local zone of the test
+// The calendar breakdown, in UTC and in the local zone of the test
 // (Europe/Berlin), and its refusal of times the C library cannot break down.
 
-#include "timeparts.h"
+#include "platformtime.h"
 
 #include <QtTest>
 
 #include <limits>
 
-class TstTimeParts : public QObject
+class TestPlatformTime : public QObject
 {
     Q_OBJECT
 private slots:
@@ -16,7 +16,7 @@ private slots:
     void outOfRange();
 };
 
-void TstTimeParts::breakdown_data()
+void TestPlatformTime::breakdown_data()
 {
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<bool>("local");
@@ -33,28 +33,28 @@ void TstTimeParts::breakdown_data()
     QTest::newRow("new year local") << qint64(1451602800) << true << "2016-01-01 00:00:00 5 0";
 }
 
-void TstTimeParts::breakdown()
+void TestPlatformTime::breakdown()
 {
     QFETCH(qint64, seconds);
     QFETCH(bool, local);
     QFETCH(QString, expected);
 
     std::tm t{};
-    QVERIFY(local ? localTimeParts(seconds, t) : utcTimeParts(seconds, t));
+    QVERIFY(local ? localBrokenDown(seconds, &t) : utcBrokenDown(seconds, &t));
     const QString got = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d %d %d", t.tm_year + 1900, t.tm_mon + 1,
                                           t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday);
     QCOMPARE(got, expected);
 }
 
-void TstTimeParts::outOfRange()
+void TestPlatformTime::outOfRange()
 {
     // The year would not fit the broken-down time: refused, not wrapped.
     std::tm t{};
     for (const qint64 seconds : {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
-        QVERIFY(!utcTimeParts(seconds, t));
-        QVERIFY(!localTimeParts(seconds, t));
+        QVERIFY(!utcBrokenDown(seconds, &t));
+        QVERIFY(!localBrokenDown(seconds, &t));
     }
 }
 
-QTEST_GUILESS_MAIN(TstTimeParts)
-#include "tst_timeparts.moc"
+QTEST_GUILESS_MAIN(TestPlatformTime)
+#include "tst_platformtime.moc"

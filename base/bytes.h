@@ -1,6 +1,7 @@
 #pragma once
-// Little-endian loads from record buffers. Callers check lengths first;
-// these only assemble bytes, so they are safe on unaligned data.
+// Little-endian loads and stores in record and header buffers, whatever the
+// host's byte order. Callers check lengths first; these only move bytes, so
+// they are safe on unaligned data.
 
 #include <cstdint>
 #include <cstring>
