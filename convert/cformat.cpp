@@ -320,11 +320,9 @@ void appendFixed(QByteArray &out, double value, int decimals)
     out.append(buffer, fixedText(buffer, value, decimals));
 }
 
-void appendDateTime(QByteArray &out, const std::tm &t, char between, int ms)
+char *putDateTime(char *to, const std::tm &t, char between, int ms)
 {
-    // Room for seven fields of an int each with their signs, and the separators.
-    char buffer[7 * 12 + 8];
-    char *p = buffer;
+    char *p = to;
     auto field = [&p](int value, int width) { p = putInt(p, value, width); };
     field(t.tm_year + 1900, 4);
     *p++ = '-';
@@ -337,11 +335,19 @@ void appendDateTime(QByteArray &out, const std::tm &t, char between, int ms)
     field(t.tm_min, 2);
     *p++ = ':';
     field(t.tm_sec, 2);
-    if (ms >= 0) {
-        *p++ = '.';
-        field(ms, 3);
-    }
-    out.append(buffer, int(p - buffer));
+    if (ms < 0)
+        return p;
+    if (ms < 1000)
+        return putMilliseconds(p, ms);
+    *p++ = '.';
+    field(ms, 3);
+    return p;
+}
+
+void appendDateTime(QByteArray &out, const std::tm &t, char between, int ms)
+{
+    char buffer[DateTimeTextSize];
+    out.append(buffer, int(putDateTime(buffer, t, between, ms) - buffer));
 }
 
 void appendFormatV(QByteArray &array, const char *format, va_list args)
