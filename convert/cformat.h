@@ -26,5 +26,18 @@ int fixedText(char *buffer, double value, int decimals);
 
 // A broken-down time as "%04i-%02i-%02i", `between`, "%02i:%02i:%02i" and,
 // for `ms` from 0, ".%03i", without going through a format: written for
-// every point of a track.
+// every point of a track and every raw message.
 void appendDateTime(QByteArray &out, const std::tm &t, char between, int ms = -1);
+// The same into `to`, which has room for DateTimeTextSize bytes; returns the end.
+constexpr int DateTimeTextSize = 7 * 12 + 8;  // seven fields of an int with their signs, the separators
+char *putDateTime(char *to, const std::tm &t, char between, int ms = -1);
+// Only the ".%03i" of milliseconds from 0 to 999, for a caller that keeps
+// the rest of the text: written for every raw message.
+inline char *putMilliseconds(char *to, int ms)
+{
+    to[0] = '.';
+    to[1] = char('0' + ms / 100);
+    to[2] = char('0' + ms / 10 % 10);
+    to[3] = char('0' + ms % 10);
+    return to + 4;
+}

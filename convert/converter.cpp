@@ -1,6 +1,7 @@
 #include "converter.h"
 
 #include "optionmask.h"
+#include "rawformat.h"
 #include "samefile.h"
 #include "xmlwriter.h"
 
@@ -29,16 +30,21 @@ const char RawNoData[] = QT_TRANSLATE_NOOP("Converter", "No records was added to
 const Converter::OutputType *Converter::outputType(int type)
 {
     using T = TypeArgument;
-    // By output type code: branch, preparation, typeArg, interval, start time, AIS options dropped, "no data".
+    // By output type code: branch, preparation, typeArg, interval, start time, AIS options dropped, "no data",
+    // and the format of a raw-data type.
     static const OutputType Types[] = {
-        {&Converter::runTrack, nullptr, T::GpxFlavour, true, true, false, TrackNoData, true},         // FileTypeGpx
-        {&Converter::runTrack, nullptr, T::TableSeparators, true, true, true, TrackNoData, true},     // FileTypeCsv
-        {&Converter::runLogBook, &Converter::prepareLogBook, T::TimeZone, false, true, false, LogBookNoData,
-         false},                                                                                      // FileTypeLogBook
-        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true},                 // FileTypeOpenSkipper
-        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true},                 // FileTypeCanBoat
-        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true},                 // FileTypeCanLog
-        {&Converter::runRaw, nullptr, T::TableSeparators, false, false, true, RawNoData, true},       // FileTypeDevices
+        {&Converter::runTrack, nullptr, T::GpxFlavour, true, true, false, TrackNoData, true, nullptr},     // FileTypeGpx
+        {&Converter::runTrack, nullptr, T::TableSeparators, true, true, true, TrackNoData, true, nullptr}, // FileTypeCsv
+        {&Converter::runLogBook, &Converter::prepareLogBook, T::TimeZone, false, true, false, LogBookNoData, false,
+         nullptr},                                                                                        // FileTypeLogBook
+        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true,
+         &makeOpenSkipperFormat},                                                                         // FileTypeOpenSkipper
+        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true,
+         &makeCanBoatFormat},                                                                             // FileTypeCanBoat
+        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true,
+         &makeCanLogFormat},                                                                              // FileTypeCanLog
+        {&Converter::runRaw, nullptr, T::TableSeparators, false, false, true, RawNoData, true,
+         &makeDeviceListFormat},                                                                          // FileTypeDevices
     };
     static_assert(std::size(Types) == FileTypeDevices + 1, "one row per output type");
     return type >= 0 && type < int(std::size(Types)) ? &Types[type] : nullptr;

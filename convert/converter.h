@@ -9,7 +9,8 @@
 //   converter_files.cpp  the file loop every output type shares
 //   converter_track.cpp  GPX and CSV output
 //   converter_template.cpp, converter_bookrows.cpp  log book template, rows, pages
-//   converter_raw.cpp    raw-data outputs and the device list
+//   converter_raw.cpp    raw-data outputs and the device list; their formats
+//                        behind rawformat.h, one rawformat_*.cpp each
 //   converter_repair.cpp repaired copies of damaged inputs
 // Pure helpers: gridalign.h (the point grid), progress.h (progress values).
 
@@ -25,11 +26,15 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AISVessel;
+class ChunkedOutput;
 enum class UnitKind : uint8_t;
 class LogReader;
+class RawFormat;
+struct RawFormatOptions;
 class QTemporaryFile;
 class XmlWriter;
 
@@ -223,6 +228,9 @@ private:
         bool dropsAisOptions;    // OptAisTracks and OptWaypoints mean nothing to it
         const char *noData;      // the "no data" ending
         bool noDataNamesOutput;  // the output file's path follows it
+        // The raw-data types (branch runRaw), each: makes the format that
+        // writes the messages. Null for the others.
+        std::unique_ptr<RawFormat> (*rawFormat)(ChunkedOutput &out, const RawFormatOptions &options);
     };
 
     // The row of an output type code; null for an unknown code.
@@ -277,9 +285,9 @@ private:
     struct RawRun;
     void runRaw();
     bool rawFile(RawRun &raw, LogReader &reader, const QString &path);
-    // False when the output could not take the message.
+    // Hands the reader's current message to the format; false when the
+    // output could not take it.
     bool writeRawMessage(RawRun &raw, LogReader &reader);
-    bool writeCanLogMessage(RawRun &raw, LogReader &reader, int64_t timeMs);
     void finishRaw(RawRun &raw);
     void rawWriteFailed(RawRun &raw);
     // After the messages of a file: its repaired copy, when one is wanted.

@@ -8,10 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 const char *const CsvColumnNames[CsvColumnCount] = {
     "Time", "Latitude", "Longitude", "Depth",
     "Depth(min)", "Depth(max)", "TWS", "TWS(med)",
@@ -155,112 +151,15 @@ bool isCsvSpace(char c)
     return CsvSpace[static_cast<unsigned char>(c)];
 }
 
-// Bits set in the low sixteen, without the library call that
-// __builtin_popcount becomes on processors not known to count them.
-int bitCount16(unsigned x)
-{
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return int((x + (x >> 8)) & 0x1Fu);
-}
-
 } // namespace
 
 CsvColumnFilter::CsvColumnFilter(char separator, const bool (&keep)[CsvColumnCount]) : separator(separator)
 {
     std::copy(std::begin(keep), std::end(keep), std::begin(kept));
     kept[0] = true;
-    short next = CsvColumnCount;
-    for (int field = CsvColumnCount - 1; field >= 0; --field) {
-        nextChange[field] = next;
-        if (field > 0 && kept[field - 1] != kept[field])
-            next = short(field);
-    }
 }
 
-// The line [begin, end), trimmed, is its own simplified form when its only
-// white space is single blanks between other characters: then the kept fields
-// are copied as they stand, runs of them at once, and the separators are
-// counted sixteen bytes at a time and looked at one by one only where a run
-// starts or ends. False when the line is not of that kind or has not exactly
-// CsvColumnCount fields; `fields` then tells which (-1: not of that kind).
-bool CsvColumnFilter::pruneSimpleLine(const char *begin, const char *end, char *&dst, int &fields) const
-{
-    fields = -1;
-    int field = 0;
-    bool keeping = true;
-    int change = nextChange[0];
-    const char *runStart = begin;  // the kept fields not yet copied start here
-    auto separatorAt = [&](const char *at) {
-        if (++field >= CsvColumnCount)
-            return false;
-        if (field == change) {
-            if (keeping) {
-                std::memcpy(dst, runStart, size_t(at - runStart));
-                dst += at - runStart;
-            } else {
-                runStart = at;
-            }
-            keeping = kept[field];
-            change = nextChange[field];
-        }
-        return true;
-    };
-    const char *p = begin;
-#if defined(__SSE2__)
-    const __m128i sep = _mm_set1_epi8(separator);
-    const __m128i blank = _mm_set1_epi8(' ');
-    // Tab to carriage return: moved to the bottom of the signed range, they
-    // are the bytes below its sixth value.
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i flip = _mm_set1_epi8(char(0x80));
-    const __m128i controlEnd = _mm_set1_epi8(char(0x80 + ('\r' - '\t' + 1)));
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i fromTab = _mm_xor_si128(_mm_sub_epi8(bytes, tab), flip);
-        if (_mm_movemask_epi8(_mm_cmplt_epi8(fromTab, controlEnd)))
-            return false;
-        for (unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))); blanks;
-             blanks &= blanks - 1) {
-            // The ends are trimmed: a blank has a character after it.
-            if (isCsvSpace(p[__builtin_ctz(blanks) + 1]))
-                return false;
-        }
-        unsigned separators = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, sep)));
-        const int count = bitCount16(separators);
-        if (field + count < change) {
-            field += count;
-            continue;
-        }
-        for (; separators; separators &= separators - 1) {
-            if (!separatorAt(p + __builtin_ctz(separators)))
-                return false;
-        }
-    }
-#endif
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (c == ' ') {
-            if (isCsvSpace(p[1]))
-                return false;
-        } else if (isCsvSpace(c)) {
-            return false;
-        } else if (c == separator && !separatorAt(p)) {
-            return false;
-        }
-    }
-    fields = field + 1;
-    if (fields != CsvColumnCount)
-        return false;
-    if (keeping) {
-        std::memcpy(dst, runStart, size_t(end - runStart));
-        dst += end - runStart;
-    }
-    return true;
-}
-
-bool CsvColumnFilter::pruneLinePlain(const char *line, int length, QByteArray &out) const
+bool CsvColumnFilter::pruneLine(const char *line, int length, QByteArray &out) const
 {
     // Never longer than the line with its line end.
     out.resize(length + RowEndLength);
@@ -308,31 +207,6 @@ bool CsvColumnFilter::pruneLinePlain(const char *line, int length, QByteArray &o
     dst += RowEndLength;
     out.resize(int(dst - out.constData()));
     return true;
-}
-
-bool CsvColumnFilter::pruneLine(const char *line, int length, QByteArray &out) const
-{
-    // A separator that is white space itself takes the plain way.
-    if (!isCsvSpace(separator)) {
-        const char *begin = line;
-        const char *end = line + length;
-        while (begin < end && isCsvSpace(*begin))
-            ++begin;
-        while (end > begin && isCsvSpace(end[-1]))
-            --end;
-        out.resize(length + RowEndLength);
-        char *dst = out.data();
-        int fields = 0;
-        if (pruneSimpleLine(begin, end, dst, fields)) {
-            std::memcpy(dst, RowEnd, RowEndLength);
-            dst += RowEndLength;
-            out.resize(int(dst - out.constData()));
-            return true;
-        }
-        if (fields >= 0)
-            return false;  // a simple line with another number of fields
-    }
-    return pruneLinePlain(line, length, out);
 }
 
 namespace {

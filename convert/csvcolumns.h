@@ -95,21 +95,12 @@ public:
 
     // One line, without or with its line end, into `out`; false when the
     // simplified line has not exactly CsvColumnCount fields (`out` is then
-    // undefined). The quick way takes lines whose simplified form is the line
-    // itself, finds the separators many bytes at a time and copies runs of
-    // kept fields whole; other lines go the plain way.
+    // undefined).
     bool pruneLine(const char *line, int length, QByteArray &out) const;
-    // The plain way, byte by byte, for every line.
-    bool pruneLinePlain(const char *line, int length, QByteArray &out) const;
 
 private:
-    bool pruneSimpleLine(const char *begin, const char *end, char *&dst, int &fields) const;
-
     char separator;
     bool kept[CsvColumnCount];
-    // The first field after each one that is kept when it is not, or the
-    // other way round; CsvColumnCount when there is none.
-    short nextChange[CsvColumnCount];
 };
 
 // Writes the table read from `in` pruned to `out`. False when a line has not
