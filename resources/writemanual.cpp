@@ -221,6 +221,10 @@ struct Pages {
     QTextDocument &document;
     qreal height;
     qreal devicePerScreenPixel;
+    qreal margin; // at the top and the foot of every page
+
+    // Where a page's text ends, above its foot margin.
+    qreal textBottom(int page) const { return (page + 1) * height - margin; }
 
     int at(qreal y) const { return int(std::floor(y / height)); }
     qreal top(const QTextBlock &block) const { return document.documentLayout()->blockBoundingRect(block).top(); }
@@ -247,19 +251,25 @@ void keepTableWithIntroduction(const Pages &pages, QTextTable *table, const QTex
         pages.breakBefore(introduction);
 }
 
-// Qt splits a table row line by line and has no page break for one: room
-// above the row's text down to the page's end moves it whole. A row taller
-// than half a page is left to split.
+// Qt splits a table row line by line, and moves a row to the next page,
+// under the repeated header, only when not even its first line fits. So
+// the row before it is stretched down to where the page's text ends: the
+// row then starts below that and goes over whole, with no room above it.
+// A row taller than half a page is left to split.
 void keepRowWhole(const Pages &pages, QTextTable *table, int row, qreal top)
 {
     const qreal bottom = rowBottom(pages.document, table, row);
     if (pages.at(top) == pages.at(bottom) || bottom - top > pages.height / 2)
         return;
-    const qreal room = (pages.at(top) + 1) * pages.height - top;
+    // One device pixel short of the page's end, so that the row before still fits.
+    const qreal room = pages.textBottom(pages.at(top)) - rowBottom(pages.document, table, row - 1)
+        - CellPadding * pages.devicePerScreenPixel - 1;
+    if (room <= 0)
+        return;
     for (int column = 0; column < table->columns(); ++column) {
-        QTextTableCell cell = table->cellAt(row, column);
+        QTextTableCell cell = table->cellAt(row - 1, column);
         QTextTableCellFormat format = cell.format().toTableCellFormat();
-        format.setTopPadding(format.topPadding() + room / pages.devicePerScreenPixel);
+        format.setBottomPadding(format.bottomPadding() + room / pages.devicePerScreenPixel);
         cell.setFormat(format);
     }
     layOut(pages.document);
@@ -269,9 +279,10 @@ void keepRowWhole(const Pages &pages, QTextTable *table, int row, qreal top)
 // table that it would part from its introduction, and every table row that
 // it would cut in two, onto the next page. A move shifts only what comes
 // after it, so one pass in document order is enough.
-void keepTogether(QTextDocument &document, qreal devicePerScreenPixel)
+void keepTogether(QTextDocument &document, qreal devicePerScreenPixel, qreal marginScreenPixels)
 {
-    const Pages pages{document, document.pageSize().height(), devicePerScreenPixel};
+    const Pages pages{document, document.pageSize().height(), devicePerScreenPixel,
+                      marginScreenPixels * devicePerScreenPixel};
     layOut(document);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (QTextTable *table = QTextCursor(block).currentTable()) {
@@ -351,10 +362,11 @@ int main(int argc, char **argv)
         // Laid out on the page itself: the text measured as it is printed.
         document.documentLayout()->setPaintDevice(&pdf);
         QTextFrameFormat root = document.rootFrame()->frameFormat();
-        root.setMargin(MarginCm / CmPerInch * ScreenDpi);
+        const qreal margin = MarginCm / CmPerInch * ScreenDpi;
+        root.setMargin(margin);
         document.rootFrame()->setFrameFormat(root);
         document.setPageSize(QSizeF(pdf.width(), pdf.height()));
-        keepTogether(document, pdf.logicalDpiY() / ScreenDpi);
+        keepTogether(document, pdf.logicalDpiY() / ScreenDpi, margin);
         print(document, pdf, MarginCm / CmPerInch * pdf.logicalDpiY());
     }
     if (!output.commit())
