@@ -2,6 +2,7 @@
 #include "filerename.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 
@@ -24,6 +25,16 @@ bool renameReplacing(const QString &from, const QString &to)
 bool renameWithoutReplacing(const QString &from, const QString &to)
 {
     return moveFile(from, to, 0);
+}
+
+bool linkUnnamed(QFile &, const QString &)
+{
+    return false;
+}
+
+void takeOwnerAndMode(QFile &file, const QString &from)
+{
+    file.setPermissions(QFileInfo(from).permissions());
 }
 
 bool syncToDisk(QFile &file)
@@ -67,6 +78,32 @@ bool renameWithoutReplacing(const QString &fromPath, const QString &toPath)
         return false;
     struct stat st {};
     return ::lstat(to.constData(), &st) != 0 && errno == ENOENT && std::rename(from.constData(), to.constData()) == 0;
+}
+
+bool linkUnnamed(QFile &file, const QString &toPath)
+{
+    const QByteArray to = QFile::encodeName(toPath);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.handle());
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    // Without /proc only a privileged process may name the file by its handle.
+    if (errno != ENOENT || ::access("/proc/self/fd", X_OK) == 0)
+        return false;
+    return ::linkat(file.handle(), "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) == 0;
+}
+
+void takeOwnerAndMode(QFile &file, const QString &from)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(from).constData(), &st) != 0)
+        return;
+    const int fd = file.handle();
+    // Only a privileged process may give the file to another user; a user
+    // may still give it any group of theirs; else it keeps the user's own.
+    [[maybe_unused]] const bool given = ::fchown(fd, st.st_uid, st.st_gid) == 0
+                                        || ::fchown(fd, uid_t(-1), st.st_gid) == 0;
+    // After the owner: a change of owner clears the set-id bits.
+    [[maybe_unused]] const bool kept = ::fchmod(fd, st.st_mode & 07777) == 0;
 }
 
 bool syncToDisk(QFile &file)

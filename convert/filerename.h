@@ -9,6 +9,13 @@
 bool renameReplacing(const QString &from, const QString &to);
 // Renames `from` to `to` only while nothing stands at `to`.
 bool renameWithoutReplacing(const QString &from, const QString &to);
+// Gives the open file that has no name yet (openUnnamedFile) the name `to`,
+// only while nothing stands there. False (errno EEXIST when the name was
+// taken) where it cannot, and on Windows, which has no such files.
+bool linkUnnamed(QFile &file, const QString &to);
+// Gives the open new file the owner and group (where the user may give
+// them) and the permissions of the file `from`, which it is to replace.
+void takeOwnerAndMode(QFile &file, const QString &from);
 // Puts what was written to the open file on the disk. A filesystem that
 // cannot do so at all counts as done.
 bool syncToDisk(QFile &file);

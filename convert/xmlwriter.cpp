@@ -4,6 +4,7 @@
 #include "xmlwriter.h"
 
 #include "cformat.h"
+#include "unnamedfile.h"
 #include "xmlwriter_pointformat.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, 
 
     // The table is read back when its empty columns are taken out.
     const QIODevice::OpenMode mode = table() ? QIODevice::ReadWrite : QIODevice::WriteOnly;
-    if (output.open(mode) && waypointMode && !trackBuffer.open())
+    if (output.open(mode) && waypointMode && !openScratchFile(trackBuffer))
         output.discard();
 }
 
@@ -196,9 +197,9 @@ bool XmlWriter::WaypointsFinished()
     return copied > 0;
 }
 
-bool XmlWriter::End()
+bool XmlWriter::End(const CommitGate &mayCommit)
 {
-    return table() ? endCsv() : endGpx();
+    return table() ? endCsv(mayCommit) : endGpx(mayCommit);
 }
 
 bool XmlWriter::DeleteFile()
