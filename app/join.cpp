@@ -22,6 +22,17 @@ const char InputsCutText[] = "Output file is saved, but some input files are cut
 
 constexpr uint64_t MaxDurationMinutes = std::numeric_limits<uint16_t>::max();
 
+// "N record(s) left out", "M byte(s) left out", or both.
+QString leftOutText(const LogReader::CutTail &left)
+{
+    QStringList parts;
+    if (left.records > 0)
+        parts << QStringLiteral("%1 record(s)").arg(left.records);
+    if (left.bytes > 0)
+        parts << QStringLiteral("%1 byte(s)").arg(left.bytes);
+    return parts.join(QLatin1String(" and ")) + QLatin1String(" left out");
+}
+
 bool writeRecord(QIODevice &out, const unsigned char *record, int length)
 {
     return out.write(reinterpret_cast<const char *>(record), length) == length;
@@ -69,8 +80,9 @@ int joinRecordings(const QStringList &inputs, const QString &output, const Messa
         }
         totalMs += reader.elapsedMs;
         // Copied as a repaired copy would be, but not without a word.
-        if (const int64_t left = reader.RecordsAfterCut())
-            cut << QStringLiteral("%1 (%2 record(s) left out)").arg(input).arg(left);
+        const LogReader::CutTail left = reader.LeftAfterCut();
+        if (left.any())
+            cut << input + QLatin1String(" (") + leftOutText(left) + QLatin1Char(')');
 
         if (i == inputs.size() - 1 && reader.GetLastRecord(record.data()) == ServiceRecordSize) {
             const uint64_t minutes = std::min(totalMs / uint64_t(MsPerMinute), MaxDurationMinutes);

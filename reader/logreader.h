@@ -97,12 +97,18 @@ public:
     int GetFirstRecord(unsigned char *buffer);
     int GetNextRecord(unsigned char *buffer);
     int GetLastRecord(unsigned char *buffer);
-    // After GetNextRecord returned 0: the records the stream left out by
-    // stopping at a minute gap with a zero difference, which marks the rest
-    // of the file for repair, counted to the end record or the end of the
-    // readable data; 0 when it stopped anywhere else. Reads on to count them:
-    // the stream hands out nothing more, and GetLastRecord is as before.
-    int64_t RecordsAfterCut();
+    // After GetNextRecord returned 0: what the stream left out by stopping at
+    // a minute gap with a zero difference, which marks the rest of the file
+    // for repair: the records to the end record or to damage, then the bytes
+    // from the damage to the end of the file (its end record not counted);
+    // nothing when it stopped anywhere else. Reads on to count them: the
+    // stream hands out nothing more, and GetLastRecord is as before.
+    struct CutTail {
+        int64_t records = 0;
+        int64_t bytes = 0;
+        bool any() const { return records > 0 || bytes > 0; }
+    };
+    CutTail LeftAfterCut();
 
     // --- time model -------------------------------------------------------------
     void initGmtStartTime(int64_t fallback);
