@@ -46,6 +46,7 @@ void LogReader::SetNewFile(const QString &path)
     durationMin = 0;
     endFatTime = 0;
     needsRepair = false;
+    span = MessageSpan();
     useTimeDate = useSystemTime = useGnssTime = false;
     aisFleet = nullptr;
     fileName = path;
