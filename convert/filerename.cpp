@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_WIN
 
+#include <io.h>
 #include <windows.h>
 
 namespace {
@@ -17,14 +18,15 @@ bool moveFile(const QString &from, const QString &to, DWORD flags)
 }
 } // namespace
 
+// The rename returns only once it is on the disk.
 bool renameReplacing(const QString &from, const QString &to)
 {
-    return moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
+    return moveFile(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool renameWithoutReplacing(const QString &from, const QString &to)
 {
-    return moveFile(from, to, 0);
+    return moveFile(from, to, MOVEFILE_WRITE_THROUGH);
 }
 
 bool linkUnnamed(QFile &, const QString &)
@@ -39,7 +41,11 @@ void takeOwnerAndMode(QFile &file, const QString &from)
 
 bool syncToDisk(QFile &file)
 {
-    return file.flush();
+    if (!file.flush())
+        return false;
+    // Qt's handle is the C library's; the system's own is behind it.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
 }
 
 #else
