@@ -16,6 +16,7 @@
 #include "chunkedoutput.h"
 #include "logreader.h"
 #include "outputtarget.h"
+#include "recordcopy.h"
 #include "recordformat.h"
 #include "repairflags.h"
 #include "replacingfile.h"
@@ -100,7 +101,7 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
     if (doForce)
         reader.ForceRepair();
     unsigned char buffer[RecordReadSize];
-    int n = reader.GetFirstRecord(buffer);
+    const int n = reader.GetFirstRecord(buffer);
     if (n <= 0)
         return true;
 
@@ -111,19 +112,17 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
         emit ShowMessage(tr(CannotCreateCopy) + copy);
         return false;
     }
-    // Dropping `file` without commit() removes the temporary copy.
+    // Dropping `file` without commit() removes the unfinished copy.
     ChunkedOutput out(file.device());
-    for (;;) {
-        if (!out.append(reinterpret_cast<const char *>(buffer), n)) {
-            emit ShowMessage(tr("Unable to write repaired file (1):\r\n") + copy);
-            return false;
-        }
-        n = reader.GetNextRecord(buffer);
-        if (n <= 0 || stopRequested())
-            break;
-    }
-    if (stopRequested())
+    switch (copyRecords(reader, buffer, n, true, out, [this] { return stopRequested(); })) {
+    case CopyResult::WriteFailed:
+        emit ShowMessage(tr("Unable to write repaired file (1):\r\n") + copy);
+        return false;
+    case CopyResult::Stopped:
         return true;  // the copy goes, the conversion goes on
+    case CopyResult::Copied:
+        break;
+    }
     const int m = reader.GetLastRecord(buffer);
     if ((m > 0 && !out.append(reinterpret_cast<const char *>(buffer), m)) || !out.flush() || !file.commit()) {
         emit ShowMessage(tr("Unable to write repaired file (2):\r\n") + copy);
