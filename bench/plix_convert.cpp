@@ -6,7 +6,7 @@
 //   plix-convert --type N [--interval SECONDS] [--mask HEX] [--flavour N]
 //                [--decimal N] [--semicolon] [--from ISO] [--to ISO]
 //                [--repair] [--fixdate] [--anypgn] [--template PATH] [--tz MINUTES]
-//                [--named-temporary] -o OUT IN.DAT...
+//                [--named-temporary] [--no-sync] -o OUT IN.DAT...
 //
 // Types: 0 GPX, 1 CSV, 2 log book, 3 OpenSkipper XML, 4 CanBoat / Signal K
 // LOG, 5 CAN log, 6 device list. The interval (default 1 s) matters to GPX,
@@ -19,6 +19,7 @@
 // wrong arguments.
 
 #include "converter.h"
+#include "filerename.h"
 #include "leftovers.h"
 #include "peakmemory.h"
 #include "recordformat.h"
@@ -106,9 +107,12 @@ int main(int argc, char **argv)
     const QCommandLineOption namedOption("named-temporary",
                                          "Write outputs under a hidden temporary name, as on file systems that "
                                          "have no files without a name.");
+    const QCommandLineOption noSyncOption("no-sync",
+                                          "Benchmarks only: outputs are not put on the disk before they take "
+                                          "their name, to set the durable commit against one without.");
     parser.addOptions({typeOption, intervalOption, maskOption, flavourOption, decimalOption, semicolonOption,
                        fromOption, toOption, templateOption, tzOption, outputOption, repairOption, fixdateOption,
-                       anypgnOption, namedOption});
+                       anypgnOption, namedOption, noSyncOption});
     parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
     parser.process(app);
 
@@ -136,6 +140,7 @@ int main(int argc, char **argv)
     doForce = parser.isSet(fixdateOption);
     doAnypgn = parser.isSet(anypgnOption);
     ReplacingFile::setUnnamedFiles(!parser.isSet(namedOption));
+    setDiskSync(!parser.isSet(noSyncOption));
     // As the program: a signal that ends the run leaves nothing half written.
     removeLeftoversOnSignals();
 

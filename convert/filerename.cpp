@@ -4,6 +4,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
+
+namespace {
+std::atomic<bool> diskSync{true};
+} // namespace
+
+void setDiskSync(bool on)
+{
+    diskSync = on;
+}
+
 #ifdef Q_OS_WIN
 
 #include <io.h>
@@ -43,10 +54,14 @@ bool syncToDisk(QFile &file)
 {
     if (!file.flush())
         return false;
+    if (!diskSync)
+        return true;
     // Qt's handle is the C library's; the system's own is behind it.
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
 }
+
+void writeBackBehind(QFile &, qint64, qint64 &, qint64 &) {}
 
 #else
 
@@ -114,7 +129,30 @@ void takeOwnerAndMode(QFile &file, const QString &from)
 
 bool syncToDisk(QFile &file)
 {
-    return file.flush() && (::fsync(file.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
+    if (!file.flush())
+        return false;
+    return !diskSync || ::fsync(file.handle()) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+void writeBackBehind(QFile &file, qint64 lagBytes, qint64 &started, qint64 &waited)
+{
+    if (!diskSync)
+        return;
+    const int fd = file.handle();
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= started)
+        return;
+    // Started first, so that the disk has the newest part while the older
+    // one is waited for; what is waited for lies far enough behind that the
+    // disk always has work queued.
+    ::sync_file_range(fd, started, st.st_size - started, SYNC_FILE_RANGE_WRITE);
+    const qint64 behind = started - lagBytes;
+    if (behind > waited) {
+        ::sync_file_range(fd, waited, behind - waited,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        waited = behind;
+    }
+    started = st.st_size;
 }
 
 #endif

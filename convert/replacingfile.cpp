@@ -38,6 +38,16 @@ QString hiddenName(const OutputTarget &target)
 }
 } // namespace
 
+qint64 WriteBackFile::writeData(const char *data, qint64 length)
+{
+    const qint64 written = QFile::writeData(data, length);
+    if (writeBack && written > 0 && (sinceStep += written) >= StepBytes) {
+        sinceStep = 0;
+        writeBackBehind(*this, LagBytes, started, waited);
+    }
+    return written;
+}
+
 ReplacingFile::ReplacingFile(const QString &path, AtPath allowed) : path(path), allowed(allowed) {}
 
 ReplacingFile::~ReplacingFile()
@@ -58,7 +68,7 @@ OutputTarget ReplacingFile::targetOf(const QString &path, AtPath allowed)
     return t;
 }
 
-bool ReplacingFile::open(QIODevice::OpenMode mode)
+bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
 {
     if (file.isOpen() || !temporary.isEmpty())
         return false;
@@ -66,6 +76,7 @@ bool ReplacingFile::open(QIODevice::OpenMode mode)
     target = targetOf(path, allowed);
     if (!target.usable())
         return false;
+    file.restartWriteBack(use == Use::Output);
     unnamed = unnamedAllowed && openUnnamedFile(file, target.folder, mode);
     for (int attempt = 0; !unnamed && attempt < NameAttempts; ++attempt) {
         file.setFileName(hiddenName(target));

@@ -13,6 +13,35 @@
 #include <QFile>
 #include <QString>
 
+// A file that has the disk write back what was written to it every few MB,
+// so that the flush before the commit waits only for the tail rather than
+// for the whole output after the conversion.
+class WriteBackFile : public QFile
+{
+public:
+    static constexpr qint64 StepBytes = qint64(8) << 20;
+    // How far behind the newest write the disk is waited for: the output
+    // runs ahead of the disk by no more, and the disk never runs dry.
+    static constexpr qint64 LagBytes = qint64(64) << 20;
+
+    // From the start of the file; off for a file that is most likely read
+    // back and dropped, which the disk need never see.
+    void restartWriteBack(bool on)
+    {
+        writeBack = on;
+        sinceStep = started = waited = 0;
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override;
+
+private:
+    bool writeBack = true;
+    qint64 sinceStep = 0;  // written since the last step
+    qint64 started = 0;    // offsets, as writeBackBehind keeps them
+    qint64 waited = 0;
+};
+
 class ReplacingFile
 {
 public:
@@ -44,8 +73,10 @@ public:
     // in `mode` (WriteOnly or ReadWrite, optionally Unbuffered). A replaced
     // file's owner (where the user may give it), group and permissions go to
     // the new one. False when the path is refused or its folder takes no new
-    // file.
-    bool open(QIODevice::OpenMode mode);
+    // file. What is written goes on to the disk while it is written, unless
+    // the file is `scratch`: most likely read back and dropped.
+    enum class Use { Output, Scratch };
+    bool open(QIODevice::OpenMode mode, Use use = Use::Output);
     bool isOpen() const { return file.isOpen(); }
     // The new file: write into it between open() and commit().
     QFile &device() { return file; }
@@ -75,7 +106,7 @@ private:
     QString temporary;    // the hidden name, while the file has one
     bool unnamed = false; // the open file has no name yet
     bool pending = false; // opened, and neither committed nor discarded
-    QFile file;
+    WriteBackFile file;
     Leftover leftover;    // the hidden name, removed when a signal ends the program
     Failure failure = Failure::None;
 };

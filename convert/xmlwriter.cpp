@@ -49,9 +49,11 @@ XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, 
     for (QByteArray *buffer : {&pointEle, &pointTime, &pointName, &csvTime, &csvAudio})
         buffer->reserve(128);
 
-    // The table is read back when its empty columns are taken out.
+    // The table is read back when its empty columns are taken out, and
+    // most likely dropped for the table without them.
     const QIODevice::OpenMode mode = table() ? QIODevice::ReadWrite : QIODevice::WriteOnly;
-    if (output.open(mode) && waypointMode && !openScratchFile(trackBuffer))
+    const ReplacingFile::Use use = table() ? ReplacingFile::Use::Scratch : ReplacingFile::Use::Output;
+    if (output.open(mode, use) && waypointMode && !openScratchFile(trackBuffer))
         output.discard();
 }
 

@@ -6,6 +6,7 @@
 #include "replacingfile.h"
 #include "writertest.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -54,6 +55,8 @@ private slots:
     void rightsOfTheUser();
     void sharedFolderLinks_data();
     void sharedFolderLinks();
+    void largeFileWrittenBack_data();
+    void largeFileWrittenBack();
 
 private:
     // Builds a tree below the test's folder: each step "dir PATH",
@@ -408,6 +411,43 @@ void TestReplacingFile::sharedFolderLinks()
     QCOMPARE(readFile(dir->filePath("elsewhere/target.txt")), followed ? QByteArray("after") : QByteArray("before"));
     QVERIFY(QFileInfo(path).isSymLink());
     QCOMPARE(folderEntries(shared), QStringList{"a.out"});
+}
+
+void TestReplacingFile::largeFileWrittenBack_data()
+{
+    QTest::addColumn<bool>("unbuffered");
+    QTest::addColumn<int>("use");
+    QTest::newRow("buffered output") << false << int(ReplacingFile::Use::Output);
+    QTest::newRow("unbuffered output") << true << int(ReplacingFile::Use::Output);
+    QTest::newRow("scratch") << false << int(ReplacingFile::Use::Scratch);
+}
+
+void TestReplacingFile::largeFileWrittenBack()
+{
+    // Many steps of write-back while it is written, and the tail at the
+    // commit: every byte arrives, in its place.
+    QFETCH(bool, unbuffered);
+    QFETCH(int, use);
+    const QString path = prepare("file", "big.out");
+    QCryptographicHash written(QCryptographicHash::Sha256);
+    {
+        ReplacingFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | (unbuffered ? QIODevice::Unbuffered : QIODevice::NotOpen),
+                          ReplacingFile::Use(use)));
+        QByteArray chunk(100003, Qt::Uninitialized);
+        for (int i = 0; i < 420; ++i) {
+            chunk.fill(char(i % 251));  // each chunk its own, so that order shows
+            written.addData(chunk);
+            QCOMPARE(file.device().write(chunk), qint64(chunk.size()));
+        }
+        QVERIFY(file.commit());
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.size(), qint64(420) * 100003);
+    QCryptographicHash read(QCryptographicHash::Sha256);
+    QVERIFY(read.addData(&f));
+    QCOMPARE(read.result().toHex(), written.result().toHex());
 }
 
 QTEST_GUILESS_MAIN(TestReplacingFile)
