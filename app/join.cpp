@@ -1,7 +1,9 @@
 #include "join.h"
 
 #include "bytes.h"
+#include "chunkedoutput.h"
 #include "logreader.h"
+#include "recordcopy.h"
 #include "recordformat.h"
 #include "replacingfile.h"
 #include "timemessages.h"
@@ -22,9 +24,15 @@ const char InputsCutText[] = "Output file is saved, but some input files are cut
 
 constexpr uint64_t MaxDurationMinutes = std::numeric_limits<uint16_t>::max();
 
-bool writeRecord(QIODevice &out, const unsigned char *record, int length)
+// "N record(s) left out", "M byte(s) left out", or both.
+QString leftOutText(const LogReader::CutTail &left)
 {
-    return out.write(reinterpret_cast<const char *>(record), length) == length;
+    QStringList parts;
+    if (left.records > 0)
+        parts << QStringLiteral("%1 record(s)").arg(left.records);
+    if (left.bytes > 0)
+        parts << QStringLiteral("%1 byte(s)").arg(left.bytes);
+    return parts.join(QLatin1String(" and ")) + QLatin1String(" left out");
 }
 } // namespace
 
@@ -43,9 +51,10 @@ int joinRecordings(const QStringList &inputs, const QString &output, const Messa
         message(QLatin1String(text) + path);
         return ExitFailure;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: the output buffer gathers the records in large chunks.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(CannotCreateText, output);
-    QIODevice &out = file.device();
+    ChunkedOutput out(file.device());
 
     std::array<unsigned char, RecordReadSize> record{};
     uint64_t totalMs = 0;
@@ -61,25 +70,23 @@ int joinRecordings(const QStringList &inputs, const QString &output, const Messa
         const int signatureLength = reader.GetFirstRecord(record.data());
         if (signatureLength == 0)
             return fail(CorruptedText, input);
-        if (i == 0 && !writeRecord(out, record.data(), signatureLength))
+        // The signature record of the first input only.
+        if (copyRecords(reader, record.data(), signatureLength, i == 0, out) != CopyResult::Copied)
             return fail(CannotWriteText, output);
-        while (const int length = reader.GetNextRecord(record.data())) {
-            if (!writeRecord(out, record.data(), length))
-                return fail(CannotWriteText, output);
-        }
         totalMs += reader.elapsedMs;
         // Copied as a repaired copy would be, but not without a word.
-        if (const int64_t left = reader.RecordsAfterCut())
-            cut << QStringLiteral("%1 (%2 record(s) left out)").arg(input).arg(left);
+        const LogReader::CutTail left = reader.LeftAfterCut();
+        if (left.any())
+            cut << input + QLatin1String(" (") + leftOutText(left) + QLatin1Char(')');
 
         if (i == inputs.size() - 1 && reader.GetLastRecord(record.data()) == ServiceRecordSize) {
             const uint64_t minutes = std::min(totalMs / uint64_t(MsPerMinute), MaxDurationMinutes);
             plix::put16(record.data() + EndRecord::DurationOffset, uint16_t(minutes));
-            if (!writeRecord(out, record.data(), ServiceRecordSize))
+            if (!out.append(reinterpret_cast<const char *>(record.data()), ServiceRecordSize))
                 return fail(CannotWriteText, output);
         }
     }
-    if (!file.commit())
+    if (!out.flush() || !file.commit())
         return fail(CannotWriteText, output);
     if (!cut.isEmpty()) {
         message(QLatin1String(InputsCutText) + cut.join(QLatin1String("\r\n")));

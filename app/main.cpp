@@ -1,3 +1,4 @@
+#include "leftovers.h"
 #include "msg.h"
 #include "program.h"
 
@@ -7,5 +8,7 @@ int main(int argc, char **argv)
 {
     // Takes out the options Qt understands itself; argc follows.
     QApplication app(argc, argv);
+    // A logout or a kill during a conversion or a join leaves nothing half written.
+    removeLeftoversOnSignals();
     return runProgram(programArguments(argc, argv), msg);
 }

@@ -106,8 +106,7 @@ void ProgressDialog::ShowMessage(QString text)
         if (answer == QMessageBox::Yes) {
             setFlags(digit);
         } else if (answer == QMessageBox::Cancel) {
-            setFlags(FlagStop);
-            outcome = Stopped;
+            requestStop();
         }
         return;
     }
@@ -140,8 +139,10 @@ bool ProgressDialog::eventFilter(QObject *watched, QEvent *event)
 
 void ProgressDialog::requestStop()
 {
-    setFlags(FlagStop);
-    outcome = Stopped;
+    // Once the output's commit has begun the run completes: it ends as done
+    // (or failed), never as stopped, since the earlier file is gone by then.
+    if (convThread->requestStop())
+        outcome = Stopped;
 }
 
 void ProgressDialog::setFlags(int bits)
@@ -155,13 +156,12 @@ void ProgressDialog::endRun()
     if (!convThread->isRunning())
         return;
     stopAndWait();
-    outcome = Stopped;
 }
 
 void ProgressDialog::stopAndWait()
 {
     ending = true;
-    setFlags(FlagStop);
+    requestStop();
     // Called from inside a box of a message: the worker goes on (and meets
     // the stop) only when the box has been answered.
     if (inMessage)

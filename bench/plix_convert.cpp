@@ -5,7 +5,8 @@
 //
 //   plix-convert --type N [--interval SECONDS] [--mask HEX] [--flavour N]
 //                [--decimal N] [--semicolon] [--from ISO] [--to ISO]
-//                [--repair] [--fixdate] [--anypgn] [--template PATH] [--tz MINUTES] -o OUT IN.DAT...
+//                [--repair] [--fixdate] [--anypgn] [--template PATH] [--tz MINUTES]
+//                [--named-temporary] [--no-sync] -o OUT IN.DAT...
 //
 // Types: 0 GPX, 1 CSV, 2 log book, 3 OpenSkipper XML, 4 CanBoat / Signal K
 // LOG, 5 CAN log, 6 device list. The interval (default 1 s) matters to GPX,
@@ -18,9 +19,12 @@
 // wrong arguments.
 
 #include "converter.h"
+#include "filerename.h"
+#include "leftovers.h"
 #include "peakmemory.h"
 #include "recordformat.h"
 #include "repairflags.h"
+#include "replacingfile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -100,8 +104,15 @@ int main(int argc, char **argv)
     const QCommandLineOption repairOption("repair", "Write repaired copies of damaged inputs (\"/repair\").");
     const QCommandLineOption fixdateOption("fixdate", "Recompute end times and copy every input (\"/fixdate\").");
     const QCommandLineOption anypgnOption("anypgn", "Accept records of any PGN (\"/anypgn\").");
+    const QCommandLineOption namedOption("named-temporary",
+                                         "Write outputs under a hidden temporary name, as on file systems that "
+                                         "have no files without a name.");
+    const QCommandLineOption noSyncOption("no-sync",
+                                          "Benchmarks only: outputs are not put on the disk before they take "
+                                          "their name, to set the durable commit against one without.");
     parser.addOptions({typeOption, intervalOption, maskOption, flavourOption, decimalOption, semicolonOption,
-                       fromOption, toOption, templateOption, tzOption, outputOption, repairOption, fixdateOption, anypgnOption});
+                       fromOption, toOption, templateOption, tzOption, outputOption, repairOption, fixdateOption,
+                       anypgnOption, namedOption, noSyncOption});
     parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
     parser.process(app);
 
@@ -128,6 +139,10 @@ int main(int argc, char **argv)
     doRepair = parser.isSet(repairOption) || parser.isSet(fixdateOption);
     doForce = parser.isSet(fixdateOption);
     doAnypgn = parser.isSet(anypgnOption);
+    ReplacingFile::setUnnamedFiles(!parser.isSet(namedOption));
+    setDiskSync(!parser.isSet(noSyncOption));
+    // As the program: a signal that ends the run leaves nothing half written.
+    removeLeftoversOnSignals();
 
     const int typeArg = type == FileTypeGpx ? flavour : type == FileTypeLogBook ? timezoneMin : decimal;
     const QString templatePath = parser.isSet(templateOption) ? parser.value(templateOption) : defaultTemplate();

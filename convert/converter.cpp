@@ -1,7 +1,10 @@
 #include "converter.h"
 
+#include "commitprobe.h"
 #include "optionmask.h"
+#include "outputtarget.h"
 #include "rawformat.h"
+#include "repairflags.h"
 #include "samefile.h"
 #include "xmlwriter.h"
 
@@ -123,6 +126,25 @@ bool Converter::stopRequested()
     return readFlags() & FlagStop;
 }
 
+bool Converter::requestStop()
+{
+    QMutexLocker lock(&flagsMutex);
+    if (committing)
+        return false;
+    controlFlags |= FlagStop;
+    return true;
+}
+
+bool Converter::beginCommit()
+{
+    commitStep(CommitStep::Deciding);
+    QMutexLocker lock(&flagsMutex);
+    if (controlFlags & FlagStop)
+        return false;
+    committing = true;
+    return true;
+}
+
 void Converter::run()
 {
     resultText.clear();
@@ -148,18 +170,18 @@ bool Converter::prepareRun()
         emit ShowMessage(tr("Time interval between points or records should be at least one second."));
         return false;
     }
-    // Creating the output truncates it before any input is read.
-    if (outputIsAnInput()) {
+    // Refused before anything is read: a file the user may not write, or a
+    // link the system would not follow for them, as a plain open would be;
+    // and an input, which the output would replace. The file itself counts,
+    // not its name: a hard link of an input has a path of its own.
+    const OutputTarget target = findOutputTarget(outputFile, true);
+    if (target.forbidden() || isSameFileAsAny(target.path, files)) {
         emit ShowMessage(tr("Unable to open output file:\r\n") + outputFile);
         return false;
     }
+    if (output->rawFormat && doRepair && !repairedCopiesClear(target))
+        return false;
     return !output->prepare || (this->*output->prepare)();
-}
-
-bool Converter::outputIsAnInput() const
-{
-    // The file itself, not its name: a hard link of an input has a path of its own.
-    return isSameFileAsAny(outputFile, files);
 }
 
 void Converter::sendProgress(std::optional<int> value)

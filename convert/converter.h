@@ -33,9 +33,10 @@ class AISVessel;
 class ChunkedOutput;
 enum class UnitKind : uint8_t;
 class LogReader;
+struct OutputTarget;
 class RawFormat;
 struct RawFormatOptions;
-class QTemporaryFile;
+class QFile;
 class XmlWriter;
 
 // Output type codes: the index of the wizard's type list.
@@ -69,6 +70,10 @@ public:
               const QStringList &files, int intervalSec, unsigned long long optionBits, int typeArg,
               const QString &templateFile, int columnSeparator);
     ~Converter() override;
+
+    // Asks the run to stop, as Cancel does. False when it is too late: the
+    // output's commit has begun, and the run completes and reports its result.
+    bool requestStop();
 
     // Whether a time lies in the date range, both ends included; with either
     // end invalid there is no range and every time is in it.
@@ -238,11 +243,13 @@ private:
     int readFlags();
     void setFlags(int bits);
     bool stopRequested();
+    // The point of no return, just before the output replaces the earlier
+    // file: false when a stop came first; from then on no stop is taken.
+    bool beginCommit();
     // Start of a run: adjusts the option mask to the type and refuses what
     // cannot run. False when the run ends here (after a message).
     bool prepareRun();
     bool hasRange() const { return rangeValid; }
-    bool outputIsAnInput() const;
     void sendProgress(std::optional<int> value);
     // The "no data" ending: the message of the type, then the stop bit.
     void reportNoData();
@@ -293,13 +300,17 @@ private:
     // After the messages of a file: its repaired copy, when one is wanted.
     // False ends the run (after its message).
     bool repairFile(LogReader &reader, const QString &path, long long &repaired);
+    // Before anything is written: whether every repaired copy the run may
+    // write has a name of its own, which fits its folder and is neither the
+    // output's nor an input's. False after the message naming the inputs.
+    bool repairedCopiesClear(const OutputTarget &output);
     // ==== end of the raw-data block =============================================
 
     // === log book: filling and assembly (converter_book.cpp, converter_bookzip.cpp) ===
 protected:
-    // Builds the output document from the template and the closed content
-    // file. False after a failure, which it has reported.
-    bool doZip(QTemporaryFile &contentFile);
+    // Builds the output document from the template and the content file,
+    // open and flushed. False after a failure, which it has reported.
+    bool doZip(QFile &contentFile);
     // Whether two times fall on different days of the log book time zone,
     // by month and day only; false when either is invalid.
     bool daysDiff(const QDateTime &a, const QDateTime &b) const;
@@ -336,4 +347,7 @@ private:
     bool rangeValid = false;   // both ends valid
     qint64 rangeStartMs = 0;   // the ends as milliseconds since 1970 UTC
     qint64 rangeEndMs = 0;
+    // The output is being given its name: from then on the run completes
+    // and no stop is taken. Under flagsMutex, like the flags.
+    bool committing = false;
 };

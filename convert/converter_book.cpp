@@ -17,9 +17,9 @@
 #include "platformtime.h"
 #include "samefile.h"
 #include "statrecord.h"
+#include "unnamedfile.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <ctime>
@@ -46,7 +46,7 @@ struct PendingAudio {
 struct Converter::BookRun {
     explicit BookRun(const Converter &c) : page(&c.pageTemplate), reader(c.optionBits) {}
 
-    QTemporaryFile content;
+    QFile content;  // a scratch file without a name
     BookPage page;
     LogReader reader;
     int row = 0;                          // the next row to fill on the page
@@ -99,7 +99,7 @@ bool Converter::prepareLogBook()
 void Converter::runLogBook()
 {
     BookRun book(*this);
-    if (!book.content.open() || !writeContent(book, templateHead.toUtf8())) {
+    if (!openScratchFile(book.content) || !writeContent(book, templateHead.toUtf8())) {
         emit ShowMessage(tr("Error writing to temporary file (1)."));
         return;
     }
@@ -121,11 +121,6 @@ void Converter::runLogBook()
         return;
     // The file must reach the disk whole before it is packed.
     if (!writeContent(book, templateTail.toUtf8()) || !book.content.flush()) {
-        emit ShowMessage(tr("Error writing to temporary file (3)."));
-        return;
-    }
-    book.content.close();
-    if (book.content.error() != QFileDevice::NoError) {
         emit ShowMessage(tr("Error writing to temporary file (3)."));
         return;
     }

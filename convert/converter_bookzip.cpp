@@ -8,6 +8,7 @@
 
 #include "converter.h"
 
+#include "leftovers.h"
 #include "maker.h"
 #include "replacingfile.h"
 #include "templatecontent.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 namespace {
 // What a template may unpack to: a log book template is text and a few
@@ -32,6 +32,28 @@ QFileInfoList topLevel(const QString &folder)
 {
     return QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
                                       QDir::Name | QDir::IgnoreCase);
+}
+// Copies the whole of `from` into a new file at `to`.
+bool copyWhole(QFile &from, const QString &to)
+{
+    QFile out(to);
+    if (!from.seek(0) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    constexpr qint64 ChunkSize = 1 << 16;
+    QByteArray chunk(int(ChunkSize), Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = from.read(chunk.data(), ChunkSize);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (out.write(chunk.constData(), n) != n)
+            return false;
+    }
+    if (!out.flush())
+        return false;
+    out.close();
+    return out.error() == QFileDevice::NoError;
 }
 } // namespace
 
@@ -57,16 +79,18 @@ bool Converter::unpackTemplate(const QString &folder)
     return unpacked;
 }
 
-bool Converter::doZip(QTemporaryFile &contentFile)
+bool Converter::doZip(QFile &contentFile)
 {
     QTemporaryDir unpacked;
+    // Gone with the call, and with the program when a signal ends it meanwhile.
+    const Leftover unpackedLeftover(unpacked.path(), Leftover::Kind::Folder);
     if (!unpacked.isValid() || !unpackTemplate(unpacked.path())) {
         emit ShowMessage(tr("Unable to process template file:\r\n\r\n") + templateFile);
         return false;
     }
     const QString content = unpacked.filePath(QLatin1String(TemplateContentEntry));
     QFile::remove(content);
-    if (!QFile::copy(contentFile.fileName(), content)) {
+    if (!copyWhole(contentFile, content)) {
         emit ShowMessage(tr("Unable to write output file (1)."));
         return false;
     }
@@ -84,22 +108,33 @@ bool Converter::doZip(QTemporaryFile &contentFile)
     ReplacingFile output(outputFile);
     Zip zip;
     bool written = output.open(QIODevice::WriteOnly) && zip.createArchive(&output.device()) == Zip::Ok;
+    // Between entries a stop is looked at: a large template takes a while.
+    bool stopped = false;
+    const auto stopHere = [this, &stopped] { return stopped = stopped || stopRequested(); };
     if (written) {
-        bool foldersAdded = true;
+        bool added = true;
         QStringList topFiles;
         for (const QFileInfo &item : topLevel(unpacked.path())) {
-            if (item.isDir())
-                foldersAdded = zip.addDirectory(item.filePath(), Zip::LevelByTypeFull) == Zip::Ok && foldersAdded;
-            else
+            if (!item.isDir())
                 topFiles << item.filePath();
+            else if (!stopHere())
+                added = zip.addDirectory(item.filePath(), Zip::LevelByTypeFull) == Zip::Ok && added;
         }
-        written = foldersAdded && zip.addFiles(topFiles, Zip::LevelByTypeFull) == Zip::Ok;
+        for (const QString &file : qAsConst(topFiles)) {
+            if (!added || stopHere())
+                break;
+            added = zip.addFile(file, Zip::LevelByTypeFull) == Zip::Ok;
+        }
+        written = added;
     }
-    if (written) {
+    if (written && !stopped) {
         zip.setArchiveComment(QLatin1String("This archive has been created using PLIX Converter (")
                               + QLatin1String(MakerWebAddress) + QLatin1String(")."));
         written = zip.closeArchive() == Zip::Ok;
     }
+    // A stop before the commit begins leaves the earlier file as it was.
+    if (stopped || (written && !beginCommit()))
+        return false;
     if (written && !output.commit()) {
         if (output.renameFailed()) {
             emit ShowMessage(tr("Unable to write output file (2)."));

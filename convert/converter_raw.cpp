@@ -108,8 +108,8 @@ void Converter::finishRaw(RawRun &raw)
     const long long messages = raw.format->count();
     if (messages == 0)
         reportNoData();
-    if (stopRequested())
-        return;  // the output is discarded, the previous one stays
+    if (!beginCommit())
+        return;  // stopped: the output is discarded, the previous one stays
     if (!raw.file.commit()) {
         rawWriteFailed(raw);
         return;

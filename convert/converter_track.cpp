@@ -157,9 +157,13 @@ void Converter::finishTrack(TrackRun &track)
         writer.DeleteFile();
         return;
     }
-    // A document that did not reach the disk whole is no result.
-    if (!written || !writer.End()) {
-        writerFailed(writer);
+    // A document that did not reach the disk whole is no result; one
+    // stopped before its commit began is none either.
+    if (!written || !writer.End([this] { return beginCommit(); })) {
+        if (written && stopRequested())
+            writer.DeleteFile();
+        else
+            writerFailed(writer);
         return;
     }
     const qint64 size = QFileInfo(outputFile).size();

@@ -1,20 +1,25 @@
 #include "replacingfile.h"
 
+#include "commitprobe.h"
 #include "filerename.h"
+#include "unnamedfile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
+#include <cerrno>
+
 namespace {
-// A link chain longer than this is taken for a loop.
-constexpr int MaxLinkDepth = 128;
 // Names tried before the folder is taken to take no new file.
 constexpr int NameAttempts = 16;
 constexpr int RandomLength = 8;
 // Enough of the final name to tell what a left-over temporary file was,
 // short enough to stay within any name length limit.
 constexpr int NamePartLength = 64;
+
+std::atomic<bool> unnamedAllowed{true};
 
 QString randomPart()
 {
@@ -24,7 +29,24 @@ QString randomPart()
         part += QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))]);
     return part;
 }
+
+// A hidden name beside the target, new each time.
+QString hiddenName(const OutputTarget &target)
+{
+    return QDir(target.folder).filePath(QLatin1Char('.') + QFileInfo(target.path).fileName().left(NamePartLength)
+                                        + QLatin1Char('.') + randomPart());
+}
 } // namespace
+
+qint64 WriteBackFile::writeData(const char *data, qint64 length)
+{
+    const qint64 written = QFile::writeData(data, length);
+    if (writeBack && written > 0 && (sinceStep += written) >= StepBytes) {
+        sinceStep = 0;
+        writeBackBehind(*this, LagBytes, started, waited);
+    }
+    return written;
+}
 
 ReplacingFile::ReplacingFile(const QString &path, AtPath allowed) : path(path), allowed(allowed) {}
 
@@ -33,47 +55,64 @@ ReplacingFile::~ReplacingFile()
     discard();
 }
 
-QString ReplacingFile::finalPath() const
+void ReplacingFile::setUnnamedFiles(bool allowed)
 {
-    QFileInfo info(path);
-    switch (allowed) {
-    case AtPath::Nothing:
-        return info.exists() || info.isSymLink() ? QString() : path;
-    case AtPath::FileOnly:
-        return info.isSymLink() || (info.exists() && !info.isFile()) ? QString() : path;
-    case AtPath::FileOrLink:
-        break;
-    }
-    // Resolved link by link, so that a link to a file yet to be made names it too.
-    int depth = MaxLinkDepth;
-    while (info.isSymLink() && --depth > 0)
-        info.setFile(info.symLinkTarget());
-    if (info.isSymLink() || (info.exists() && !info.isFile()))
-        return QString();
-    return info.filePath();
+    unnamedAllowed = allowed;
 }
 
-bool ReplacingFile::open(QIODevice::OpenMode mode)
+OutputTarget ReplacingFile::targetOf(const QString &path, AtPath allowed)
+{
+    OutputTarget t = findOutputTarget(path, allowed == AtPath::FileOrLink);
+    if (allowed == AtPath::Nothing && t.state != OutputTarget::State::NewFile)
+        t.state = OutputTarget::State::Refused;
+    return t;
+}
+
+bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
 {
     if (file.isOpen() || !temporary.isEmpty())
         return false;
     failure = Failure::None;
-    target = finalPath();
-    if (target.isEmpty())
+    target = targetOf(path, allowed);
+    if (!target.usable())
         return false;
-    const QFileInfo final(target);
-    const QString stem = QDir(final.absolutePath()).filePath(QLatin1Char('.') + final.fileName().left(NamePartLength)
-                                                             + QLatin1Char('.'));
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        file.setFileName(stem + randomPart());
+    file.restartWriteBack(use == Use::Output);
+    unnamed = unnamedAllowed && openUnnamedFile(file, target.folder, mode);
+    for (int attempt = 0; !unnamed && attempt < NameAttempts; ++attempt) {
+        file.setFileName(hiddenName(target));
         // Created here or not at all: nothing that stands at the name is followed.
         if (file.open(mode | QIODevice::NewOnly)) {
             temporary = file.fileName();
-            // A replaced file keeps who may read it.
-            if (final.isFile())
-                file.setPermissions(final.permissions());
-            return true;
+            leftover.set(temporary);
+            break;
         }
+    }
+    if (!file.isOpen())
+        return false;
+    pending = true;
+    // A replaced file keeps who owns it and who may read it.
+    if (target.state == OutputTarget::State::ExistingFile)
+        takeOwnerAndMode(file, target.path);
+    return true;
+}
+
+bool ReplacingFile::nameUnnamed()
+{
+    if (allowed == AtPath::Nothing)
+        return linkUnnamed(file, target.path);  // fails when anything appeared there
+    // Named beside the target first: a rename is what replaces a name whole.
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QString hidden = hiddenName(target);
+        leftover.set(hidden);
+        if (!linkUnnamed(file, hidden)) {
+            if (errno == EEXIST)
+                continue;  // the name was taken: another one
+            return false;
+        }
+        if (renameReplacing(hidden, target.path))
+            return true;
+        QFile::remove(hidden);
+        return false;
     }
     return false;
 }
@@ -84,29 +123,42 @@ bool ReplacingFile::commit()
         return false;
     // On the disk before the name moves: a crash then leaves the old file or
     // the new one.
+    commitStep(CommitStep::Flushing);
     bool written = syncToDisk(file);
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (!written) {
-        failure = Failure::Write;
+    bool renamed = false;
+    if (unnamed) {
+        renamed = written && nameUnnamed();
+        file.close();
+    } else {
+        file.close();
+        written = written && file.error() == QFileDevice::NoError;
+        renamed = written
+                  && (allowed == AtPath::Nothing ? renameWithoutReplacing(temporary, target.path)
+                                                 : renameReplacing(temporary, target.path));
+    }
+    if (!written || !renamed) {
+        // A hidden file is still there until discard() removes it.
+        failure = written ? Failure::Rename : Failure::Write;
+        unnamed = false;
         return false;
     }
-    const bool renamed = allowed == AtPath::Nothing ? renameWithoutReplacing(temporary, target)
-                                                     : renameReplacing(temporary, target);
-    if (!renamed) {
-        failure = Failure::Rename;
-        return false;
-    }
+    leftover.clear();
+    unnamed = false;
+    pending = false;
     temporary.clear();
+    commitStep(CommitStep::Renamed);
     return true;
 }
 
 bool ReplacingFile::discard()
 {
+    // An unnamed file goes when it is closed; a hidden one is removed.
     file.close();
-    if (temporary.isEmpty())
-        return false;
-    const bool removed = QFile::remove(temporary);
+    const bool removed = temporary.isEmpty() || QFile::remove(temporary);
+    const bool had = pending;
+    unnamed = false;
+    pending = false;
     temporary.clear();
-    return removed;
+    leftover.clear();
+    return had && removed;
 }

@@ -34,3 +34,12 @@ bool isSameFileAsAny(const QString &path, const QStringList &others)
     }
     return false;
 }
+
+bool samePathName(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}

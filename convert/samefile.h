@@ -10,3 +10,6 @@
 bool isSameFile(const QString &a, const QString &b);
 // True when `path` exists and is one of `others`.
 bool isSameFileAsAny(const QString &path, const QStringList &others);
+// Whether two paths are one name as the platform compares names: letter
+// case counts on Linux, not on Windows. Neither needs to exist.
+bool samePathName(const QString &a, const QString &b);

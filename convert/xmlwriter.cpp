@@ -4,6 +4,7 @@
 #include "xmlwriter.h"
 
 #include "cformat.h"
+#include "unnamedfile.h"
 #include "xmlwriter_pointformat.h"
 
 #include <algorithm>
@@ -48,9 +49,11 @@ XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, 
     for (QByteArray *buffer : {&pointEle, &pointTime, &pointName, &csvTime, &csvAudio})
         buffer->reserve(128);
 
-    // The table is read back when its empty columns are taken out.
+    // The table is read back when its empty columns are taken out, and
+    // most likely dropped for the table without them.
     const QIODevice::OpenMode mode = table() ? QIODevice::ReadWrite : QIODevice::WriteOnly;
-    if (output.open(mode) && waypointMode && !trackBuffer.open())
+    const ReplacingFile::Use use = table() ? ReplacingFile::Use::Scratch : ReplacingFile::Use::Output;
+    if (output.open(mode, use) && waypointMode && !openScratchFile(trackBuffer))
         output.discard();
 }
 
@@ -196,9 +199,9 @@ bool XmlWriter::WaypointsFinished()
     return copied > 0;
 }
 
-bool XmlWriter::End()
+bool XmlWriter::End(const CommitGate &mayCommit)
 {
-    return table() ? endCsv() : endGpx();
+    return table() ? endCsv(mayCommit) : endGpx(mayCommit);
 }
 
 bool XmlWriter::DeleteFile()

@@ -10,7 +10,8 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
-#include <QTemporaryFile>
+
+#include <functional>
 
 #include <array>
 #include <cstdarg>
@@ -72,8 +73,10 @@ public:
     bool EndSegment();
     bool EndTrack();
     bool WaypointsFinished();
-    // Finishes the document and gives it the output file's name.
-    bool End();
+    // Finishes the document and gives it the output file's name, once
+    // `mayCommit` (when given) agrees, just before; false when it did not.
+    using CommitGate = std::function<bool()>;
+    bool End(const CommitGate &mayCommit = CommitGate());
     // Drops what was written; a file at the output path stays as it is.
     bool DeleteFile();
 
@@ -155,11 +158,11 @@ private:
     bool beginGpx(qint64 time, unsigned short ms);
     bool endGpxPoint();
     bool endCsvRow();
-    bool endGpx();
-    bool endCsv();
-    // The table without its empty columns, in place of the output file;
+    bool endGpx(const CommitGate &mayCommit);
+    bool endCsv(const CommitGate &mayCommit);
+    // The table without its empty columns, written and flushed into `pruned`;
     // false when that could not be made.
-    bool writePrunedCsv();
+    bool writePrunedCsv(ReplacingFile &pruned);
     // A number cell as the table writes it (decimal separator, quotes); `out`
     // holds 2 * FixedTextSize + 2 bytes. Returns the length.
     int csvNumber(char *out, double value, int decimals) const;
@@ -193,7 +196,7 @@ private:
 
     QString outputPath;
     ReplacingFile output;
-    QTemporaryFile trackBuffer;
+    QFile trackBuffer;  // a scratch file without a name
     bool trackBuffered = false;
     double cells[CsvCellCount];
     QByteArray csvTime;

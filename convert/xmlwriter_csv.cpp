@@ -150,26 +150,30 @@ bool XmlWriter::endCsvRow()
     return write(row, TargetTrack);
 }
 
-bool XmlWriter::endCsv()
+bool XmlWriter::endCsv(const CommitGate &mayCommit)
 {
     if (!output.isOpen() || !output.device().flush())
         return false;  // the table did not reach the disk whole
     // Without its empty columns when that can be made, else as it was written.
-    return writePrunedCsv() || output.commit();
+    ReplacingFile pruned(outputPath);
+    const bool prunedMade = writePrunedCsv(pruned);
+    if (mayCommit && !mayCommit())
+        return false;
+    if (prunedMade && pruned.commit()) {
+        output.discard();
+        return true;
+    }
+    return output.commit();
 }
 
-bool XmlWriter::writePrunedCsv()
+bool XmlWriter::writePrunedCsv(ReplacingFile &pruned)
 {
     // Field 0 is "Time", always kept.
     bool kept[CsvColumnCount];
     kept[0] = true;
     for (int field = 1; field < CsvColumnCount; ++field)
         kept[field] = present[field - 1];
-    ReplacingFile pruned(outputPath);
     QFile &written = output.device();
-    if (!written.seek(0) || !pruned.open(QIODevice::WriteOnly)
-        || !pruneCsvColumns(written, pruned.device(), CsvColumnFilter(semicolon ? ';' : ',', kept)) || !pruned.commit())
-        return false;
-    output.discard();
-    return true;
+    return written.seek(0) && pruned.open(QIODevice::WriteOnly)
+           && pruneCsvColumns(written, pruned.device(), CsvColumnFilter(semicolon ? ';' : ',', kept));
 }

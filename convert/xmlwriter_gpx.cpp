@@ -233,10 +233,10 @@ bool XmlWriter::endGpxPoint()
     return write(pointText, TargetTrack);
 }
 
-bool XmlWriter::endGpx()
+bool XmlWriter::endGpx(const CommitGate &mayCommit)
 {
     if (!output.isOpen())
         return false;
     // Only a whole document takes the output's name.
-    return write(DocumentEnd, TargetMain) && output.commit();
+    return write(DocumentEnd, TargetMain) && (!mayCommit || mayCommit()) && output.commit();
 }

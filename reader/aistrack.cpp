@@ -1,5 +1,7 @@
 #include "aistrack.h"
 
+#include "unnamedfile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -66,7 +68,7 @@ void AISPositionSpill::taken(AISTrack *track, bool first)
 
 bool AISPositionSpill::write(const std::vector<AISPosition> &positions, qint64 &offset)
 {
-    if (!file.isOpen() && !file.open())
+    if (!file.isOpen() && !openScratchFile(file))
         return false;
     bytes.resize(positions.size() * StoredSize);
     unsigned char *to = bytes.data();

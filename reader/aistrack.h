@@ -5,7 +5,7 @@
 // positions go to the end of one temporary file, and a track hands them
 // back from there, in the order they were kept, when it is read.
 
-#include <QTemporaryFile>
+#include <QFile>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -60,7 +60,7 @@ private:
     size_t held = 0;
     qint64 spilledCount = 0;
     std::vector<AISTrack *> holding;  // the tracks with positions in memory
-    QTemporaryFile file;
+    QFile file;                       // a scratch file without a name
     bool broken = false;              // the file failed once: everything stays in memory
     std::vector<unsigned char> bytes;
 };

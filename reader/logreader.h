@@ -28,6 +28,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 class AISFleet;
 class QDateTime;
@@ -97,19 +98,28 @@ public:
     int GetFirstRecord(unsigned char *buffer);
     int GetNextRecord(unsigned char *buffer);
     int GetLastRecord(unsigned char *buffer);
-    // After GetNextRecord returned 0: the records the stream left out by
-    // stopping at a minute gap with a zero difference, which marks the rest
-    // of the file for repair, counted to the end record or the end of the
-    // readable data; 0 when it stopped anywhere else. Reads on to count them:
-    // the stream hands out nothing more, and GetLastRecord is as before.
-    int64_t RecordsAfterCut();
+    // After GetNextRecord returned 0: what the stream left out by stopping at
+    // a minute gap with a zero difference, which marks the rest of the file
+    // for repair: the records to the end record or to damage, then the bytes
+    // from the damage to the end of the file (its end record not counted);
+    // nothing when it stopped anywhere else. Reads on to count them: the
+    // stream hands out nothing more, and GetLastRecord is as before.
+    struct CutTail {
+        int64_t records = 0;
+        int64_t bytes = 0;
+        bool any() const { return records > 0 || bytes > 0; }
+    };
+    CutTail LeftAfterCut();
 
     // --- time model -------------------------------------------------------------
     void initGmtStartTime(int64_t fallback);
     QDateTime GetStartRecordGmtDateTime();
-    // Whether the recording may hold times from `from` to `to`, both
-    // included: false only when it lies wholly outside them, or when its
-    // end is unknown; true when either bound is invalid (no range).
+    // Whether the recording may hold messages from `from` to `to`, both
+    // included, at the times the outputs give them: false only when none of
+    // its messages can lie there, or when its end is unknown; true when
+    // either bound is invalid (no range). A range near the recording's start
+    // has its first message read, one near its end has its messages walked
+    // once to their last; the file is then read from its first record again.
     bool CheckDateRange(const QDateTime &from, const QDateTime &to);
     int MsFrom1stRecord() const;
     void ForceRepair();
@@ -129,6 +139,15 @@ public:
 
 private:
     bool dataEnded = false; // the raw-message stream has reached its end
+    // The times of the file's first and last messages (the lowest int64_t
+    // when it has none), found once each by CheckDateRange; the last one
+    // only `toTheLast`, as it takes a walk over the whole file.
+    struct MessageSpan {
+        std::optional<int64_t> first;
+        std::optional<int64_t> last;
+    };
+    MessageSpan messageSpan(bool toTheLast);
+    MessageSpan span;
     bool recordsCut = false; // the record stream stopped at a zero minute gap
     int endData();
 

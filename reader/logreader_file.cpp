@@ -46,6 +46,7 @@ void LogReader::SetNewFile(const QString &path)
     durationMin = 0;
     endFatTime = 0;
     needsRepair = false;
+    span = MessageSpan();
     useTimeDate = useSystemTime = useGnssTime = false;
     aisFleet = nullptr;
     fileName = path;
@@ -279,19 +280,32 @@ int LogReader::copyMinuteGap(unsigned char *buffer)
     return ServiceRecordSize;
 }
 
-int64_t LogReader::RecordsAfterCut()
+LogReader::CutTail LogReader::LeftAfterCut()
 {
+    CutTail left;
     if (!recordsCut)
-        return 0;
+        return left;
     recordsCut = false;
     unsigned char record[RecordReadSize];
     uint16_t previous = prevTime; // GetLastRecord takes its time from prevTime
-    int64_t count = 0;
     for (;;) {
+        const qint64 at = filePos();
         const RecordStep step = readRecordStep(record, previous, StepZeroGapContinues | StepEndRecord);
-        if (step.kind == RecordKind::Stop || step.kind == RecordKind::End)
-            return count;
-        ++count;
+        if (step.kind == RecordKind::End)
+            return left;
+        if (step.kind == RecordKind::Stop) {
+            // What follows does not read as records: its bytes, up to the
+            // file's own end record when it has one.
+            unsigned char last[ServiceRecordSize];
+            qint64 dataEnd = fileSize;
+            fileSeek(fileSize - ServiceRecordSize);
+            if (at <= fileSize - ServiceRecordSize && block.read(last, ServiceRecordSize) == ServiceRecordSize
+                && isServiceRecord(last) && serviceKind(last) == ServiceRecord::KindEnd)
+                dataEnd -= ServiceRecordSize;
+            left.bytes = std::max<qint64>(0, dataEnd - at);
+            return left;
+        }
+        ++left.records;
         previous = recordTime(record);
     }
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 // End records dated 2015-01-01 come from a recorder whose clock was never set.
@@ -28,6 +29,10 @@ constexpr int MaxEndYear = 2080;
 constexpr int MaxMsFromFirstRecord = 5000;
 // A FAT date-time keeps the seconds in steps of two, rounded down.
 constexpr int64_t FatSecondsStep = 2;
+// How near a range may come to a recording's start or end, on the recorder's
+// clock, before the messages' own times are looked at: more than the minute
+// by which network times may run off it.
+constexpr int64_t RangeEdgeMs = 2 * MsPerMinute;
 
 // Time kinds of the recovery scan, in the order of their priority.
 enum TimeKind { KindSystemTime, KindGnss, KindTimeDate, TimeKindCount };
@@ -353,6 +358,32 @@ QDateTime LogReader::GetStartRecordGmtDateTime()
     return QDateTime::fromMSecsSinceEpoch(int64_t(uint32_t(startTime)) * MsPerSecond + startMs, Qt::UTC);
 }
 
+LogReader::MessageSpan LogReader::messageSpan(bool toTheLast)
+{
+    if (span.first && (span.last || !toTheLast))
+        return span;
+    // The raw-message stream itself: its times are the messages' times, and
+    // they never run back, so the first is the earliest and the last the latest.
+    fileSeek(SignatureRecord::Size);
+    GetFirstData(nullptr, nullptr, nullptr, nullptr);
+    if (dataEnded) {
+        span.first = span.last = std::numeric_limits<int64_t>::min();  // no message at all
+    } else {
+        span.first = DataTimeMs();
+        if (toTheLast) {
+            int64_t last = *span.first;
+            while (!dataEnded) {
+                last = DataTimeMs();
+                GetNextData(nullptr, nullptr, nullptr, nullptr);
+            }
+            span.last = last;
+        }
+    }
+    dataEnded = false;
+    fileSeek(SignatureRecord::Size);
+    return span;
+}
+
 bool LogReader::CheckDateRange(const QDateTime &from, const QDateTime &to)
 {
     if (!from.isValid() || !to.isValid())
@@ -360,14 +391,27 @@ bool LogReader::CheckDateRange(const QDateTime &from, const QDateTime &to)
     int64_t endSeconds;
     if (endFatTime == 0 || !dosToUnixSeconds(endFatTime, &endSeconds))
         return false;
-    // Passed over only when it lies wholly outside the range: both are
-    // taken to the second, the end rounded up, and the range holds its ends.
+    const int64_t fromMs = from.toMSecsSinceEpoch();
+    const int64_t toMs = to.toMSecsSinceEpoch();
+    // The recorder's own clock: its end, stored in two-second steps rounded
+    // down, and a start within the minute before end less the whole minutes.
     const int64_t endMs = (endSeconds + FatSecondsStep) * MsPerSecond;
-    // The messages start at the start time. Before it is known, the whole
-    // minutes of the duration leave the start within the minute before them.
-    const int64_t startMs = startTime != 0 ? startTime * MsPerSecond
-                                           : endSeconds * MsPerSecond - (int64_t(durationMin) + 1) * MsPerMinute;
-    return startMs <= to.toMSecsSinceEpoch() && from.toMSecsSinceEpoch() <= endMs;
+    const int64_t recorderStartMs = endSeconds * MsPerSecond - (int64_t(durationMin) + 1) * MsPerMinute;
+    // The messages are timed by the network's clock, which may run some
+    // seconds (a sender's local time, hours) off the recorder's: near either
+    // end of the recording that clock decides, as the outputs time them.
+    // Their first and last times are read from the recording.
+    if (toMs < recorderStartMs + RangeEdgeMs && toMs < *messageSpan(false).first)
+        return false;
+    if (fromMs <= endMs - RangeEdgeMs)
+        return true;
+    // Network times are believed only up to a minute after the recorder's
+    // end (is_valid_time): beyond either clock's end by more, nothing lies.
+    initGmtStartTime(DefaultStartTime);
+    const int64_t networkEndMs = int64_t(startTime) * MsPerSecond + startMs + (int64_t(durationMin) + 1) * MsPerMinute;
+    if (fromMs > std::max(endMs, networkEndMs) + RangeEdgeMs)
+        return false;
+    return fromMs <= *messageSpan(true).last;
 }
 
 int LogReader::MsFrom1stRecord() const

@@ -79,6 +79,8 @@ private slots:
     void writeFails();
     void inputsCut_data();
     void inputsCut();
+    void inputCutBeforeDamage_data();
+    void inputCutBeforeDamage();
     void duration_data();
     void duration();
     void realRecordings();
@@ -307,6 +309,55 @@ void TestJoin::inputsCut()
     r.SetNewFile(out);
     QCOMPARE(r.ValidateHeader(), 0);
     QVERIFY(!r.needsRepair);
+}
+
+void TestJoin::inputCutBeforeDamage_data()
+{
+    // After the zero gap: records, then bytes that do not read as records.
+    QTest::addColumn<int>("records");   // messages after the gap before the damage
+    QTest::addColumn<QByteArray>("damage");
+    QTest::addColumn<int>("after");     // messages after the damage
+    QTest::addColumn<bool>("endRecord");
+    QTest::addColumn<QString>("leftOut");
+    QTest::newRow("a stray byte right after the gap")
+        << 0 << QByteArray(1, '\x55') << 50 << true << "701 byte(s) left out";
+    QTest::newRow("records, then a stray byte")
+        << 10 << QByteArray(1, '\x55') << 40 << true << "10 record(s) and 561 byte(s) left out";
+    QTest::newRow("records, then a tail cut short")
+        << 5 << QByteArray(7, '\x01') << 0 << false << "5 record(s) and 7 byte(s) left out";
+}
+
+void TestJoin::inputCutBeforeDamage()
+{
+    // Whatever follows the cut is left out, also where it does not read as
+    // records: the join says so and ends with exit code 2.
+    QFETCH(int, records);
+    QFETCH(QByteArray, damage);
+    QFETCH(int, after);
+    QFETCH(bool, endRecord);
+    QFETCH(QString, leftOut);
+    const QByteArray wind("\x01\x10\x00\x20\x30\xFA", 6);
+    DatBuilder b;
+    b.start(T0);
+    for (int i = 0; i < 20; ++i)
+        b.advance(1000).message(130306, wind);
+    const QByteArray kept = b.bytes().mid(14);
+    b.minuteGap(uint16_t(b.clockMs() % 60000), 7, 7);
+    for (int i = 0; i < records; ++i)
+        b.advance(1000).message(130306, wind);
+    b.raw(damage);
+    for (int i = 0; i < after; ++i)
+        b.advance(1000).message(130306, wind);
+    if (endRecord)
+        b.finish();
+    const QString in = save(b.bytes(), QString("damaged-%1-%2.DAT").arg(records).arg(after));
+    const QString other = save(cutRecording(T0 + 3600000, 10, -1).bytes(), "whole.DAT");
+    const QString out = outPath(QString("joined-damaged-%1-%2.DAT").arg(records).arg(after));
+    Shown shown;
+    QCOMPARE(joinRecordings({in, other}, out, shown.sink()), 2);
+    QCOMPARE(shown.texts, QStringList{InputsCut + in + " (" + leftOut + ")"});
+    // The first input up to its gap, then the second whole.
+    QCOMPARE(readFile(out).mid(14, kept.size()), kept);
 }
 
 void TestJoin::duration_data()

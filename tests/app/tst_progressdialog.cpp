@@ -1,3 +1,4 @@
+#include "commitprobe.h"
 #include "converter.h"
 #include "modalanswer.h"
 #include "pagecheck.h"
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace runfixture;
 
@@ -218,6 +221,78 @@ private slots:
                  QStringList{"out.gpx"});
         QCOMPARE(w.resultText, QString());
         QVERIFY(page->summary().contains("File is EXIST and will be replaced."));
+    }
+
+    // Cancel at the steps of the output's commit, held there on purpose:
+    // before it begins the run stops and the earlier file stays; once it has
+    // begun (during the flush, or after the rename) the run completes and
+    // ends like any finished run, never as stopped.
+    void cancelAroundTheCommit_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("completes");
+        const struct {
+            const char *name;
+            int type;
+        } types[] = {{"GPX", FileTypeGpx},
+                     {"CSV", FileTypeCsv},
+                     {"log book", FileTypeLogBook},
+                     {"LOG", FileTypeCanBoat},
+                     {"devices", FileTypeDevices}};
+        for (const auto &t : types) {
+            QTest::addRow("%s, before the commit", t.name) << t.type << int(CommitStep::Deciding) << false;
+            QTest::addRow("%s, during the flush", t.name) << t.type << int(CommitStep::Flushing) << true;
+            QTest::addRow("%s, after the rename", t.name) << t.type << int(CommitStep::Renamed) << true;
+        }
+    }
+
+    void cancelAroundTheCommit()
+    {
+        QFETCH(int, type);
+        QFETCH(int, step);
+        QFETCH(bool, completes);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("out"));
+        const QString output = dir.filePath("out/out.file");
+        const QByteArray older("an older output");
+        {
+            QFile old(output);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write(older) == older.size());
+        }
+        Wizard w(QStringLiteral("/nowhere"));
+        choose(w, type, {recording(dir, "a.DAT")}, output);
+        w.templateFile = QStringLiteral(PLIX_DEFAULT_TEMPLATE);
+        // The worker waits at the step until the user's Cancel was taken.
+        std::atomic<int> held{0};
+        setCommitProbe([&w, &held, step](CommitStep at) {
+            if (int(at) != step || held.fetch_add(1) > 0)
+                return;
+            QMetaObject::invokeMethod(
+                &w,
+                [&w] {
+                    auto *dialog = w.findChild<ProgressDialog *>();
+                    if (dialog)
+                        cancelButton(*dialog)->click();
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        ModalAnswer boxes;
+        boxes.answer({QMessageBox::Ok});
+        const bool finished = checkPage(w)->validatePage();
+        setCommitProbe({});
+        QCOMPARE(held.load(), 1);
+        QVERIFY(boxes.seen().empty());
+        QCOMPARE(finished, completes);
+        QFile at(output);
+        QVERIFY(at.open(QIODevice::ReadOnly));
+        const QByteArray now = at.readAll();
+        QCOMPARE(now != older, completes);
+        QCOMPARE(w.resultText.isEmpty(), !completes);
+        if (completes)
+            QVERIFY2(w.resultText.contains(QString::number(now.size()) + " bytes"), qPrintable(w.resultText));
+        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"out.file"});
     }
 
     // Escape and the window's close button ask for a stop but do not close.

@@ -7,6 +7,7 @@
 #include "foldertree.h"
 #include "maker.h"
 #include "tools.h"
+#include "unnamedfile.h"
 #include "unzip.h"
 #include "writertest.h"
 #include "zipbuilder.h"
@@ -171,16 +172,13 @@ QString TestConverterBookZip::makeTemplate(const QByteArray &bytes)
 
 bool TestConverterBookZip::assemble(BookZipProbe &probe)
 {
-    QTemporaryFile content;
-    if (!content.open() || content.write(NewContent) != NewContent.size())
+    QFile content;
+    if (!openScratchFile(content) || content.write(NewContent) != NewContent.size() || !content.flush())
         return false;
-    content.close();
-    content.fileName();  // gives the file its name in the folder now, if it had none
     // Created before the call: only what doZip leaves behind counts.
     const QStringList before = folderTree(tmp);
     const bool ok = probe.doZip(content);
     const QStringList after = folderTree(tmp);
-    content.remove();
     if (before != after)
         qWarning() << "left in the temporary folder:" << after;
     return ok && before == after;

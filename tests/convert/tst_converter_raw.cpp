@@ -107,6 +107,8 @@ private slots:
     void fixdateUndamaged();
     void repairStopped();
     void repairOverInput();
+    void repairedCopyNamesClash_data();
+    void repairedCopyNamesClash();
     void repairNeverThroughLink_data();
     void repairNeverThroughLink();
     void repairWriteFailureKeepsOlderCopy();
@@ -623,28 +625,112 @@ void TestConverterRaw::repairStopped()
 
 void TestConverterRaw::repairOverInput()
 {
-    // "x.R.DAT" is itself an input (or the output): refused before anything
-    // is overwritten.
+    // The copy's name leads, through a link standing there, to the output:
+    // the link is the program's name and refused, and nothing is written.
     doRepair = true;
     const QString damaged = damagedRecording(*dir, "x.DAT");
-    const QString other = goodRecording(*dir, "x.R.DAT");
-    const QByteArray before = readFile(other);
+    output = dir->filePath("y.log");
+    QVERIFY(QFile::link(output, dir->filePath("x.R.DAT")));
     QStringList errors;
     QString result;
-    convert(FileTypeCanBoat, {damaged, other}, &errors, &result);
-    QCOMPARE(errors, QStringList{"Unable to create repaired file:\r\n" + dir->filePath("x.R.DAT")});
-    QCOMPARE(readFile(other), before);
-    QVERIFY(result.isEmpty());
-
-    output = dir->filePath("x.R.DAT");
-    QVERIFY(QFile::remove(output));
-    QVERIFY(QFile::link(dir->filePath("y.log"), output));  // the output reached through a link
-    output = dir->filePath("y.log");
     convert(FileTypeCanBoat, {damaged}, &errors, &result);
     QCOMPARE(errors, QStringList{"Unable to create repaired file:\r\n" + dir->filePath("x.R.DAT")});
     // The run failed: no output, and the link is still a link.
+    QVERIFY(result.isEmpty());
     QVERIFY(!QFileInfo::exists(output));
     QVERIFY(QFileInfo(dir->filePath("x.R.DAT")).isSymLink());
+}
+
+void TestConverterRaw::repairedCopyNamesClash_data()
+{
+    // Every copy's name is compared, whether it exists yet or not, with the
+    // other copies', the output's and the inputs'; a clash is refused before
+    // anything is written.
+    QTest::addColumn<QStringList>("inputs");   // "!" before a name: damaged
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("link");         // a link made at `out` to this name, if any
+    QTest::addColumn<QString>("existing");     // a file already there, if any
+    QTest::addColumn<QString>("copy");         // the copy refused; empty: the run goes through
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QStringList>("named");    // the inputs the message names
+    const QString isOutput = "It is the output file. It would be the repaired copy of:";
+    QTest::newRow("the output is the copy, not there yet")
+        << QStringList{"!trip.DAT"} << "trip.R.DAT" << "" << "" << "trip.R.DAT" << isOutput
+        << QStringList{"trip.DAT"};
+    QTest::newRow("the output is the copy, there already")
+        << QStringList{"!trip.DAT"} << "trip.R.DAT" << "" << "trip.R.DAT" << "trip.R.DAT" << isOutput
+        << QStringList{"trip.DAT"};
+    QTest::newRow("the output links to the copy's name")
+        << QStringList{"!trip.DAT"} << "out.log" << "trip.R.DAT" << "" << "trip.R.DAT" << isOutput
+        << QStringList{"trip.DAT"};
+    QTest::newRow("undamaged input, the output is its copy")
+        << QStringList{"trip.DAT"} << "trip.R.DAT" << "" << "" << "trip.R.DAT" << isOutput
+        << QStringList{"trip.DAT"};
+    QTest::newRow("two inputs, one copy")
+        << QStringList{"!trip.DAT", "!trip.dat"} << "out.log" << "" << "" << "trip.R.DAT"
+        << "It would be the repaired copy of each of these files:" << QStringList{"trip.DAT", "trip.dat"};
+    QTest::newRow("the copy is an input")
+        << QStringList{"!x.DAT", "x.R.DAT"} << "out.log" << "" << "" << "x.R.DAT"
+        << "It is an input file. It would be the repaired copy of:" << QStringList{"x.DAT"};
+    const QString longName = QString(250, 'n') + ".DAT";
+    QTest::newRow("a name too long for the folder")
+        << QStringList{"!" + longName} << "out.log" << "" << "" << QString(250, 'n') + ".R.DAT"
+        << "The name is too long for its folder. It is the repaired copy of:" << QStringList{longName};
+    QTest::newRow("one input listed twice")
+        << QStringList{"!trip.DAT", "!trip.DAT"} << "out.log" << "" << "" << "" << "" << QStringList();
+}
+
+void TestConverterRaw::repairedCopyNamesClash()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, out);
+    QFETCH(QString, link);
+    QFETCH(QString, existing);
+    QFETCH(QString, copy);
+    QFETCH(QString, why);
+    QFETCH(QStringList, named);
+    QStringList paths;
+    for (QString name : inputs) {
+        const bool damaged = name.startsWith('!');
+        name.remove(0, damaged ? 1 : 0);
+        const QString path = dir->filePath(name);
+        if (!QFileInfo::exists(path))
+            damaged ? damagedRecording(*dir, name) : goodRecording(*dir, name);
+        paths << path;
+    }
+    if (!existing.isEmpty())
+        QVERIFY(writeFile(dir->filePath(existing), "older"));
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(link, dir->filePath(out)));
+    output = dir->filePath(out);
+    const auto folder = [this] {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            files[name] = QFileInfo(dir->filePath(name)).isSymLink() ? "link" : readFile(dir->filePath(name));
+        return files;
+    };
+    const auto before = folder();
+    for (bool fixdate : {false, true}) {
+        doRepair = true;
+        doForce = fixdate;
+        auto c = makeConverter(FileTypeCanBoat, output, paths);
+        DialogStandIn dialog(*c, Answer::No);
+        runLikeDialog(*c, dialog);
+        if (copy.isEmpty()) {
+            // One file, copied once for each time it is listed: no clash.
+            QCOMPARE(dialog.errors, QStringList());
+            QVERIFY(!c->resultText.isEmpty());
+            continue;
+        }
+        QStringList namedPaths;
+        for (const QString &name : named)
+            namedPaths << dir->filePath(name);
+        QCOMPARE(dialog.errors, QStringList{"Unable to create repaired file:\r\n" + dir->filePath(copy) + "\r\n\r\n"
+                                           + why + "\r\n" + namedPaths.join("\r\n")});
+        QVERIFY(dialog.progress.isEmpty());
+        QVERIFY(c->resultText.isEmpty());
+        QCOMPARE(folder(), before);
+    }
 }
 
 void TestConverterRaw::repairNeverThroughLink_data()

@@ -111,10 +111,16 @@ void TestLogReaderLocal::checkDateRange()
 {
     QFETCH(QDateTime, from);
     QFETCH(QDateTime, to);
+    // Its system time every ten seconds, the last one at 10:00:25.1.
+    DatBuilder b;
+    b.start(QDateTime(QDate(2020, 6, 1), QTime(9, 0, 15), Qt::UTC));
+    for (int i = 0; i < 361; ++i)
+        b.advance(100).message(126992, DatBuilder::systemTime126992(b.clockMs())).advance(9900);
+    b.advance(5000).finish();
+    QTemporaryDir dir;
     ReaderProbe r;
-    r.endFatTime = DatBuilder::fatTime(2020, 6, 1, 10, 0, 30);
-    r.durationMin = 60;
-    r.startTime = QDateTime(QDate(2020, 6, 1), QTime(9, 0, 15), Qt::UTC).toSecsSinceEpoch();
+    QCOMPARE(r.open(writeFile(dir, "hour.DAT", b.bytes())), 0);
+    QCOMPARE(r.LastRecordTimeGmt(), QString("2020-06-01 10:00:30"));
     QTEST(r.CheckDateRange(from, to), "meets");
 }
 

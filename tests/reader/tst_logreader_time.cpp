@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 const qint64 T0 = utcMs(2020, 6, 1, 11, 50, 10, 250);
 const qint64 Noon = utcMs(2020, 6, 1, 12, 0, 0);
@@ -58,6 +60,7 @@ private slots:
     void endNotStorableTriesNextKind();
     void checkDateRange_data();
     void checkDateRange();
+    void checkDateRangeWithoutEnd();
     void msFromFirstRecord_data();
     void msFromFirstRecord();
     void realDirona();
@@ -472,46 +475,91 @@ void TestLogReaderTime::endNotStorableTriesNextKind()
 
 void TestLogReaderTime::checkDateRange_data()
 {
-    QTest::addColumn<QDateTime>("start");
-    QTest::addColumn<QDateTime>("from");
-    QTest::addColumn<QDateTime>("to");
-    QTest::addColumn<bool>("meets");
-    // Recording: 10 whole minutes to its end at 12:00:58, kept to two
-    // seconds: it may run to 12:01:00. Its start, when not known yet, lies
-    // in the minute before 11:50:58.
-    const auto at = [](int h, int m, int s = 0, int ms = 0) { return utc(utcMs(2020, 6, 1, h, m, s, ms)); };
-    const QDateTime unknown;
-    QTest::newRow("no range") << unknown << QDateTime() << QDateTime() << true;
-    QTest::newRow("open end") << unknown << at(13, 0) << QDateTime() << true;
-    QTest::newRow("before") << unknown << at(11, 0) << at(11, 49, 57) << false;
-    QTest::newRow("before the whole minutes") << unknown << at(11, 0) << at(11, 49, 58) << true;
-    QTest::newRow("inside") << unknown << at(11, 55) << at(11, 56) << true;
-    QTest::newRow("around") << unknown << at(0, 0) << at(23, 0) << true;
-    QTest::newRow("inside the last partial minute") << unknown << at(12, 0, 10) << at(12, 0, 20) << true;
-    QTest::newRow("at the end") << unknown << at(12, 1, 0) << at(13, 0) << true;
-    QTest::newRow("after") << unknown << at(12, 1, 0, 1) << at(13, 0) << false;
-    // A known start counts to the second.
-    const QDateTime start = at(11, 50, 30, 500);
-    QTest::newRow("inside the first partial minute") << start << at(11, 50, 35) << at(11, 50, 45) << true;
-    QTest::newRow("to the start's second") << start << at(11, 0) << at(11, 50, 30) << true;
-    QTest::newRow("before the start") << start << at(11, 0) << at(11, 50, 29, 999) << false;
+    // A range near either end of a recording whose system time runs off the
+    // recorder's clock: the file may be passed over only when none of its
+    // messages, at the times the raw-message stream gives them, lies in it.
+    QTest::addColumn<qint64>("skewMs");     // the sender's clock less the recorder's
+    QTest::addColumn<bool>("endRecord");    // else its times are rebuilt from the messages
+    QTest::addColumn<QString>("anchor");    // "first" or "last" message, or "" for T0
+    QTest::addColumn<qint64>("fromMs");     // from the anchor
+    QTest::addColumn<qint64>("toMs");
+    const struct {
+        const char *name;
+        const char *anchor;
+        qint64 from;
+        qint64 to;
+    } ranges[] = {
+        {"ends just before the first message", "first", -60000, -1},
+        {"ends at the first message", "first", -60000, 0},
+        {"the first seconds", "first", -10000, 3500},
+        {"inside", "first", 60000, 120000},
+        {"the last seconds", "last", -3500, 10000},
+        {"starts at the last message", "last", 0, 60000},
+        {"starts just after the last message", "last", 1, 60000},
+        {"an hour before", "first", -3600000, -3000000},
+        {"an hour after", "last", 3000000, 3600000},
+        {"around", "first", -3600000, 86400000},
+    };
+    for (qint64 skew : {qint64(0), qint64(3000), qint64(-3000), qint64(59000)}) {
+        for (bool endRecord : {true, false}) {
+            for (const auto &r : ranges)
+                QTest::addRow("clock %+lld ms, %s, %s", skew, endRecord ? "end record" : "no end record", r.name)
+                    << skew << endRecord << QString(r.anchor) << r.from << r.to;
+        }
+    }
 }
 
 void TestLogReaderTime::checkDateRange()
 {
-    QFETCH(QDateTime, start);
-    QFETCH(QDateTime, from);
-    QFETCH(QDateTime, to);
-    ReaderProbe r;
-    r.endFatTime = DatBuilder::fatTime(2020, 6, 1, 12, 0, 58);
-    r.durationMin = 10;
-    if (start.isValid()) {
-        r.startTime = start.toSecsSinceEpoch();
-        r.startMs = uint16_t(start.time().msec());
+    QFETCH(qint64, skewMs);
+    QFETCH(bool, endRecord);
+    QFETCH(QString, anchor);
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    // Five minutes and a part, its end record on the recorder's clock.
+    DatBuilder b;
+    b.start(T0);
+    for (int second = 0; second < 330; ++second) {
+        b.advance(150).message(126992, DatBuilder::systemTime126992(b.clockMs() + skewMs));
+        b.advance(850).message(129025, DatBuilder::position129025(50.1, -1.5));
     }
-    QTEST(r.CheckDateRange(from, to), "meets");
-    r.endFatTime = 0;
-    QCOMPARE(r.CheckDateRange(from, to), !from.isValid() || !to.isValid());
+    if (endRecord)
+        b.finish();
+    const QString path = writeFile(m_dir, "skewed.DAT", b.bytes());
+    // Where its messages lie, as the raw outputs show them.
+    QList<qint64> times;
+    {
+        ReaderProbe all;
+        QCOMPARE(all.open(path), 0);
+        all.GetFirstData(nullptr, nullptr, nullptr, nullptr);
+        for (; !all.DataEnded(); all.GetNextData(nullptr, nullptr, nullptr, nullptr))
+            times << all.DataTimeMs();
+    }
+    QVERIFY(times.size() > 600);
+    const qint64 at = anchor == "first" ? times.first() : times.last();
+    const qint64 from = at + fromMs;
+    const qint64 to = at + toMs;
+    const bool holds = std::any_of(times.begin(), times.end(), [&](qint64 t) { return t >= from && t <= to; });
+    // Both the point outputs, which know the start first, and the raw ones.
+    for (bool startKnown : {true, false}) {
+        ReaderProbe r;
+        QCOMPARE(r.open(path), 0);
+        if (startKnown)
+            QVERIFY(r.GetStartRecordGmtDateTime().isValid());
+        QCOMPARE(r.CheckDateRange(utc(from), utc(to)), holds);
+        // Read from its first message again, whatever the check read.
+        QCOMPARE(r.GetFirstData(nullptr, nullptr, nullptr, nullptr) > 0, true);
+        QCOMPARE(r.DataTimeMs(), times.first());
+    }
+}
+
+void TestLogReaderTime::checkDateRangeWithoutEnd()
+{
+    // No end known: no real range meets it; no range at all does.
+    ReaderProbe r;
+    QVERIFY(r.CheckDateRange(QDateTime(), QDateTime()));
+    QVERIFY(r.CheckDateRange(utc(T0), QDateTime()));
+    QVERIFY(!r.CheckDateRange(utc(T0 - 3600000), utc(T0 + 3600000)));
 }
 
 void TestLogReaderTime::msFromFirstRecord_data()

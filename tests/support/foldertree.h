@@ -16,3 +16,9 @@ inline QStringList folderTree(const QString &dir)
     list.sort();
     return list;
 }
+
+// The top level of `dir`, hidden entries included, sorted by name.
+inline QStringList folderEntries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}

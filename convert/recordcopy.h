@@ -1,0 +1,22 @@
+#pragma once
+// The copy of a recording through the reader's record stream, which leaves
+// out what is damaged: the loop that repaired copies and joined recordings
+// share.
+
+#include <functional>
+
+class ChunkedOutput;
+class LogReader;
+
+enum class CopyResult {
+    Copied,      // every record the stream hands out was written
+    Stopped,     // `stop` said so; the copy is not complete
+    WriteFailed, // a record could not be written
+};
+
+// Writes `first`, the record GetFirstRecord gave (`length` bytes), when
+// `withFirst`, then every record GetNextRecord hands out, to the end of the
+// stream. `stop`, when given, is asked after each record is read and once at
+// the end; the reader's GetLastRecord is left to the caller.
+CopyResult copyRecords(LogReader &reader, const unsigned char *first, int length, bool withFirst, ChunkedOutput &out,
+                       const std::function<bool()> &stop = {});
