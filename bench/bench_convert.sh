@@ -16,7 +16,10 @@
 # not decoded) repeated and moved on in time (see realrecording.h), with
 # every output type's MB/s and peak memory beside the record walk: GPX with
 # and without the AIS tracks, CSV, the log book and the raw-data outputs;
-# and the peak memory again on a fifth of that recording.
+# and the peak memory again on a fifth of that recording. For the CSV
+# conversion also its CPU time and the share of it that the pruning of the
+# empty columns takes (bench_csvprune, on the table that conversion wrote),
+# against the CPU time of the conversion without that pass.
 #
 #   bench/bench_convert.sh [--sparse] [MEGABYTES]     default 500
 #
@@ -62,9 +65,10 @@ target_book_mbs=200
 # no output type below a fifth of the record walk.
 target_real_mbs=150
 target_real_share=5
+target_pruning_percent=8  # of the CSV conversion's CPU time
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLIX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target make_bench_recording bench_walk plix-convert \
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target make_bench_recording bench_walk plix-convert bench_csvprune \
     >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/plix-bench.XXXXXX")
@@ -91,6 +95,10 @@ logbook() {  # logbook INPUT OUTPUT: a row a minute, the default template
 
 best() {  # the largest of the numbers on standard input
     sort -g | tail -n 1
+}
+
+least() {  # the smallest of the numbers on standard input
+    sort -g | head -n 1
 }
 
 "$build/bench/make_bench_recording" "${density[@]}" "$work/bench.DAT" "$megabytes"
@@ -212,7 +220,8 @@ real_convert() {  # real_convert INDEX INPUT
     fi
     rm -f "$out"
 }
-real_walk_runs=() real_windows_runs=()
+real_walk_runs=() real_windows_runs=() real_csv_cpu_runs=()
+real_csv=2  # the index of the CSV conversion
 declare -A real_mbs_runs=() real_peak_runs=() real_small_peak=()
 for ((run = 1; run <= runs; ++run)); do
     walk=$("${pin[@]}" "$build/bench/bench_walk" "$work/real.DAT")
@@ -223,12 +232,20 @@ for ((run = 1; run <= runs; ++run)); do
         out=$(real_convert "$i" "$work/real.DAT")
         real_mbs_runs[$i]+="$(field '^input:' 4 "$out") "
         real_peak_runs[$i]+="$(field '^peak resident' 4 "$out") "
+        if [ "$i" = "$real_csv" ]; then
+            real_csv_cpu_runs+=("$(field '^cpu time' 3 "$out")")
+        fi
         line+=", ${real_names[$i]} $(field '^input:' 4 "$out")"
     done
     echo "$line MB/s"
 done
 echo "$walk"
-rm -f "$work/real.DAT"
+# The pruning pass alone, on the table the CSV conversion writes.
+"${pin[@]}" "$build/bench/plix-convert" --type 1 --interval 1 --mask "$csv_mask" -o "$work/real.csv" "$work/real.DAT" \
+    >/dev/null
+pruning=$("${pin[@]}" "$build/bench/bench_csvprune" "$work/real.csv" "$runs")
+echo "$pruning"
+rm -f "$work/real.DAT" "$work/real.csv"
 real_small=$((real_megabytes / 5))
 "$build/bench/make_bench_recording" --real "$capture" "$work/real-small.DAT" "$real_small" >/dev/null
 for i in "${!real_names[@]}"; do
@@ -258,3 +275,10 @@ for i in "${!real_names[@]}"; do
                    verdict(peak < peaktarget)
         }'
 done
+csv_cpu=$(printf '%s\n' "${real_csv_cpu_runs[@]}" | least)
+awk -v cpu="$csv_cpu" -v pass="$(field '^pruning pass' 3 "$pruning")" -v target="$target_pruning_percent" '
+    BEGIN {
+        share = 100 * pass / cpu
+        printf "CSV cpu time           %8.3f s, of which the pruning pass %.3f s (%.1f %%)  < %d %%: %s;  without the pass %.3f s\n",
+               cpu, pass, share, target, (share < target ? "met" : "MISSED"), cpu - pass
+    }'

@@ -1,7 +1,8 @@
 // Runs one conversion without the wizard, for benchmarks and end-to-end
 // checks: constructs the conversion thread with exactly the given arguments,
 // runs it to its end, answers every question with No, and prints the result
-// text, the wall time, the input's MB/s and the peak resident memory.
+// text, the wall time, the CPU time, the input's MB/s and the peak resident
+// memory.
 //
 //   plix-convert --type N [--interval SECONDS] [--mask HEX] [--flavour N]
 //                [--decimal N] [--semicolon] [--from ISO] [--to ISO]
@@ -161,6 +162,11 @@ int main(int argc, char **argv)
 
     std::printf("result: %s\n", converter.resultText.isEmpty() ? "(none)" : qPrintable(converter.resultText));
     std::printf("wall time: %.3f s\n", seconds);
+    const double cpu = processCpuSeconds();
+    if (cpu >= 0)
+        std::printf("cpu time: %.3f s\n", cpu);
+    else
+        std::printf("cpu time: unknown\n");
     std::printf("input: %.1f MB, %.1f MB/s\n", double(inputBytes) / MiB,
                 seconds > 0 ? double(inputBytes) / MiB / seconds : 0.0);
     const qint64 peak = peakResidentBytes();

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const char *const CsvColumnNames[CsvColumnCount] = {
     "Time", "Latitude", "Longitude", "Depth",
@@ -155,56 +160,188 @@ bool isCsvSpace(char c)
 
 CsvColumnFilter::CsvColumnFilter(char separator, const bool (&keep)[CsvColumnCount]) : separator(separator)
 {
+    bool kept[CsvColumnCount];
     std::copy(std::begin(keep), std::end(keep), std::begin(kept));
     kept[0] = true;
+    short next = CsvColumnCount;
+    for (int field = CsvColumnCount - 1; field >= 0; --field) {
+        nextChange[field] = next;
+        if (field > 0 && kept[field - 1] != kept[field])
+            next = short(field);
+    }
 }
+
+namespace {
+
+// A line is looked at 64 bytes at a time: in each chunk the separators and
+// the bytes up to a blank (white space, and control characters that
+// simplifying leaves alone) are found, and the separators counted, at once.
+using Marks = uint64_t;  // byte i of a chunk in bit i
+constexpr int ChunkBytes = 64;
+
+struct Chunk {
+    int separatorCount;
+    Marks separators;
+    Marks low;  // the separator among them where it is one
+};
+
+class ChunkScan
+{
+public:
+    explicit ChunkScan(char separator) : separator(separator)
+    {
+#if defined(__SSE2__)
+        separators = _mm_set1_epi8(separator);
+        blanks = _mm_set1_epi8(' ');
+#endif
+    }
+
+    // The `count` bytes (at most ChunkBytes) at `p`: sixteen bytes at once
+    // where the processor can, the bytes after the last sixteen one by one.
+    Chunk operator()(const char *p, int count) const
+    {
+        Chunk chunk{0, 0, 0};
+        int i = 0;
+#if defined(__SSE2__)
+        // A separator is -1 in its comparison: each byte of the negated sum
+        // counts the separators at its place.
+        __m128i sum = _mm_setzero_si128();
+        for (int part = 0; part < ChunkBytes / 16 && count - i >= 16; ++part, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i isSeparator = _mm_cmpeq_epi8(bytes, separators);
+            // Bytes up to a blank are those the minimum with a blank leaves as they are.
+            const __m128i isLow = _mm_cmpeq_epi8(_mm_min_epu8(bytes, blanks), bytes);
+            sum = _mm_sub_epi8(sum, isSeparator);
+            chunk.separators |= Marks(uint32_t(_mm_movemask_epi8(isSeparator))) << i;
+            chunk.low |= Marks(uint32_t(_mm_movemask_epi8(isLow))) << i;
+        }
+        const __m128i sums = _mm_sad_epu8(sum, _mm_setzero_si128());
+        chunk.separatorCount = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+#endif
+        for (; i < count; ++i) {
+            if (p[i] == separator) {
+                chunk.separators |= Marks(1) << i;
+                ++chunk.separatorCount;
+            }
+            if (static_cast<unsigned char>(p[i]) <= ' ')
+                chunk.low |= Marks(1) << i;
+        }
+        return chunk;
+    }
+
+private:
+#if defined(__SSE2__)
+    __m128i separators;
+    __m128i blanks;
+#endif
+    char separator;
+};
+
+constexpr std::array<unsigned char, 256> BitsInByte = [] {
+    std::array<unsigned char, 256> table{};
+    for (int i = 1; i < 256; ++i)
+        table[i] = static_cast<unsigned char>(table[i / 2] + (i & 1));
+    return table;
+}();
+
+// Without the library call that counting bits becomes on processors not
+// known to count them.
+int bitsIn(Marks marks)
+{
+    int bits = 0;
+    for (; marks; marks >>= 8)
+        bits += BitsInByte[marks & 0xFF];
+    return bits;
+}
+
+} // namespace
 
 bool CsvColumnFilter::pruneLine(const char *line, int length, QByteArray &out) const
 {
+    // A separator that is white space is simplified like the rest of it: no
+    // line has fields to count.
+    if (isCsvSpace(separator))
+        return false;
     // Never longer than the line with its line end.
     out.resize(length + RowEndLength);
     char *dst = out.data();
-    const char *p = line;
-    const char *const end = p + length;
-    const char sep = separator;
-    auto ordinary = [sep](char c) { return c != sep && !isCsvSpace(c); };
-    int field = 0;
-    bool keep = true;
-    bool started = false;  // the simplified line has a character
-    bool pendingBlank = false;
+    const char *begin = line;
+    const char *end = line + length;
+    while (begin < end && isCsvSpace(*begin))
+        ++begin;
+    while (end > begin && isCsvSpace(end[-1]))
+        --end;
+    // Between the trimmed ends, text is copied as it stands, runs of kept
+    // fields at once, but for runs of white space other than a single blank,
+    // which become one blank in kept fields and nothing in the others. Only
+    // two bytes matter: the separator where fields turn from kept to dropped
+    // or back, and white space in a kept field.
+    auto copyTo = [&dst](const char *from, const char *to) {
+        std::memcpy(dst, from, size_t(to - from));
+        dst += to - from;
+    };
+    const ChunkScan scan(separator);
+    Marks keeping = ~Marks(0);     // all bits in kept fields, none in dropped ones
+    int change = nextChange[0];    // the field where kept turns to dropped or back
+    int toChange = change;         // the separators up to it
+    const char *copyFrom = begin;  // the kept text not yet copied starts here
+    const char *p = begin;
     while (p < end) {
-        const char c = *p;
-        if (isCsvSpace(c)) {
-            pendingBlank = started;
-            ++p;
-            continue;
+        const int count = int(std::min<std::ptrdiff_t>(end - p, ChunkBytes));
+        const Chunk chunk = scan(p, count);
+        Marks separators = chunk.separators;
+        int separatorCount = chunk.separatorCount;
+        Marks low = chunk.low & ~chunk.separators;
+        const char *next = p + count;
+        for (;;) {
+            // The next byte that matters: white space in a kept field, or the
+            // separator where the next change comes.
+            Marks events = low & keeping;
+            if (separatorCount >= toChange) {
+                Marks atChange = separators;
+                for (int before = toChange - 1; before > 0; --before)
+                    atChange &= atChange - 1;
+                events |= atChange & (0 - atChange);
+            }
+            if (!events) {
+                toChange -= separatorCount;
+                break;
+            }
+            const int at = __builtin_ctzll(events);
+            const Marks upTo = (Marks(2) << at) - 1;  // bits 0 to `at`
+            const char *const byte = p + at;
+            low &= ~upTo;
+            if (*byte == separator) {
+                if (change >= CsvColumnCount)
+                    return false;  // a field too many
+                if (keeping)
+                    copyTo(copyFrom, byte);
+                else
+                    copyFrom = byte;
+                keeping = ~keeping;
+                separators &= ~upTo;
+                separatorCount -= toChange;
+                toChange = nextChange[change] - change;
+                change = nextChange[change];
+            } else if (isCsvSpace(*byte) && (*byte != ' ' || isCsvSpace(byte[1]))) {
+                // Trimmed: the run ends before the line does. The scan goes on after it.
+                copyTo(copyFrom, byte);
+                *dst++ = ' ';
+                next = byte + 1;
+                while (isCsvSpace(*next))
+                    ++next;
+                copyFrom = next;
+                toChange -= bitsIn(separators & upTo);
+                break;
+            }
         }
-        if (pendingBlank && keep)
-            *dst++ = ' ';
-        pendingBlank = false;
-        started = true;
-        if (c == sep) {
-            if (++field >= CsvColumnCount)
-                return false;
-            keep = kept[field];
-            if (keep)
-                *dst++ = c;
-            ++p;
-            continue;
-        }
-        // The rest of the field up to a separator or white space, kept or passed over whole.
-        if (keep) {
-            while (p < end && ordinary(*p))
-                *dst++ = *p++;
-        } else {
-            while (p < end && ordinary(*p))
-                ++p;
-        }
+        p = next;
     }
-    if (field != CsvColumnCount - 1)
+    if (change - toChange != CsvColumnCount - 1)
         return false;
-    std::memcpy(dst, RowEnd, RowEndLength);
-    dst += RowEndLength;
+    if (keeping)
+        copyTo(copyFrom, end);
+    copyTo(RowEnd, RowEnd + RowEndLength);
     out.resize(int(dst - out.constData()));
     return true;
 }

@@ -100,7 +100,10 @@ public:
 
 private:
     char separator;
-    bool kept[CsvColumnCount];
+    // For each field, the first one after it that is kept where the field
+    // before it is dropped, or the other way round; CsvColumnCount when there
+    // is none.
+    short nextChange[CsvColumnCount];
 };
 
 // Writes the table read from `in` pruned to `out`. False when a line has not

@@ -20,8 +20,9 @@ private slots:
 namespace {
 
 // A line of `fields` fields: numbers, empty quoted cells, text with single
-// blanks, and now and then what the plain way must sort out (runs of white
-// space, tabs, blanks at the ends, a separator inside quotes).
+// blanks, and now and then what simplifying changes (runs of white space,
+// tabs, blanks at the ends) or leaves (control characters, a separator
+// inside quotes).
 QByteArray randomLine(std::mt19937 &random, char separator, int fields, bool odd)
 {
     std::uniform_int_distribution<int> pick(0, 99);
@@ -49,8 +50,10 @@ QByteArray randomLine(std::mt19937 &random, char separator, int fields, bool odd
             line += "\xB7\xE9";
         else if (!odd)
             line += QByteArray::number(pick(random));
-        else if (kind < 96)
+        else if (kind < 95)
             line += "a  b";
+        else if (kind < 96)
+            line += "\x01\x08 \x0e\x1e";  // below a blank, yet not white space
         else if (kind < 98)
             line += "\t";
         else
@@ -101,6 +104,8 @@ void TestCsvColumns::matchesSimplifiedFields_data()
     QTest::newRow("semicolon") << ';' << false;
     QTest::newRow("comma, odd lines") << ',' << true;
     QTest::newRow("semicolon, odd lines") << ';' << true;
+    // Below a blank like the control characters among the odd lines' bytes.
+    QTest::newRow("unit separator, odd lines") << '\x1f' << true;
 }
 
 void TestCsvColumns::matchesSimplifiedFields()
