@@ -5,6 +5,7 @@
 #include "datbuilder.h"
 #include "modalanswer.h"
 #include "shareddata.h"
+#include "testfiles.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -73,13 +74,6 @@ QDateTime utc(const QString &text)
     QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     t.setTimeSpec(Qt::UTC);
     return t;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 // The file with a given spec: "HH:mm:ss/minutes" on 2024-05-10 (a known end)

@@ -5,6 +5,7 @@
 #include "datbuilder.h"
 #include "filesizelimit.h"
 #include "repairflags.h"
+#include "testfiles.h"
 #include "writertest.h"
 
 #include <QDir>
@@ -23,12 +24,6 @@ QString rawNoData(const QString &output)
 {
     return "No records was added to the output file. Output file contains no data and will be deleted:\r\n\r\n"
            + output;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 // A recording whose start time is known: a system time message first.

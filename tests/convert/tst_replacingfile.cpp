@@ -2,6 +2,7 @@
 // refuses, and what is left when it is not committed.
 #include "filesizelimit.h"
 #include "replacingfile.h"
+#include "testfiles.h"
 #include "writertest.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@
 Q_DECLARE_METATYPE(ReplacingFile::AtPath)
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-}
-
 QStringList everythingIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
