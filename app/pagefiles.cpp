@@ -1,6 +1,7 @@
 #include "pagefiles.h"
 #include "ui_pagefiles.h"
 
+#include "elidedpath.h"
 #include "logreader.h"
 #include "wizard.h"
 
@@ -89,6 +90,8 @@ PageFiles::PageFiles(QWidget *parent)
     setSubTitle(tr("Add Wakelog .DAT files to process"));
     ui->setupUi(this);
     setLayout(ui->gridLayout);
+    // A long path keeps its file name in view.
+    ui->tableWidget->setItemDelegateForColumn(ColumnPath, new ElidedPathDelegate(ui->tableWidget));
 }
 
 PageFiles::~PageFiles() = default;

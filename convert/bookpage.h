@@ -66,7 +66,7 @@ public:
     int slotKey(int slot) const { return slotKeys[size_t(slot)]; }
     // Index of the slot's ">" in the body.
     int slotOffset(int slot) const { return slotOffsets[size_t(slot)]; }
-    // The slots of a key in text order: [first, last) of slotsOfKey().
+    // The slots of a key in text order, as the range [keySlotsBegin, keySlotsEnd).
     const int *keySlotsBegin(int key) const { return keySlots.data() + keyStart[size_t(key)]; }
     const int *keySlotsEnd(int key) const { return keySlots.data() + keyStart[size_t(key) + 1]; }
 

@@ -8,7 +8,10 @@
 //   converter.cpp        construction, control flags, messages, start of a run
 //   converter_files.cpp  the file loop every output type shares
 //   converter_track.cpp  GPX and CSV output
-//   converter_template.cpp, converter_bookrows.cpp  log book template, rows, pages
+//   converter_template.cpp  log book template check: its macros and units
+//   converter_book.cpp      log book run: a row every interval, rows into pages
+//   converter_bookrows.cpp  log book rows' values and a page's totals
+//   converter_bookzip.cpp   log book document, packed with the template's files
 //   converter_raw.cpp    raw-data outputs and the device list; their formats
 //                        behind rawformat.h, one rawformat_*.cpp each
 //   converter_repair.cpp repaired copies of damaged inputs

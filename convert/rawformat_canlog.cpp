@@ -44,10 +44,12 @@ public:
         const bool first = written == 0;
         if (first)
             baseMs = m.timeMs - reader.MsFrom1stRecord();
-        // A time before the base (an input overlapping an earlier one, or a
-        // step back early in the first file) counts as the base itself; a
-        // negative difference taken as unsigned would hold every later time.
+        // A time before the base (an input overlapping an earlier one)
+        // counts as the base itself; a negative difference taken as unsigned
+        // would hold every later time.
         uint64_t elapsed = m.timeMs > baseMs ? uint64_t(m.timeMs - baseMs) : 0;
+        // Within a file the reader's times go back only where its unsigned
+        // 32-bit seconds wrap, in 2106: the log stays at the time reached.
         elapsed = std::max(elapsed, previousElapsed);
         previousElapsed = elapsed;
         const uint16_t minute = uint16_t((elapsed / MsPerMinute) % MinuteModulo);

@@ -82,7 +82,7 @@ public:
         // A copy of a size the compiler knows is a few moves, not a call;
         // what it writes past the text is overwritten next.
         if (textSize <= ShortCopy)
-            std::memcpy(p, text, ShortCopy);
+            std::memcpy(p, text, size_t(ShortCopy));
         else
             std::memcpy(p, text, size_t(textSize));
         return putMilliseconds(p + textSize, int(utcMs - seconds * 1000));
@@ -91,8 +91,8 @@ public:
     static constexpr int MaxSize = DateTimeTextSize;
 
 private:
-    static constexpr size_t ShortCopy = 32;
-    static_assert(ShortCopy <= size_t(MaxSize));
+    static constexpr int ShortCopy = 32;
+    static_assert(ShortCopy <= MaxSize);
 
     static int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b) < 0 ? 1 : 0); }
     void rebuild(int64_t seconds);

@@ -4,8 +4,9 @@
 //
 // The document is laid out on A4 pages here rather than by QTextDocument's
 // own printing, so that a chapter starts on a new page, a heading is never
-// the last line of a page, a table row is not cut in two, and every page
-// carries its number.
+// the last line of a page, a table row is not cut in two, every page
+// carries its number, and the contents give the page of every chapter and
+// section.
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -47,6 +48,10 @@ constexpr qreal HeadingSpaceAfter = 4;
 constexpr qreal TableBorder = 0.75;
 constexpr qreal CellPadding = 3;
 constexpr qreal CellGap = 8;  // between a cell's text and the next column
+constexpr qreal ContentsChapterSpace = 4;
+constexpr qreal ContentsSectionIndent = 16;
+// The paragraph the contents follow.
+const char ContentsTitle[] = "Contents";
 const QColor HeadingColour(0x1a, 0x3a, 0x5c);
 const QColor HeaderRowColour(0xe8, 0xec, 0xf0);
 const QColor RuleColour(0xa0, 0xa8, 0xb0);
@@ -69,16 +74,22 @@ void setFont(QTextDocument &document)
 }
 
 // No ligatures, in code too: a switch copied out of the manual must be the
-// switch ("/fixdate" with the letters f and i, not one "fi" glyph). Code in
-// a monospaced face: the Markdown reader gives it the platform's fixed font,
-// which offscreen is no fixed-pitch face at all.
+// switch ("/fixdate" with the letters f and i, not one "fi" glyph).
+QTextCharFormat noLigatures()
+{
+    QTextCharFormat format;
+    format.setFontStyleStrategy(QFont::PreferNoShaping);
+    return format;
+}
+
+// No ligatures anywhere. Code in a monospaced face: the Markdown reader
+// gives it the platform's fixed font, which offscreen is no fixed-pitch face
+// at all.
 void setCharacters(QTextDocument &document)
 {
-    QTextCharFormat noLigatures;
-    noLigatures.setFontStyleStrategy(QFont::PreferNoShaping);
     QTextCursor all(&document);
     all.select(QTextCursor::Document);
-    all.mergeCharFormat(noLigatures);
+    all.mergeCharFormat(noLigatures());
 
     const QString readerCodeFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     QTextCharFormat mono;
@@ -121,8 +132,8 @@ void setCharacters(QTextDocument &document)
         QTextCursor(block).mergeBlockFormat(codeBlock);
 }
 
-// Chapters (level 1) begin a page, but for the first, which follows the
-// manual's title and contents; sections get room above them.
+// Chapters (level 1) begin a page, the manual's title and contents having
+// the first; sections get room above them.
 void setHeadings(QTextDocument &document)
 {
     int chapters = 0;  // the title counts as one
@@ -132,7 +143,7 @@ void setHeadings(QTextDocument &document)
             continue;
         QTextBlockFormat format;
         format.setBottomMargin(level == 1 ? ChapterSpaceAfter : HeadingSpaceAfter);
-        if (level == 1 && ++chapters > 2)
+        if (level == 1 && ++chapters > 1)
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         else
             format.setTopMargin(level <= 2 ? SectionSpaceBefore : SubsectionSpaceBefore);
@@ -279,10 +290,9 @@ void keepRowWhole(const Pages &pages, QTextTable *table, int row, qreal top)
 // table that it would part from its introduction, and every table row that
 // it would cut in two, onto the next page. A move shifts only what comes
 // after it, so one pass in document order is enough.
-void keepTogether(QTextDocument &document, qreal devicePerScreenPixel, qreal marginScreenPixels)
+void keepTogether(const Pages &pages)
 {
-    const Pages pages{document, document.pageSize().height(), devicePerScreenPixel,
-                      marginScreenPixels * devicePerScreenPixel};
+    QTextDocument &document = pages.document;
     layOut(document);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (QTextTable *table = QTextCursor(block).currentTable()) {
@@ -301,6 +311,147 @@ void keepTogether(QTextDocument &document, qreal devicePerScreenPixel, qreal mar
             && pages.at(pages.top(block)) != pages.at(keptBottom(document, block.next())))
             pages.breakBefore(block);
     }
+}
+
+// The chapters and sections that the contents list: every heading of level
+// 1 but the manual's title, and of level 2, in document order.
+QVector<QTextBlock> contentsHeadings(const QTextDocument &document)
+{
+    QVector<QTextBlock> headings;
+    bool title = true;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        if (level == 1 && title)
+            title = false;
+        else if (level == 1 || level == 2)
+            headings.append(block);
+    }
+    return headings;
+}
+
+// The paragraph "Contents" that the contents follow; invalid when the
+// manual has none.
+QTextBlock contentsTitle(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text() == QLatin1String(ContentsTitle) && block.blockFormat().headingLevel() == 0)
+            return block;
+    }
+    return QTextBlock();
+}
+
+// The lines of the contents, one for each chapter and section.
+QVector<QTextBlock> contentsLines(const QTextDocument &document)
+{
+    QVector<QTextBlock> lines;
+    QTextBlock block = contentsTitle(document).next();
+    for (int i = contentsHeadings(document).size(); i > 0 && block.isValid(); --i, block = block.next())
+        lines.append(block);
+    return lines;
+}
+
+// A line after the paragraph "Contents" for every chapter (bold) and
+// section (indented): its title, and at the right end of the text its page,
+// 0 until the pages are known. The text is `textWidth` device pixels wide;
+// tab positions, like frame margins, are in pixels that the layout scales
+// by about `scale` to the device's (alignContents makes them exact), block
+// margins in the device's own. False when the manual has no contents.
+bool insertContents(QTextDocument &document, qreal textWidth, qreal scale)
+{
+    const QTextBlock title = contentsTitle(document);
+    if (!title.isValid())
+        return false;
+    QTextCursor cursor(title);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    for (const QTextBlock &heading : contentsHeadings(document)) {
+        const bool chapter = heading.blockFormat().headingLevel() == 1;
+        QTextBlockFormat line;
+        const qreal indent = chapter ? 0 : ContentsSectionIndent * scale;
+        line.setLeftMargin(indent);
+        if (chapter)
+            line.setTopMargin(ContentsChapterSpace * scale);
+        // A device pixel short of the text's end, so that the number never wraps.
+        line.setTabPositions({QTextOption::Tab((textWidth - indent - 1) / scale, QTextOption::RightTab)});
+        QTextCharFormat text = noLigatures();
+        text.setFontWeight(chapter ? QFont::Bold : QFont::Normal);
+        cursor.insertBlock(line, text);
+        cursor.insertText(heading.text() + QLatin1String("\t0"));
+    }
+    return true;
+}
+
+// The page, counted from 1, that a heading's first line is printed on.
+int pageOf(const Pages &pages, const QTextBlock &heading)
+{
+    const QRectF rect = pages.document.documentLayout()->blockBoundingRect(heading);
+    const QTextLayout *layout = heading.layout();
+    const qreal firstLine = layout->lineCount() > 0 ? layout->lineAt(0).rect().center().y() : 0;
+    return pages.at(rect.top() + firstLine) + 1;
+}
+
+// Where the text of a one-line block ends, in device pixels from the left
+// of its room (inside its margin).
+qreal lineEnd(const QTextBlock &block)
+{
+    const QTextLine line = block.layout()->lineAt(0);
+    return line.cursorToX(block.length() - 1) - line.x();
+}
+
+// Puts each page number's end a device pixel short of the text's end: the
+// scale of tab positions is read off where the first line's number ended.
+void alignContents(QTextDocument &document)
+{
+    layOut(document);
+    const QVector<QTextBlock> lines = contentsLines(document);
+    if (lines.isEmpty())
+        return;
+    const qreal scale = lineEnd(lines.first()) / lines.first().blockFormat().tabPositions().value(0).position;
+    for (const QTextBlock &line : lines) {
+        QTextBlockFormat format;
+        const qreal room = line.layout()->lineAt(0).width();
+        format.setTabPositions({QTextOption::Tab((room - 1) / scale, QTextOption::RightTab)});
+        QTextCursor(line).mergeBlockFormat(format);
+    }
+    layOut(document);
+}
+
+// Whether every line of the contents is one line, its page number ending
+// where the text does.
+bool contentsAligned(const QTextDocument &document)
+{
+    for (const QTextBlock &line : contentsLines(document)) {
+        const QTextLayout *layout = line.layout();
+        if (layout->lineCount() != 1)
+            return false;
+        const qreal room = layout->lineAt(0).width();
+        if (lineEnd(line) > room || lineEnd(line) < room - 2)
+            return false;
+    }
+    return true;
+}
+
+// Writes the page of every chapter and section into its line of the
+// contents. The numbers take no more lines than the zeros did, so no heading
+// moves; false if one did all the same, or a number is not in its place.
+bool fillContents(const Pages &pages)
+{
+    const QVector<QTextBlock> headings = contentsHeadings(pages.document);
+    QVector<int> numbers;
+    for (const QTextBlock &heading : headings)
+        numbers.append(pageOf(pages, heading));
+    const QVector<QTextBlock> lines = contentsLines(pages.document);
+    for (int i = 0; i < lines.size(); ++i) {
+        QTextCursor number(lines[i]);
+        number.setPosition(lines[i].position() + lines[i].text().lastIndexOf(QLatin1Char('\t')) + 1);
+        number.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        number.insertText(QString::number(numbers[i]));
+    }
+    layOut(pages.document);
+    for (int i = 0; i < headings.size(); ++i) {
+        if (pageOf(pages, headings[i]) != numbers[i])
+            return false;
+    }
+    return contentsAligned(pages.document);
 }
 
 // Each page with its number at the foot, right, as the office suites do.
@@ -366,7 +517,19 @@ int main(int argc, char **argv)
         root.setMargin(margin);
         document.rootFrame()->setFrameFormat(root);
         document.setPageSize(QSizeF(pdf.width(), pdf.height()));
-        keepTogether(document, pdf.logicalDpiY() / ScreenDpi, margin);
+        // The scale the layout gives frame margins and tab positions, read
+        // off where it put the text.
+        layOut(document);
+        const qreal scale = document.documentLayout()->blockBoundingRect(document.begin()).left() / margin;
+        if (!insertContents(document, pdf.width() - 2 * margin * scale, scale))
+            return fail("no paragraph \"Contents\" in", argv[1]);
+        alignContents(document);
+        const qreal devicePerScreenPixel = pdf.logicalDpiY() / ScreenDpi;
+        const Pages pages{document, document.pageSize().height(), devicePerScreenPixel,
+                          margin * devicePerScreenPixel};
+        keepTogether(pages);
+        if (!fillContents(pages))
+            return fail("the contents' page numbers are not in their place in", argv[1]);
         print(document, pdf, MarginCm / CmPerInch * pdf.logicalDpiY());
     }
     if (!output.commit())

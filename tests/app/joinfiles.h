@@ -4,6 +4,7 @@
 
 #include "datbuilder.h"
 #include "recordformat.h"
+#include "testfiles.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -41,16 +42,7 @@ inline uint32_t endFatOf(const DatBuilder &b)
 inline QString saveFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return writeFile(path, bytes) ? path : QString();
 }
 
 inline const unsigned char *bytesOf(const QByteArray &b)

@@ -44,7 +44,8 @@ struct Shot {
 };
 
 // Recordings for the file page: the real ones, one that ends in the middle of
-// a long sail and one without an end time.
+// a long sail and one without an end time, these two in one deep folder as a
+// season's logs are kept: the table must still tell them apart by name.
 QStringList filesToList(const QTemporaryDir &dir)
 {
     QStringList paths;
@@ -60,7 +61,17 @@ QStringList filesToList(const QTemporaryDir &dir)
     sail.endRecord(300, 1187, DatBuilder::fatTime(2024, 6, 30, 21, 12, 44));
     DatBuilder unknown;
     unknown.signature(100).frame(200, DatBuilder::canId(127250), QByteArray(8, '\x01'));
-    paths << sail.save(dir, QStringLiteral("LOG00417.DAT")) << unknown.save(dir, QStringLiteral("LOG00418.DAT"));
+    const QDir deep(dir.filePath(QStringLiteral("Sailing/Season_2021/July/Solent week with the whole crew")));
+    deep.mkpath(QStringLiteral("."));
+    const auto save = [&](const DatBuilder &recording, const char *name) {
+        const QString path = deep.filePath(QLatin1String(name));
+        if (recording.writeTo(path))
+            paths << path;
+        else
+            std::fprintf(stderr, "file page: cannot write %s\n", qPrintable(path));
+    };
+    save(sail, "LOG00417.DAT");
+    save(unknown, "LOG00418.DAT");
     return paths;
 }
 

@@ -4,6 +4,7 @@
 // conversions run in the conversion driver, the join in the program itself.
 
 #include "foldertree.h"
+#include "testfiles.h"
 #include "tools.h"
 #include "voyage.h"
 
@@ -39,12 +40,6 @@ bool writesIn(qint64 pid, const QString &folder)
             return true;
     }
     return false;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "filedialoganswer.h"
 #include "optionmask.h"
 #include "pagebook.h"
+#include "testfiles.h"
 #include "wizardfixture.h"
 #include "zipbuilder.h"
 
@@ -49,10 +50,10 @@ QByteArray logBookTemplate(int rows)
     return zip.finish();
 }
 
-QString writeFile(const QString &path, const QByteArray &bytes)
+// The path of a file written to hold `bytes`.
+QString fileWith(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+    if (!writeFile(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
@@ -161,7 +162,7 @@ private slots:
     void defaultTemplateBesideTheProgram()
     {
         QTemporaryDir appDir;
-        writeFile(appDir.filePath(QStringLiteral("logbook.odt")), logBookTemplate(3));
+        fileWith(appDir.filePath(QStringLiteral("logbook.odt")), logBookTemplate(3));
         auto w = makeWizard({}, appDir.path());
         PageBook *page = bookPage(*w);
         const QString path = appDir.path() + QStringLiteral("/logbook.odt");
@@ -178,7 +179,7 @@ private slots:
     void templateAcceptedWithItsReport()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir.filePath(QStringLiteral("mine.odt")), logBookTemplate(4));
+        const QString path = fileWith(dir.filePath(QStringLiteral("mine.odt")), logBookTemplate(4));
         auto w = makeWizard({{QStringLiteral("Template"), path}});
         PageBook *page = bookPage(*w);
         QCOMPARE(widget<QLineEdit>(page, "fileEdit")->text(), path);
@@ -224,21 +225,21 @@ private slots:
         } else if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == QLatin1String("text")) {
-            writeFile(path, QByteArray(4096, 'x'));
+            fileWith(path, QByteArray(4096, 'x'));
         } else if (kind == QLatin1String("nocontent")) {
             ZipBuilder zip;
             zip.add(ZipBuilder::stored("styles.xml", QByteArray(200, ' ')));
-            writeFile(path, zip.finish());
+            fileWith(path, zip.finish());
         } else if (kind == QLatin1String("huge")) {
             // Small on disk, too large once inflated: refused, not held.
             ZipBuilder zip;
             zip.add(ZipBuilder::deflated("content.xml", QByteArray(65 * 1024 * 1024, ' '), 9));
-            writeFile(path, zip.finish());
+            fileWith(path, zip.finish());
         } else if (kind == QLatin1String("norows")) {
-            writeFile(path, logBookTemplate(0));
+            fileWith(path, logBookTemplate(0));
         }
         // Start from an accepted template: the refusal must undo it.
-        const QString good = writeFile(dir.filePath(QStringLiteral("good.odt")), logBookTemplate(2));
+        const QString good = fileWith(dir.filePath(QStringLiteral("good.odt")), logBookTemplate(2));
         auto w = makeWizard({{QStringLiteral("Template"), good}});
         PageBook *page = bookPage(*w);
         QVERIFY(page->isComplete());
@@ -259,7 +260,7 @@ private slots:
     void reportIsPlainText()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir.filePath(QStringLiteral("<b>bold<b> &amp;.odt")), QByteArray(300, 'x'));
+        const QString path = fileWith(dir.filePath(QStringLiteral("<b>bold<b> &amp;.odt")), QByteArray(300, 'x'));
         auto w = makeWizard({{QStringLiteral("Template"), path}});
         QCOMPARE(report(bookPage(*w)), QStringLiteral("Template file is broken (1):\n\n") + path);
     }
@@ -268,8 +269,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a"))));
-        const QString start = writeFile(dir.filePath(QStringLiteral("a/start.odt")), logBookTemplate(1));
-        const QString chosen = writeFile(dir.filePath(QStringLiteral("chosen.odt")), logBookTemplate(5));
+        const QString start = fileWith(dir.filePath(QStringLiteral("a/start.odt")), logBookTemplate(1));
+        const QString chosen = fileWith(dir.filePath(QStringLiteral("chosen.odt")), logBookTemplate(5));
         auto w = makeWizard({{QStringLiteral("Template"), start}});
         PageBook *page = bookPage(*w);
         auto *edit = widget<QLineEdit>(page, "fileEdit");

@@ -1,13 +1,16 @@
+#include "elidedpath.h"
 #include "pagefiles.h"
 #include "wizard.h"
 
 #include "datbuilder.h"
 #include "modalanswer.h"
 #include "shareddata.h"
+#include "testfiles.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPaintEngine>
 #include <QCursor>
 #include <QScrollBar>
 #include <QPushButton>
@@ -71,13 +74,6 @@ QDateTime utc(const QString &text)
     QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     t.setTimeSpec(Qt::UTC);
     return t;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 // The file with a given spec: "HH:mm:ss/minutes" on 2024-05-10 (a known end)
@@ -184,6 +180,79 @@ QTableWidget *showListing(Fixture &f, const QStringList &specs)
     f.wizard.next();
     return page->findChild<QTableWidget *>();
 }
+
+// The lines of text a widget paints, top to bottom, each as one text: what
+// a person reads in it.
+class PaintedText : public QPaintDevice
+{
+public:
+    explicit PaintedText(QWidget *widget)
+        : widget(widget)
+    {
+        widget->render(this);
+    }
+    QStringList lines() const { return engine.lines.values(); }
+
+    QPaintEngine *paintEngine() const override { return &engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return widget->width();
+        case PdmHeight:
+            return widget->height();
+        case PdmWidthMM:
+            return widget->widthMM();
+        case PdmHeightMM:
+            return widget->heightMM();
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return widget->logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return widget->logicalDpiY();
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        default:
+            return 1;
+        }
+    }
+
+private:
+    // Collects every text item at its baseline; pieces of one line (a
+    // glyph from another font) join up in the order they are drawn.
+    struct Engine : QPaintEngine {
+        Engine()
+            : QPaintEngine(AllFeatures)
+        {
+        }
+        QMap<int, QString> lines;
+        QTransform transform;
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & DirtyTransform)
+                transform = state.transform();
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            lines[qRound(transform.map(at).y())] += item.text();
+        }
+        Type type() const override { return User; }
+    };
+    QWidget *widget;
+    mutable Engine engine;
+};
 
 } // namespace
 
@@ -688,6 +757,80 @@ private slots:
         page->findChild<QPushButton *>("pushButton_clear")->click();
         QCOMPARE(t->columnWidth(1), t->horizontalHeader()->sectionSizeHint(1));
         QVERIFY(pathTakesTheRest());
+    }
+
+    // A path in less room than it needs keeps where it starts and, where the
+    // room allows, its whole file name; it never takes more than the room.
+    void elidedPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("roomOf");  // a text as wide as the room
+        QTest::addColumn<bool>("nameWhole");
+        const QString deep = QStringLiteral("/home/skipper/Sailing/Season_2021/July/Solent week/LOG00417.DAT");
+        QTest::newRow("fits") << QStringLiteral("/home/a/LOG00417.DAT") << QStringLiteral("/home/a/LOG00417.DAT")
+                              << true;
+        QTest::newRow("deep folder") << deep << QStringLiteral("/home/skipper/Sail/LOG00417.DAT") << true;
+        QTest::newRow("room for the name only") << deep << QString(2, QChar(0x2026)) + QStringLiteral("/LOG00417.DAT")
+                                                << true;
+        QTest::newRow("name wider than the room")
+            << QStringLiteral("/home/Solent race, second day, the long way round.DAT")
+            << QStringLiteral("Solent race, second") << false;
+        QTest::newRow("no folder") << QStringLiteral("Solent race, second day, the long way round.DAT")
+                                   << QStringLiteral("Solent race") << false;
+    }
+    void elidedPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, roomOf);
+        QFETCH(bool, nameWhole);
+        const QFontMetrics metrics(QApplication::font());
+        const int room = metrics.horizontalAdvance(roomOf);
+        const QString shown = elidedPath(path, metrics, room);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= room, qPrintable(shown));
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        QCOMPARE(shown.endsWith(name), nameWhole);
+        if (metrics.horizontalAdvance(path) <= room) {
+            QCOMPARE(shown, path);
+            return;
+        }
+        // Cut once, in the middle: both ends are the path's own.
+        const int ellipsis = shown.indexOf(QChar(0x2026));
+        QVERIFY2(ellipsis >= 0 && shown.indexOf(QChar(0x2026), ellipsis + 1) < 0, qPrintable(shown));
+        QVERIFY2(path.startsWith(shown.left(ellipsis)), qPrintable(shown));
+        QVERIFY2(path.endsWith(shown.mid(ellipsis + 1)), qPrintable(shown));
+    }
+
+    // Two recordings of one deep folder in the smallest window: each row
+    // shows where its path starts and its whole file name, so the two
+    // differ; the folder in between is cut.
+    void deepFolderInTheSmallestWindow()
+    {
+        Fixture f;
+        const QString deep = QStringLiteral("Sailing/Season_2021/July/Solent week with the whole crew aboard/");
+        QStringList paths = f.make({deep + "LOG00417.DAT=10:00:00/60", deep + "LOG00418.DAT=11:00:00/60"});
+        f.wizard.resize(f.wizard.minimumSize());
+        f.wizard.show();
+        f.wizard.next();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.wizard));
+        auto *page = qobject_cast<PageFiles *>(f.wizard.currentPage());
+        QVERIFY(page);
+        page->load_files(paths);
+        QTableWidget *t = page->findChild<QTableWidget *>();
+        QTRY_COMPARE(t->columnWidth(0), pathRest(t));
+        QVERIFY(t->fontMetrics().horizontalAdvance(paths[0]) > t->columnWidth(0));
+
+        const QStringList lines = PaintedText(t->viewport()).lines();
+        QCOMPARE(lines.size(), 2);
+        const QString start = paths[0].left(paths[0].indexOf(QLatin1Char('/'), 1));
+        for (int row = 0; row < 2; ++row) {
+            const QString name = QStringLiteral("/LOG0041%1.DAT").arg(7 + row);
+            // The name whole, right before the time of the next column.
+            const QString &line = lines[row];
+            QVERIFY2(line.startsWith(start), qPrintable(line));
+            QVERIFY2(line.contains(name + t->item(row, 1)->text()), qPrintable(line));
+            const int cut = line.indexOf(QChar(0x2026));
+            QVERIFY2(cut > 0 && cut < line.indexOf(name), qPrintable(line));
+        }
     }
 
     // The real recordings, with their times and durations.

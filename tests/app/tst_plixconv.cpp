@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,6 +42,7 @@ private slots:
     void filtersBesideProgram();
     void filterKeepsJoinedTimes();
     void manualBesideProgram();
+    void manualContents();
 
 private:
     // Exit code of the program, or -1 when it crashed or hung.
@@ -153,6 +155,34 @@ void TestPlixConv::manualBesideProgram()
         QVERIFY2(text.out.contains(macro.name), macro.name);
     for (const MacroInfo &macro : rowMacros)
         QVERIFY2(text.out.contains(QByteArray(macro.name) + 'n'), macro.name);
+}
+
+void TestPlixConv::manualContents()
+{
+    // The contents, on the first page, give each chapter and section the
+    // page where its heading stands, alone on its line.
+    const QString manual = QFileInfo(PLIXCONV_PATH).absolutePath() + "/PlixConv.pdf";
+    PLIX_REQUIRE_TOOL(pdftotext, "pdftotext");
+    const ToolRun text = runTool(pdftotext, {"-layout", manual, "-"});
+    QVERIFY(text.ok());
+    const QStringList pages = QString::fromUtf8(text.out).split(QLatin1Char('\f'));
+    QVERIFY(pages.size() > 2);
+    const QRegularExpression entry(QStringLiteral("^ *(\\d(\\.\\d+)? \\S.*\\S) {2,}(\\d+)$"),
+                                   QRegularExpression::MultilineOption);
+    int entries = 0;
+    for (auto it = entry.globalMatch(pages.first()); it.hasNext(); ++entries) {
+        const QRegularExpressionMatch m = it.next();
+        const QString heading = m.captured(1);
+        QStringList foundOn;
+        for (int page = 1; page < pages.size(); ++page) {
+            for (const QString &line : pages[page].split(QLatin1Char('\n')))
+                if (line.trimmed() == heading)
+                    foundOn << QString::number(page + 1);
+        }
+        QCOMPARE(foundOn, QStringList{m.captured(3)});
+    }
+    // The six chapters and their sections.
+    QVERIFY2(entries >= 30, qPrintable(QString::number(entries)));
 }
 
 QTEST_GUILESS_MAIN(TestPlixConv)

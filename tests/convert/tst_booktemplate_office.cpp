@@ -1,7 +1,8 @@
 // Templates made by a real office suite: LibreOffice (headless) turns HTML
 // documents into ODT, so the macros sit in its own markup with styles and
 // spans; the check must find exactly the macros a user sees as whole words
-// in their own cells and paragraphs. Skips when soffice is not installed.
+// in their own cells and paragraphs. Skips (fails where checkers are
+// required) when soffice is not installed.
 
 #include "booktest.h"
 #include "optionmask.h"
@@ -90,9 +91,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString soffice = findTool(QStringLiteral("soffice"));
-        if (soffice.isEmpty())
-            QSKIP("tool not installed: soffice");
+        PLIX_REQUIRE_TOOL(soffice, "soffice");
         QDir d(dir.path());
         QVERIFY(d.mkpath(QStringLiteral("html")));
         const auto put = [&d](const QString &name, const QByteArray &bytes) {

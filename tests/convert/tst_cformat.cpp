@@ -182,9 +182,7 @@ void TestCFormat::dateTimeMatchesFormat()
 
 void TestCFormat::decimalPointUnderCommaLocale()
 {
-    ScopedCLocale german("de_DE.UTF-8");
-    if (!german.active())
-        QSKIP("no German C locale here");
+    PLIX_REQUIRE_C_LOCALE(german, "de_DE.UTF-8");
     QCOMPARE(cPrintf("%.2f", 1.5), QByteArray("1,50"));  // the trap is real
     QCOMPARE(formatText("%.2f %.9f", 1.5, -0.25), QByteArray("1.50 -0.250000000"));
     QByteArray fixed;

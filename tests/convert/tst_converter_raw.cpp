@@ -5,6 +5,7 @@
 #include "datbuilder.h"
 #include "filesizelimit.h"
 #include "repairflags.h"
+#include "testfiles.h"
 #include "writertest.h"
 
 #include <QDir>
@@ -23,12 +24,6 @@ QString rawNoData(const QString &output)
 {
     return "No records was added to the output file. Output file contains no data and will be deleted:\r\n\r\n"
            + output;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 // A recording whose start time is known: a system time message first.
@@ -90,6 +85,7 @@ private slots:
     void canLogTimes();
     void canLogTwoFiles();
     void canLogBackwards();
+    void canLogBackWithinFile();
     void lines_data();
     void lines();
     void fastPacketWithoutPayload();
@@ -286,6 +282,26 @@ void TestConverterRaw::canLogBackwards()
     }
     QCOMPARE(r[6].minute, 0);
     QCOMPARE(r[6].ms, 10100);
+}
+
+void TestConverterRaw::canLogBackWithinFile()
+{
+    // Within a file the reader's times go back only where its unsigned
+    // 32-bit seconds wrap, at 2106-02-07 06:28:16 UTC, to 1970: the
+    // messages after it keep the time reached, never going back.
+    const qint64 wrapMs = (qint64(1) << 32) * 1000;
+    DatBuilder b = timed(wrapMs - 30000);
+    b.advance(20000).message(127250, counting(8));
+    b.advance(20000).message(127250, counting(8));
+    b.advance(5000).message(127250, counting(8));
+    b.finish();
+    const QList<CanRecord> r = canRecords(convert(FileTypeCanLog, {b.save(*dir, "wrap.DAT")}));
+    QCOMPARE(r.size(), 5);
+    QCOMPARE(r[2].minute * 60000 + r[2].ms - (r[1].minute * 60000 + r[1].ms), 20000);
+    for (int i = 3; i <= 4; ++i) {
+        QCOMPARE(r[i].minute, r[2].minute);
+        QCOMPARE(r[i].ms, r[2].ms);
+    }
 }
 
 void TestConverterRaw::lines_data()

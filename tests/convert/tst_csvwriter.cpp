@@ -368,9 +368,7 @@ void TestCsvWriter::unicodeMinusLocale()
 
 void TestCsvWriter::commaCLocale()
 {
-    ScopedCLocale german("de_DE.UTF-8");
-    if (!german.active())
-        QSKIP("no German C locale here");
+    PLIX_REQUIRE_C_LOCALE(german, "de_DE.UTF-8");
     const QString out = path("c.csv");
     {
         XmlWriter w(out, FormatCsv, false, QLatin1Char('.'), false);

@@ -4,6 +4,7 @@
 #include "foldertree.h"
 #include "otheruser.h"
 #include "replacingfile.h"
+#include "testfiles.h"
 #include "writertest.h"
 
 #include <QCryptographicHash>
@@ -19,12 +20,6 @@
 Q_DECLARE_METATYPE(ReplacingFile::AtPath)
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-}
-
 
 bool writeAndCommit(ReplacingFile &file, const QByteArray &bytes)
 {

@@ -370,9 +370,7 @@ void TestXmlWriter::escaping()
 
 void TestXmlWriter::numbersUnderCommaLocale()
 {
-    ScopedCLocale german("de_DE.UTF-8");
-    if (!german.active())
-        QSKIP("no German C locale here");
+    PLIX_REQUIRE_C_LOCALE(german, "de_DE.UTF-8");
     const QString out = path("german.gpx");
     {
         XmlWriter w(out, FormatGpx11, false, QLatin1Char(','), true);

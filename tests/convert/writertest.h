@@ -1,6 +1,8 @@
 #pragma once
 // Shared bits of the track writer tests.
 
+#include "testfiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -11,14 +13,6 @@
 // 2024-05-01 10:00:00 UTC and 2024-01-01 10:00:00 UTC.
 constexpr int64_t SummerTime = 1714557600;
 constexpr int64_t WinterTime = 1704103200;
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
 
 inline QStringList filesIn(const QString &dir)
 {

@@ -6,6 +6,8 @@
 // the windows or entries it looks at): each is to run at least a thousand
 // inputs a second on one core, so that a run of minutes reaches far.
 
+#include "testfiles.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -28,12 +30,6 @@ inline void initialiseFuzzing()
     qInstallMessageHandler(quietMessages);
     if (!scratch()->isValid())
         abort();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 // The input as the file `name` in the scratch folder; aborts when it can't be written.

@@ -5,6 +5,7 @@
 #include "datbuilder.h"
 #include "logreader.h"
 #include "recordformat.h"
+#include "testfiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -105,10 +106,7 @@ inline QByteArray recordAt(uint16_t time, uint32_t id, const QByteArray &rest)
 inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
+    return writeFile(path, bytes) ? path : QString();
 }
 
 inline const unsigned char *bytesOf(const QByteArray &b)

@@ -110,8 +110,10 @@ void tableProblems(const QTableView *table, QStringList &found)
         if (!header->isHidden() && header->sectionSizeHint(column) > have)
             found << name + QStringLiteral(": header needs %1, has %2").arg(header->sectionSizeHint(column)).arg(have);
         // The view's own measure of the cells it shows, as in fitting a
-        // column to its contents.
-        if (model->rowCount() > 0 && view->sizeHintForColumn(column) > have)
+        // column to its contents. A column painted by a delegate of its own
+        // shows its texts as that delegate fits them (the file table's paths
+        // elided in the middle): the page's own test checks what it shows.
+        if (model->rowCount() > 0 && !table->itemDelegateForColumn(column) && view->sizeHintForColumn(column) > have)
             found << name + QStringLiteral(": cells need %1, has %2").arg(view->sizeHintForColumn(column)).arg(have);
         const int left = header->sectionViewportPosition(column);
         if (left < 0 || left + have > table->viewport()->width())

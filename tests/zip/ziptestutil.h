@@ -1,6 +1,8 @@
 #pragma once
 // Small file helpers shared by the archive tests.
 
+#include "testfiles.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -8,19 +10,6 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStringList>
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Every file and directory below dir, relative, sorted; directories end with "/".
 inline QStringList treeOf(const QString &dir)
