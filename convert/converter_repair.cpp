@@ -57,7 +57,7 @@ std::vector<CopyName> copyNames(const QStringList &files)
                                  [&copy](const CopyName &n) { return samePathName(n.copy, copy); });
         if (same == names.end())
             names.push_back({copy, {input}});
-        else if (!isSameFileAsAny(input, same->inputs) && !same->inputs.contains(input))
+        else if (!same->inputs.contains(input) && !isSameFileAsAny(input, same->inputs))
             same->inputs << input;
     }
     return names;

@@ -30,6 +30,15 @@ QString randomPart()
     return part;
 }
 
+// Where `path` leads as `allowed` takes it; refused where open() must not go.
+OutputTarget targetOf(const QString &path, ReplacingFile::AtPath allowed)
+{
+    OutputTarget t = findOutputTarget(path, allowed == ReplacingFile::AtPath::FileOrLink);
+    if (allowed == ReplacingFile::AtPath::Nothing && t.state != OutputTarget::State::NewFile)
+        t.state = OutputTarget::State::Refused;
+    return t;
+}
+
 // A hidden name beside the target, new each time.
 QString hiddenName(const OutputTarget &target)
 {
@@ -60,14 +69,6 @@ void ReplacingFile::setUnnamedFiles(bool allowed)
     unnamedAllowed = allowed;
 }
 
-OutputTarget ReplacingFile::targetOf(const QString &path, AtPath allowed)
-{
-    OutputTarget t = findOutputTarget(path, allowed == AtPath::FileOrLink);
-    if (allowed == AtPath::Nothing && t.state != OutputTarget::State::NewFile)
-        t.state = OutputTarget::State::Refused;
-    return t;
-}
-
 bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
 {
     if (file.isOpen() || !temporary.isEmpty())
@@ -77,7 +78,7 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
     if (!target.usable())
         return false;
     file.restartWriteBack(use == Use::Output);
-    unnamed = unnamedAllowed && openUnnamedFile(file, target.folder, mode);
+    const bool unnamed = unnamedAllowed && openUnnamedFile(file, target.folder, mode);
     for (int attempt = 0; !unnamed && attempt < NameAttempts; ++attempt) {
         file.setFileName(hiddenName(target));
         // Created here or not at all: nothing that stands at the name is followed.
@@ -126,7 +127,8 @@ bool ReplacingFile::commit()
     commitStep(CommitStep::Flushing);
     bool written = syncToDisk(file);
     bool renamed = false;
-    if (unnamed) {
+    // An open file without a hidden name has no name at all.
+    if (temporary.isEmpty()) {
         renamed = written && nameUnnamed();
         file.close();
     } else {
@@ -139,11 +141,9 @@ bool ReplacingFile::commit()
     if (!written || !renamed) {
         // A hidden file is still there until discard() removes it.
         failure = written ? Failure::Rename : Failure::Write;
-        unnamed = false;
         return false;
     }
     leftover.clear();
-    unnamed = false;
     pending = false;
     temporary.clear();
     commitStep(CommitStep::Renamed);
@@ -156,7 +156,6 @@ bool ReplacingFile::discard()
     file.close();
     const bool removed = temporary.isEmpty() || QFile::remove(temporary);
     const bool had = pending;
-    unnamed = false;
     pending = false;
     temporary.clear();
     leftover.clear();

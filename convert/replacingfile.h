@@ -65,10 +65,6 @@ public:
     ReplacingFile(const ReplacingFile &) = delete;
     ReplacingFile &operator=(const ReplacingFile &) = delete;
 
-    // Where `path` leads as `allowed` takes it, links resolved; what open()
-    // would refuse shows in its state.
-    static OutputTarget targetOf(const QString &path, AtPath allowed);
-
     // Creates the new file in the folder of the file it replaces and opens it
     // in `mode` (WriteOnly or ReadWrite, optionally Unbuffered). A replaced
     // file's owner (where the user may give it), group and permissions go to
@@ -103,8 +99,7 @@ private:
     QString path;
     AtPath allowed;
     OutputTarget target;  // where the file goes, links resolved
-    QString temporary;    // the hidden name, while the file has one
-    bool unnamed = false; // the open file has no name yet
+    QString temporary;    // the hidden name, while the file has one; else it has none
     bool pending = false; // opened, and neither committed nor discarded
     WriteBackFile file;
     Leftover leftover;    // the hidden name, removed when a signal ends the program

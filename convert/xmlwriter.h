@@ -11,10 +11,9 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 #include <array>
 #include <cstdarg>
+#include <functional>
 #include <memory>
 
 // What the writer produces and where a point's measured quantities go.

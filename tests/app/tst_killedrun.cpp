@@ -150,10 +150,8 @@ void TestKilledRun::killed()
     const bool join = type < 0;
     // The join never replaces; a conversion has an earlier output to keep.
     const QString output = QDir(out).filePath(join ? "joined.DAT" : "track.out");
-    if (!join) {
-        QFile f(output);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(Earlier) == Earlier.size());
-    }
+    if (!join)
+        QVERIFY(writeFile(output, Earlier));
     const QStringList before = folderEntries(out);
     QProcess p;
     start(p, type, named, output);
@@ -195,10 +193,7 @@ void TestKilledRun::fileSizeLimit()
     QFETCH(int, type);
     QFETCH(bool, named);
     const QString output = QDir(out).filePath("track.out");
-    {
-        QFile f(output);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(Earlier) == Earlier.size());
-    }
+    QVERIFY(writeFile(output, Earlier));
     QProcess p;
     start(p, type, named, output, {prlimit, "--fsize=1000000"});
     QVERIFY(p.waitForFinished(FinishMs));

@@ -5,6 +5,7 @@
 #include "pagefinal.h"
 #include "progressdialog.h"
 #include "runfixture.h"
+#include "testfiles.h"
 #include "wizard.h"
 
 #include <QDialogButtonBox>
@@ -196,11 +197,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("out"));
         const QString output = dir.filePath("out/out.gpx");
         const QByteArray older("an older track");
-        {
-            QFile old(output);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write(older);
-        }
+        QVERIFY(writeFile(output, older));
         Wizard w(QStringLiteral("/nowhere"));
         chooseWithOldFormat(w, type, dir, output);
         w.resultText = QStringLiteral("from before");
@@ -214,9 +211,7 @@ private slots:
         QVERIFY(driver.question.endsWith(SkipQuestion));
         QVERIFY(driver.visibleAfter);
         QVERIFY(!driver.cancelEnabledAfter);
-        QFile kept(output);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), older);
+        QCOMPARE(readFile(output), older);
         QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"out.gpx"});
         QCOMPARE(w.resultText, QString());
@@ -256,10 +251,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("out"));
         const QString output = dir.filePath("out/out.file");
         const QByteArray older("an older output");
-        {
-            QFile old(output);
-            QVERIFY(old.open(QIODevice::WriteOnly) && old.write(older) == older.size());
-        }
+        QVERIFY(writeFile(output, older));
         Wizard w(QStringLiteral("/nowhere"));
         choose(w, type, {recording(dir, "a.DAT")}, output);
         w.templateFile = QStringLiteral(PLIX_DEFAULT_TEMPLATE);
@@ -284,9 +276,7 @@ private slots:
         QCOMPARE(held.load(), 1);
         QVERIFY(boxes.seen().empty());
         QCOMPARE(finished, completes);
-        QFile at(output);
-        QVERIFY(at.open(QIODevice::ReadOnly));
-        const QByteArray now = at.readAll();
+        const QByteArray now = readFile(output);
         QCOMPARE(now != older, completes);
         QCOMPARE(w.resultText.isEmpty(), !completes);
         if (completes)

@@ -8,6 +8,7 @@
 //   leftovers_child --fsize FILE   writes FILE beyond a 1000-byte size limit
 //                                  and prints whether the write failed
 #include "leftovers.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,14 +18,6 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
-
-namespace {
-bool makeFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write("x") == 1 && f.flush();
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -46,8 +39,8 @@ int main(int argc, char **argv)
     const Leftover listed(folder.filePath("listed"));
     const Leftover tree(folder.filePath("tree"), Leftover::Kind::Folder);
     Leftover finished(folder.filePath("finished"));
-    if (!makeFile(folder.filePath("listed")) || !folder.mkdir("tree") || !makeFile(folder.filePath("tree/inside"))
-        || !makeFile(folder.filePath("unlisted")) || !makeFile(folder.filePath("finished")))
+    if (!writeFile(folder.filePath("listed"), "x") || !folder.mkdir("tree") || !writeFile(folder.filePath("tree/inside"), "x")
+        || !writeFile(folder.filePath("unlisted"), "x") || !writeFile(folder.filePath("finished"), "x"))
         return 2;
     finished.clear();
     std::printf("ready\n");

@@ -130,9 +130,7 @@ void TestConverterRawShared::rangeAtTheEnds()
     QString input;
     if (name == "ahead" || name == "behind") {
         input = dir.filePath(name + ".DAT");
-        QFile f(input);
-        const QByteArray bytes = skewedRecording(name == "ahead" ? 3000 : -3000);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush());
+        QVERIFY(writeFile(input, skewedRecording(name == "ahead" ? 3000 : -3000)));
     } else {
         input = sharedFile("data/" + name + ".DAT");
         if (input.isEmpty())

@@ -34,8 +34,7 @@ QString recording(const QString &path)
         b.advance(9800);
     }
     b.finish();
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(b.bytes()) == b.bytes().size() && f.flush() ? path : QString();
+    return writeFile(path, b.bytes()) ? path : QString();
 }
 
 std::unique_ptr<ConverterProbe> converter(int type, const QString &output, const QStringList &inputs,
