@@ -2,13 +2,13 @@
 
 #include "bytes.h"
 #include "chunkedoutput.h"
+#include "fileid.h"
 #include "logreader.h"
+#include "nativepath.h"
 #include "recordcopy.h"
 #include "recordformat.h"
 #include "replacingfile.h"
 #include "timemessages.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -38,14 +38,20 @@ QString leftOutText(const LogReader::CutTail &left)
 
 int joinRecordings(const QStringList &inputs, const QString &output, const MessageFn &message)
 {
-    if (QFileInfo::exists(output)) {
+    // Text that names no file (an argument not valid in the system's
+    // encoding) is refused rather than taken for another name.
+    if (!nativePath(output)) {
+        message(QLatin1String(CannotCreateText) + output);
+        return ExitFailure;
+    }
+    if (fileIdOf(output).known) {
         message(QLatin1String(OutputExistsText) + output);
         return ExitFailure;
     }
-    // Made beside the output and given its name only when whole; whatever
-    // appears at the name meanwhile, a file or a link, is neither followed
-    // nor replaced.
-    ReplacingFile file(output, ReplacingFile::AtPath::Nothing);
+    // Made in the output's folder and given its name only when whole;
+    // whatever appears at the name meanwhile, a file or a link, is neither
+    // followed nor replaced.
+    ReplacingFile file(output, ReplacingFile::AtPath::MustBeFree);
     const auto fail = [&message, &file](const char *text, const QString &path) {
         file.discard();  // nothing at the output path while the message is shown
         message(QLatin1String(text) + path);
@@ -71,7 +77,8 @@ int joinRecordings(const QStringList &inputs, const QString &output, const Messa
         if (signatureLength == 0)
             return fail(CorruptedText, input);
         // The signature record of the first input only.
-        if (copyRecords(reader, record.data(), signatureLength, i == 0, out) != CopyResult::Copied)
+        const FirstRecord signature = i == 0 ? FirstRecord::Written : FirstRecord::Skipped;
+        if (copyRecords(reader, record.data(), signatureLength, signature, out) != CopyResult::Copied)
             return fail(CannotWriteText, output);
         totalMs += reader.elapsedMs;
         // Copied as a repaired copy would be, but not without a word.

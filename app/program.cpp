@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "nativepath.h"
 #include "openwizard.h"
 #include "recordformat.h"
 #include "repairflags.h"
@@ -26,7 +27,7 @@ QStringList programArguments(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromUtf8(argv[i]);
+        arguments << argumentText(argv[i]);
     return arguments;
 }
 

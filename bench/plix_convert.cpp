@@ -20,8 +20,9 @@
 // wrong arguments.
 
 #include "converter.h"
-#include "filerename.h"
+#include "diskwrite.h"
 #include "leftovers.h"
+#include "nativepath.h"
 #include "peakmemory.h"
 #include "recordformat.h"
 #include "repairflags.h"
@@ -115,7 +116,12 @@ int main(int argc, char **argv)
                        fromOption, toOption, templateOption, tzOption, outputOption, repairOption, fixdateOption,
                        anypgnOption, namedOption, noSyncOption});
     parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
-    parser.process(app);
+    // Paths are the arguments' own bytes: one that is not valid text names
+    // no file, rather than another one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << argumentText(argv[i]);
+    parser.process(arguments);
 
     int type = 0;
     int interval = 0;

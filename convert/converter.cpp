@@ -1,11 +1,11 @@
 #include "converter.h"
 
-#include "commitprobe.h"
+#include "commitobserver.h"
+#include "converter_pendingcopy.h"
 #include "optionmask.h"
-#include "outputtarget.h"
 #include "rawformat.h"
 #include "repairflags.h"
-#include "samefile.h"
+#include "replacingfile.h"
 #include "xmlwriter.h"
 
 #include <QLocale>
@@ -33,20 +33,23 @@ const char RawNoData[] = QT_TRANSLATE_NOOP("Converter", "No records was added to
 const Converter::OutputType *Converter::outputType(int type)
 {
     using T = TypeArgument;
+    using W = OutputWrite;
     // By output type code: branch, preparation, typeArg, interval, start time, AIS options dropped, "no data",
-    // and the format of a raw-data type.
+    // how the output is written, and the format of a raw-data type.
     static const OutputType Types[] = {
-        {&Converter::runTrack, nullptr, T::GpxFlavour, true, true, false, TrackNoData, true, nullptr},     // FileTypeGpx
-        {&Converter::runTrack, nullptr, T::TableSeparators, true, true, true, TrackNoData, true, nullptr}, // FileTypeCsv
+        {&Converter::runTrack, nullptr, T::GpxFlavour, true, true, false, TrackNoData, true, W::Document,
+         nullptr},                                                                                        // FileTypeGpx
+        {&Converter::runTrack, nullptr, T::TableSeparators, true, true, true, TrackNoData, true, W::Table,
+         nullptr},                                                                                        // FileTypeCsv
         {&Converter::runLogBook, &Converter::prepareLogBook, T::TimeZone, false, true, false, LogBookNoData, false,
-         nullptr},                                                                                        // FileTypeLogBook
-        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true,
+         W::Document, nullptr},                                                                           // FileTypeLogBook
+        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true, W::Records,
          &makeOpenSkipperFormat},                                                                         // FileTypeOpenSkipper
-        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true,
+        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true, W::Records,
          &makeCanBoatFormat},                                                                             // FileTypeCanBoat
-        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true,
+        {&Converter::runRaw, nullptr, T::None, false, false, false, RawNoData, true, W::Records,
          &makeCanLogFormat},                                                                              // FileTypeCanLog
-        {&Converter::runRaw, nullptr, T::TableSeparators, false, false, true, RawNoData, true,
+        {&Converter::runRaw, nullptr, T::TableSeparators, false, false, true, RawNoData, true, W::Records,
          &makeDeviceListFormat},                                                                          // FileTypeDevices
     };
     static_assert(std::size(Types) == FileTypeDevices + 1, "one row per output type");
@@ -137,7 +140,7 @@ bool Converter::requestStop()
 
 bool Converter::beginCommit()
 {
-    commitStep(CommitStep::Deciding);
+    commitReached(CommitStep::Deciding);
     QMutexLocker lock(&flagsMutex);
     if (controlFlags & FlagStop)
         return false;
@@ -149,6 +152,7 @@ void Converter::run()
 {
     resultText.clear();
     macroSets = 0;
+    committedBytes = 0;
     if (!prepareRun())
         return;
     sendProgress(progress.start(files.size(), optionBits & OptAisTracks));
@@ -156,6 +160,10 @@ void Converter::run()
     // An unknown type code: nothing to write.
     if (const OutputType *output = outputType(fileType))
         (this->*output->branch)();
+    // What was not committed goes with the run: the earlier files stay.
+    takenOutput.reset();
+    pendingCopies.clear();
+    copyFolders.clear();
 }
 
 bool Converter::prepareRun()
@@ -170,18 +178,13 @@ bool Converter::prepareRun()
         emit ShowMessage(tr("Time interval between points or records should be at least one second."));
         return false;
     }
-    // Refused before anything is read: a file the user may not write, or a
-    // link the system would not follow for them, as a plain open would be;
-    // and an input, which the output would replace. The file itself counts,
-    // not its name: a hard link of an input has a path of its own.
-    const OutputTarget target = findOutputTarget(outputFile, true);
-    if (target.forbidden() || isSameFileAsAny(target.path, files)) {
-        emit ShowMessage(tr("Unable to open output file:\r\n") + outputFile);
+    // Everything that refuses the run comes before any file is made.
+    std::shared_ptr<const OutputTarget> target = findOutput();
+    if (!target || (output->rawFormat && doRepair && !repairedCopiesClear(*target)))
         return false;
-    }
-    if (output->rawFormat && doRepair && !repairedCopiesClear(target))
+    if (output->prepare && !(this->*output->prepare)())
         return false;
-    return !output->prepare || (this->*output->prepare)();
+    return openOutput(std::move(target));
 }
 
 void Converter::sendProgress(std::optional<int> value)

@@ -15,9 +15,13 @@
 //   converter_raw.cpp    raw-data outputs and the device list; their formats
 //                        behind rawformat.h, one rawformat_*.cpp each
 //   converter_repair.cpp repaired copies of damaged inputs
-// Pure helpers: gridalign.h (the point grid), progress.h (progress values).
+//   converter_commit.cpp the output taken at the start, and its commit
+// Pure helpers: gridalign.h (the point grid), progress.h (progress values),
+// repairedcopies.h (where repaired copies go). The file system's side of
+// writing outputs is in files/ (replacingfile.h).
 
 #include "bookpage.h"
+#include "fileid.h"
 #include "progress.h"
 
 #include <QDateTime>
@@ -31,13 +35,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AISVessel;
 class ChunkedOutput;
 enum class UnitKind : uint8_t;
 class LogReader;
-struct OutputTarget;
+class Folder;
 class RawFormat;
+class ReplacingFile;
+struct OutputTarget;
 struct RawFormatOptions;
 class QFile;
 class XmlWriter;
@@ -89,6 +96,13 @@ signals:
 
 protected:
     void run() override;
+    // Start of a run: adjusts the option mask to the type, refuses what
+    // cannot run and takes the output. False when the run ends here (after a
+    // message).
+    bool prepareRun();
+    // Finds and opens the output for the run's type, as prepareRun does once
+    // the run's own checks have passed. False after its message.
+    bool takeOutput();
     // Writes the reader's current point, its quantities in the order of the
     // quantity table. True when it was written.
     bool dumpPoint(XmlWriter &writer, LogReader &reader);
@@ -226,6 +240,13 @@ private:
         TimeZone,         // the log book's time zone, minutes east; the template file applies too
     };
 
+    // How the output file is written.
+    enum class OutputWrite {
+        Document,  // written once, front to back (GPX, the log book)
+        Table,     // read back when its empty columns are taken out (CSV)
+        Records,   // through the chunked output's own buffer (raw data)
+    };
+
     // What an output type asks of a run.
     struct OutputType {
         void (Converter::*branch)();   // writes the output
@@ -236,6 +257,7 @@ private:
         bool dropsAisOptions;    // OptAisTracks and OptWaypoints mean nothing to it
         const char *noData;      // the "no data" ending
         bool noDataNamesOutput;  // the output file's path follows it
+        OutputWrite write;
         // The raw-data types (branch runRaw), each: makes the format that
         // writes the messages. Null for the others.
         std::unique_ptr<RawFormat> (*rawFormat)(ChunkedOutput &out, const RawFormatOptions &options);
@@ -249,9 +271,35 @@ private:
     // The point of no return, just before the output replaces the earlier
     // file: false when a stop came first; from then on no stop is taken.
     bool beginCommit();
-    // Start of a run: adjusts the option mask to the type and refuses what
-    // cannot run. False when the run ends here (after a message).
-    bool prepareRun();
+
+    // --- the output, taken at the start and committed (converter_commit.cpp) ---
+    // Finds the output where a plain open of its path would write, refusing
+    // what such an open would refuse and an output that is one of the run's
+    // own files (an input, the template). Null after "Unable to open output
+    // file:".
+    std::shared_ptr<const OutputTarget> findOutput();
+    // Opens the new output file in the target's folder: the output is taken
+    // from now on. False after "Unable to open output file:".
+    bool openOutput(std::shared_ptr<const OutputTarget> target);
+    enum class CommitOutcome {
+        Committed,
+        Stopped,      // a stop came before the commit began: nothing replaced
+        WriteFailed,  // the output did not reach the disk whole
+        NameFailed,   // written whole, but it could not take the output's name
+        CopyFailed,   // a repaired copy could not be committed (reported)
+    };
+    // The one commit of every output type: the point of no return, then the
+    // pending repaired copies and the output on the disk, then their names.
+    CommitOutcome commitOutput(ReplacingFile &file);
+    // Repaired copies finished in this run, committed with the output, and
+    // the folders they go to, each held open once.
+    struct PendingCopy;
+    std::vector<std::unique_ptr<PendingCopy>> pendingCopies;
+    std::vector<std::pair<FileId, std::shared_ptr<const Folder>>> copyFolders;
+    std::shared_ptr<const Folder> sharedCopyFolder(std::shared_ptr<const Folder> folder);
+    // The output, open from the start of the run to its commit.
+    std::unique_ptr<ReplacingFile> takenOutput;
+    qint64 committedBytes = 0;  // the committed output's size
     bool hasRange() const { return rangeValid; }
     void sendProgress(std::optional<int> value);
     // The "no data" ending: the message of the type, then the stop bit.
@@ -300,19 +348,20 @@ private:
     bool writeRawMessage(RawRun &raw, LogReader &reader);
     void finishRaw(RawRun &raw);
     void rawWriteFailed(RawRun &raw);
-    // After the messages of a file: its repaired copy, when one is wanted.
-    // False ends the run (after its message).
+    // After the messages of a file: its repaired copy, when one is wanted,
+    // written whole and left pending for the output's commit. False ends
+    // the run (after its message).
     bool repairFile(LogReader &reader, const QString &path, long long &repaired);
     // Before anything is written: whether every repaired copy the run may
-    // write has a name of its own, which fits its folder and is neither the
-    // output's nor an input's. False after the message naming the inputs.
+    // write has a name of its own. False after the message naming the inputs.
     bool repairedCopiesClear(const OutputTarget &output);
     // ==== end of the raw-data block =============================================
 
     // === log book: filling and assembly (converter_book.cpp, converter_bookzip.cpp) ===
 protected:
     // Builds the output document from the template and the content file,
-    // open and flushed. False after a failure, which it has reported.
+    // open and flushed, into the output taken at the start. False after a
+    // failure, which it has reported.
     bool doZip(QFile &contentFile);
     // Whether two times fall on different days of the log book time zone,
     // by month and day only; false when either is invalid.

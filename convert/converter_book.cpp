@@ -15,11 +15,9 @@
 #include "logreader.h"
 #include "optionmask.h"
 #include "platformtime.h"
-#include "samefile.h"
 #include "statrecord.h"
 #include "unnamedfile.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <ctime>
@@ -73,12 +71,6 @@ bool Converter::daysDiff(const QDateTime &a, const QDateTime &b) const
 
 bool Converter::prepareLogBook()
 {
-    // The new document replaces the output only at the end, but a template
-    // that is the output would be gone by then.
-    if (isSameFile(outputFile, templateFile)) {
-        emit ShowMessage(tr("Unable to open output file:\r\n") + outputFile);
-        return false;
-    }
     QString report;
     if (!ParseTemplate(templateFile, &report)) {
         emit ShowMessage(report);
@@ -128,11 +120,9 @@ void Converter::runLogBook()
     // the previous output's.
     if (!doZip(book.content))
         return;
-    const QFileInfo output(outputFile);
     resultText = QString::asprintf("%lld template(s) are filled by %lld records, %i document pages are saved. "
                                    "Output file size is %lld bytes.",
-                                   book.pages, book.records, pageNumber - 1,
-                                   output.exists() ? qint64(output.size()) : qint64(0));
+                                   book.pages, book.records, pageNumber - 1, committedBytes);
 }
 
 bool Converter::bookFile(BookRun &book, LogReader &reader)

@@ -1,10 +1,10 @@
 // The log book's output document: the template unpacked, the filled content
 // put in place of its own, everything packed again with the maker's comment.
 //
-// The archive is written under a temporary name beside the output and takes
-// the output's name only once it was closed without error, so a failure at
-// any step leaves the previous output as it was and never a half-written
-// document at the output path.
+// The archive is written into the output taken at the start of the run and
+// takes the output's name only once it was closed without error, so a
+// failure at any step leaves the previous output as it was and never a
+// half-written document at the output path.
 
 #include "converter.h"
 
@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 // What a template may unpack to: a log book template is text and a few
@@ -33,6 +32,35 @@ QFileInfoList topLevel(const QString &folder)
     return QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
                                       QDir::Name | QDir::IgnoreCase);
 }
+// The template unpacked: a folder of the run's own in the temporary folder,
+// made and listed in one step, so that a signal removes it; one that a
+// killed run left is removed by the next log book.
+class UnpackedTemplate
+{
+public:
+    UnpackedTemplate()
+    {
+        std::shared_ptr<const Folder> temporary = Folder::temporary();
+        if (!temporary)
+            return;
+        removeDeadRunsLeftovers(*temporary);
+        const QString parent = temporary->textPath();
+        if (!parent.isEmpty() && folder.createFolder(temporary, "plixconv-template"))
+            folderPath = QDir(parent).filePath(QFile::decodeName(folder.name()));
+    }
+    ~UnpackedTemplate() { folder.remove(); }
+    UnpackedTemplate(const UnpackedTemplate &) = delete;
+    UnpackedTemplate &operator=(const UnpackedTemplate &) = delete;
+
+    // Empty when it could not be made: nothing is then unpacked, nor removed.
+    const QString &path() const { return folderPath; }
+    QString filePath(const QString &name) const { return QDir(folderPath).filePath(name); }
+
+private:
+    Leftover folder;
+    QString folderPath;
+};
+
 // Copies the whole of `from` into a new file at `to`.
 bool copyWhole(QFile &from, const QString &to)
 {
@@ -81,10 +109,9 @@ bool Converter::unpackTemplate(const QString &folder)
 
 bool Converter::doZip(QFile &contentFile)
 {
-    QTemporaryDir unpacked;
     // Gone with the call, and with the program when a signal ends it meanwhile.
-    const Leftover unpackedLeftover(unpacked.path(), Leftover::Kind::Folder);
-    if (!unpacked.isValid() || !unpackTemplate(unpacked.path())) {
+    const UnpackedTemplate unpacked;
+    if (unpacked.path().isEmpty() || !unpackTemplate(unpacked.path())) {
         emit ShowMessage(tr("Unable to process template file:\r\n\r\n") + templateFile);
         return false;
     }
@@ -96,18 +123,9 @@ bool Converter::doZip(QFile &contentFile)
     }
     emit SetProgress(100);
 
-    // Only a file can be replaced by the new document.
-    const QFileInfo previous(outputFile);
-    if (previous.exists() && !previous.isFile()) {
-        emit ShowMessage(tr("Unable to write output file (2)."));
-        return false;
-    }
-
-    // Declared before the writer: the writer lets go of it first, and a
-    // document not committed is discarded with it.
-    ReplacingFile output(outputFile);
+    ReplacingFile &output = *takenOutput;
     Zip zip;
-    bool written = output.open(QIODevice::WriteOnly) && zip.createArchive(&output.device()) == Zip::Ok;
+    bool written = zip.createArchive(&output.device()) == Zip::Ok;
     // Between entries a stop is looked at: a large template takes a while.
     bool stopped = false;
     const auto stopHere = [this, &stopped] { return stopped = stopped || stopRequested(); };
@@ -132,15 +150,22 @@ bool Converter::doZip(QFile &contentFile)
                               + QLatin1String(MakerWebAddress) + QLatin1String(")."));
         written = zip.closeArchive() == Zip::Ok;
     }
-    // A stop before the commit begins leaves the earlier file as it was.
-    if (stopped || (written && !beginCommit()))
+    if (stopped)
         return false;
-    if (written && !output.commit()) {
-        if (output.renameFailed()) {
+    if (written) {
+        switch (commitOutput(output)) {
+        case CommitOutcome::Committed:
+            return true;
+        case CommitOutcome::Stopped:
+        case CommitOutcome::CopyFailed:
+            return false;  // a stop leaves the earlier file as it was
+        case CommitOutcome::NameFailed:
             emit ShowMessage(tr("Unable to write output file (2)."));
             return false;
+        case CommitOutcome::WriteFailed:
+            written = false;
+            break;
         }
-        written = false;
     }
     if (!written) {
         emit ShowMessage(tr("Unable to write output file:\r\n\r\n") + outputFile);

@@ -12,8 +12,6 @@
 #include "repairflags.h"
 #include "replacingfile.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <memory>
 
@@ -22,10 +20,11 @@ constexpr unsigned PollEveryMessages = 256;
 } // namespace
 
 struct Converter::RawRun {
-    explicit RawRun(const QString &path) : file(path) {}
+    explicit RawRun(ReplacingFile &file) : file(file) {}
 
-    // Replaces the output only when the run completes.
-    ReplacingFile file;
+    // The output taken at the start: replaces the earlier one only when the
+    // run completes.
+    ReplacingFile &file;
     std::unique_ptr<ChunkedOutput> out;
     std::unique_ptr<RawFormat> format;
     long long repaired = 0;
@@ -38,13 +37,7 @@ struct Converter::RawRun {
 
 void Converter::runRaw()
 {
-    RawRun raw(outputFile);
-    // Unbuffered: the output buffer gathers the chunks, and each chunk's
-    // write reports what reached the file.
-    if (!raw.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        emit ShowMessage(tr("Unable to open output file:\r\n") + outputFile);
-        return;
-    }
+    RawRun raw(*takenOutput);
     raw.out = std::make_unique<ChunkedOutput>(raw.file.device());
     raw.message.data = raw.data;
     RawFormatOptions options;
@@ -108,14 +101,19 @@ void Converter::finishRaw(RawRun &raw)
     const long long messages = raw.format->count();
     if (messages == 0)
         reportNoData();
-    if (!beginCommit())
-        return;  // stopped: the output is discarded, the previous one stays
-    if (!raw.file.commit()) {
+    switch (commitOutput(raw.file)) {
+    case CommitOutcome::Committed:
+        break;
+    case CommitOutcome::Stopped:
+    case CommitOutcome::CopyFailed:
+        return;  // the output is discarded (or, after a copy, kept); the message is out
+    case CommitOutcome::WriteFailed:
+    case CommitOutcome::NameFailed:
         rawWriteFailed(raw);
         return;
     }
     resultText = QString::asprintf("%lld messages are saved. Output file size is %lld bytes.", messages,
-                                   QFileInfo(outputFile).size());
+                                   committedBytes);
     if (doRepair)
         resultText += QString::asprintf(" %lld file(s) are repaired.", raw.repaired);
 }

@@ -3,34 +3,27 @@
 // through the reader's record stream, which leaves out what is damaged and
 // ends the copy with a fresh end record.
 //
-// The copy is written beside its final name and takes that name only when
-// complete: a stop or a failure never leaves half a copy, nor destroys an
-// older good one. The name is the program's choice, not the user's: a link
-// or anything else but a file standing there is refused, and the rename
-// replaces the name itself, so nothing is ever written through it. Two
-// copies of one run, or a copy and the output or an input, would replace
-// each other: such a run is refused before anything is written.
+// A copy is written without a name beside its final one and takes that name
+// only with the output, at the run's commit: a stop, a failure, a run
+// without data or a kill never leaves a copy, nor replaces an older one.
+// The name is the program's choice, not the user's: a link or anything
+// else but a file standing there is refused, and the rename replaces the
+// name itself, so nothing is ever written through it. Two copies of one
+// run, or a copy and the output or an input, would replace each other:
+// such a run is refused before anything is written (repairedcopies.h).
 
 #include "converter.h"
 
 #include "chunkedoutput.h"
+#include "converter_pendingcopy.h"
 #include "logreader.h"
-#include "outputtarget.h"
 #include "recordcopy.h"
 #include "recordformat.h"
+#include "repairedcopies.h"
 #include "repairflags.h"
 #include "replacingfile.h"
-#include "samefile.h"
-
-#include <QDir>
-#include <QFileInfo>
-
-#include <algorithm>
-#include <vector>
 
 namespace {
-const char RepairedSuffix[] = ".R.DAT";
-
 const char CannotCreateCopy[] = QT_TRANSLATE_NOOP("Converter", "Unable to create repaired file:\r\n");
 const char CopyNameTooLong[] =
     QT_TRANSLATE_NOOP("Converter", "\r\n\r\nThe name is too long for its folder. It is the repaired copy of:\r\n");
@@ -41,57 +34,53 @@ const char CopyNameIsOutput[] =
 const char CopyNameIsInput[] =
     QT_TRANSLATE_NOOP("Converter", "\r\n\r\nIt is an input file. It would be the repaired copy of:\r\n");
 
-// The inputs whose repaired copies would take one name, in list order;
-// an input listed twice, or two names of one file, count once.
-struct CopyName {
-    QString copy;
-    QStringList inputs;
-};
+// Finished copies kept open while they wait for the commit, each a
+// descriptor; beyond these, each is put aside under a hidden name.
+constexpr size_t OpenPendingCopies = 64;
 
-std::vector<CopyName> copyNames(const QStringList &files)
+const char *clashText(CopyClash::Why why)
 {
-    std::vector<CopyName> names;
-    for (const QString &input : files) {
-        const QString copy = Converter::repairedCopyPath(input);
-        auto same = std::find_if(names.begin(), names.end(),
-                                 [&copy](const CopyName &n) { return samePathName(n.copy, copy); });
-        if (same == names.end())
-            names.push_back({copy, {input}});
-        else if (!same->inputs.contains(input) && !isSameFileAsAny(input, same->inputs))
-            same->inputs << input;
+    switch (why) {
+    case CopyClash::Why::NameTooLong:
+        return CopyNameTooLong;
+    case CopyClash::Why::Shared:
+        return CopyNameShared;
+    case CopyClash::Why::IsOutput:
+        return CopyNameIsOutput;
+    case CopyClash::Why::IsInput:
+        break;
     }
-    return names;
+    return CopyNameIsInput;
 }
 } // namespace
 
+const char CopyWriteFailed[] = QT_TRANSLATE_NOOP("Converter", "Unable to write repaired file (2):\r\n");
+
 QString Converter::repairedCopyPath(const QString &input)
 {
-    const QFileInfo info(input);
-    // The folder's own canonical path: a file's canonicalPath() is "." when
-    // the file is not there.
-    const QString canonical = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QString folder = canonical.isEmpty() ? QDir::cleanPath(info.absolutePath()) : canonical;
-    return QDir(folder).filePath(info.completeBaseName() + QLatin1String(RepairedSuffix));
+    return repairedCopyPlace(input).path;
 }
 
 bool Converter::repairedCopiesClear(const OutputTarget &output)
 {
-    for (const CopyName &name : copyNames(files)) {
-        const char *why = nullptr;
-        if (!nameFitsFolder(name.copy))
-            why = CopyNameTooLong;
-        else if (name.inputs.size() > 1)
-            why = CopyNameShared;
-        else if (samePathName(name.copy, output.path) || isSameFile(name.copy, outputFile))
-            why = CopyNameIsOutput;
-        else if (isSameFileAsAny(name.copy, files))
-            why = CopyNameIsInput;
-        if (why) {
-            emit ShowMessage(tr(CannotCreateCopy) + name.copy + tr(why) + name.inputs.join(QLatin1String("\r\n")));
-            return false;
-        }
+    const std::optional<CopyClash> clash = findCopyClash(files, output);
+    if (!clash)
+        return true;
+    emit ShowMessage(tr(CannotCreateCopy) + clash->copy + tr(clashText(clash->why))
+                     + clash->inputs.join(QLatin1String("\r\n")));
+    return false;
+}
+
+std::shared_ptr<const Folder> Converter::sharedCopyFolder(std::shared_ptr<const Folder> folder)
+{
+    // The copies of one folder's inputs hold it open once.
+    const FileId id = folder->status().id;
+    for (const auto &known : copyFolders) {
+        if (known.first == id)
+            return known.second;
     }
-    return true;
+    copyFolders.emplace_back(id, folder);
+    return folder;
 }
 
 bool Converter::repairFile(LogReader &reader, const QString &path, long long &repaired)
@@ -106,17 +95,24 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
         return true;
 
     // Its name clashes with no other file of the run: checked at the start.
-    const QString copy = repairedCopyPath(path);
-    ReplacingFile file(copy, ReplacingFile::AtPath::FileOnly);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        emit ShowMessage(tr(CannotCreateCopy) + copy);
+    const CopyPlace place = repairedCopyPlace(path);
+    auto copy = std::make_unique<PendingCopy>();
+    copy->path = place.path;
+    if (place.folder) {
+        copy->file = std::make_unique<ReplacingFile>(
+            std::make_shared<const OutputTarget>(findOutputTarget(sharedCopyFolder(place.folder), place.name,
+                                                                  Links::Refuse)),
+            ReplacingFile::AtPath::FileNotLink);
+    }
+    if (!copy->file || !copy->file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        emit ShowMessage(tr(CannotCreateCopy) + copy->path);
         return false;
     }
-    // Dropping `file` without commit() removes the unfinished copy.
-    ChunkedOutput out(file.device());
-    switch (copyRecords(reader, buffer, n, true, out, [this] { return stopRequested(); })) {
+    // Dropping the copy before the commit removes it.
+    ChunkedOutput out(copy->file->device());
+    switch (copyRecords(reader, buffer, n, FirstRecord::Written, out, [this] { return stopRequested(); })) {
     case CopyResult::WriteFailed:
-        emit ShowMessage(tr("Unable to write repaired file (1):\r\n") + copy);
+        emit ShowMessage(tr("Unable to write repaired file (1):\r\n") + copy->path);
         return false;
     case CopyResult::Stopped:
         return true;  // the copy goes, the conversion goes on
@@ -124,10 +120,12 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
         break;
     }
     const int m = reader.GetLastRecord(buffer);
-    if ((m > 0 && !out.append(reinterpret_cast<const char *>(buffer), m)) || !out.flush() || !file.commit()) {
-        emit ShowMessage(tr("Unable to write repaired file (2):\r\n") + copy);
+    if ((m > 0 && !out.append(reinterpret_cast<const char *>(buffer), m)) || !out.flush()
+        || (pendingCopies.size() >= OpenPendingCopies && !copy->file->park())) {
+        emit ShowMessage(tr(CopyWriteFailed) + copy->path);
         return false;
     }
+    pendingCopies.push_back(std::move(copy));
     ++repaired;
     return true;
 }

@@ -9,17 +9,16 @@
 #include "logreader.h"
 #include "optionmask.h"
 #include "pointquantities.h"
+#include "replacingfile.h"
 #include "xmlwriter.h"
-
-#include <QFileInfo>
 
 #include <array>
 
 struct Converter::TrackRun {
-    // Created in this order: constructing the writer creates the output file.
+    // Created in this order: the writer takes the output opened at the start.
     // Destroyed the other way round, so the reader lets go of the fleet first.
-    explicit TrackRun(const Converter &c)
-        : writer(c.outputFile, c.writerFormat, c.optionBits & OptWaypoints, c.decimalSep, c.semicolon),
+    TrackRun(const Converter &c, std::unique_ptr<ReplacingFile> output)
+        : writer(std::move(output), c.writerFormat, c.optionBits & OptWaypoints, c.decimalSep, c.semicolon),
           reader(c.optionBits)
     {
         fleet.SetPointsInterval(c.intervalMs);
@@ -37,7 +36,7 @@ struct Converter::TrackRun {
 
 void Converter::runTrack()
 {
-    TrackRun track(*this);
+    TrackRun track(*this, std::move(takenOutput));
     const bool finished = readFiles(&track.reader, [this, &track](LogReader &reader, const QString &path) {
         return trackFile(track, reader, path);
     });
@@ -159,14 +158,15 @@ void Converter::finishTrack(TrackRun &track)
     }
     // A document that did not reach the disk whole is no result; one
     // stopped before its commit began is none either.
-    if (!written || !writer.End([this] { return beginCommit(); })) {
+    const auto commit = [this](ReplacingFile &file) { return commitOutput(file) == CommitOutcome::Committed; };
+    if (!written || !writer.End(commit)) {
         if (written && stopRequested())
             writer.DeleteFile();
         else
             writerFailed(writer);
         return;
     }
-    const qint64 size = QFileInfo(outputFile).size();
+    const qint64 size = committedBytes;
     if (tableOutput())
         resultText = QString::asprintf("%lld data rows are saved to CSV file. Output file size is %lld bytes.",
                                        track.points, size);

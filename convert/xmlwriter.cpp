@@ -30,9 +30,29 @@ bool isXmlChar(char16_t c)
 
 } // namespace
 
+namespace {
+// A new output file at `fileName`, opened as the writer writes it.
+std::unique_ptr<ReplacingFile> openedOutput(const QString &fileName, int writerFormat)
+{
+    auto output = std::make_unique<ReplacingFile>(fileName);
+    // The table is read back when its empty columns are taken out, and most
+    // likely dropped for the table without them.
+    if (writerFormat == int(WriterFormat::Csv))
+        output->open(QIODevice::ReadWrite, ReplacingFile::Use::Scratch);
+    else
+        output->open(QIODevice::WriteOnly);
+    return output;
+}
+} // namespace
+
 XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, QChar decimalSep, bool semicolon)
-    : outputPath(fileName),
-      output(fileName),
+    : XmlWriter(openedOutput(fileName, writerFormat), writerFormat, waypoints, decimalSep, semicolon)
+{
+}
+
+XmlWriter::XmlWriter(std::unique_ptr<ReplacingFile> openOutput, int writerFormat, bool waypoints, QChar decimalSep,
+                     bool semicolon)
+    : output(std::move(openOutput)),
       decimalSep(decimalSep),
       semicolon(semicolon),
       waypointMode(waypoints),
@@ -49,12 +69,8 @@ XmlWriter::XmlWriter(const QString &fileName, int writerFormat, bool waypoints, 
     for (QByteArray *buffer : {&pointEle, &pointTime, &pointName, &csvTime, &csvAudio})
         buffer->reserve(128);
 
-    // The table is read back when its empty columns are taken out, and
-    // most likely dropped for the table without them.
-    const QIODevice::OpenMode mode = table() ? QIODevice::ReadWrite : QIODevice::WriteOnly;
-    const ReplacingFile::Use use = table() ? ReplacingFile::Use::Scratch : ReplacingFile::Use::Output;
-    if (output.open(mode, use) && waypointMode && !openScratchFile(trackBuffer))
-        output.discard();
+    if (output->isOpen() && waypointMode && !openScratchFile(trackBuffer))
+        output->discard();
 }
 
 XmlWriter::~XmlWriter()
@@ -67,7 +83,7 @@ bool XmlWriter::write(const QByteArray &text, int target)
     if (text.isEmpty())
         return true;
     if (target & TargetMain) {
-        if (!writeAll(output.device(), text))
+        if (!writeAll(output->device(), text))
             return false;
         if (!waypointMode)
             return true;  // both targets are the output file: the text is written once
@@ -77,7 +93,7 @@ bool XmlWriter::write(const QByteArray &text, int target)
             trackBuffered = true;
             return writeAll(trackBuffer, text);
         }
-        return writeAll(output.device(), text);
+        return writeAll(output->device(), text);
     }
     return true;
 }
@@ -192,20 +208,21 @@ bool XmlWriter::WaypointsFinished()
             return false;  // a track cut short would look complete
         if (n == 0)
             break;
-        if (output.device().write(chunk, n) != n)
+        if (output->device().write(chunk, n) != n)
             return false;
         copied += n;
     }
     return copied > 0;
 }
 
-bool XmlWriter::End(const CommitGate &mayCommit)
+bool XmlWriter::End(const Commit &commit)
 {
-    return table() ? endCsv(mayCommit) : endGpx(mayCommit);
+    const Commit own = [](ReplacingFile &file) { return file.commit(); };
+    return table() ? endCsv(commit ? commit : own) : endGpx(commit ? commit : own);
 }
 
 bool XmlWriter::DeleteFile()
 {
     trackBuffer.close();
-    return output.discard();
+    return output->discard();
 }

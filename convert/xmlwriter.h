@@ -53,10 +53,14 @@ constexpr int TrackCopyChunk = 16384;
 class XmlWriter : QObject
 {
 public:
-    // Opens a temporary file beside the output file, which becomes the
-    // output file at End; until then a file at the output path stays as it
-    // is. A file that cannot be opened makes Begin fail.
+    // Opens a new file where the output file would be written, which becomes
+    // the output file at End; until then a file at the output path stays as
+    // it is. A file that cannot be opened makes Begin fail.
     XmlWriter(const QString &fileName, int writerFormat, bool waypoints, QChar decimalSep, bool semicolon);
+    // Writes into `output`, a new file already open (for reading and writing
+    // in the CSV format, which reads it back).
+    XmlWriter(std::unique_ptr<ReplacingFile> output, int writerFormat, bool waypoints, QChar decimalSep,
+              bool semicolon);
     ~XmlWriter() override;
 
     // Every operation returns true when done. In the CSV format the GPX-only
@@ -72,10 +76,10 @@ public:
     bool EndSegment();
     bool EndTrack();
     bool WaypointsFinished();
-    // Finishes the document and gives it the output file's name, once
-    // `mayCommit` (when given) agrees, just before; false when it did not.
-    using CommitGate = std::function<bool()>;
-    bool End(const CommitGate &mayCommit = CommitGate());
+    // Finishes the document and has `commit` give it the output file's name
+    // (by default, the file's own commit); false when it did not.
+    using Commit = std::function<bool(ReplacingFile &file)>;
+    bool End(const Commit &commit = Commit());
     // Drops what was written; a file at the output path stays as it is.
     bool DeleteFile();
 
@@ -157,8 +161,8 @@ private:
     bool beginGpx(qint64 time, unsigned short ms);
     bool endGpxPoint();
     bool endCsvRow();
-    bool endGpx(const CommitGate &mayCommit);
-    bool endCsv(const CommitGate &mayCommit);
+    bool endGpx(const Commit &commit);
+    bool endCsv(const Commit &commit);
     // The table without its empty columns, written and flushed into `pruned`;
     // false when that could not be made.
     bool writePrunedCsv(ReplacingFile &pruned);
@@ -193,8 +197,7 @@ private:
     static std::unique_ptr<PointFormat> makePointFormat(XmlWriter &writer, WriterFormat format);
     PointFormat &point() { return *pointFormat; }
 
-    QString outputPath;
-    ReplacingFile output;
+    std::unique_ptr<ReplacingFile> output;
     QFile trackBuffer;  // a scratch file without a name
     bool trackBuffered = false;
     double cells[CsvCellCount];

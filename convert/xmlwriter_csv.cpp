@@ -150,20 +150,19 @@ bool XmlWriter::endCsvRow()
     return write(row, TargetTrack);
 }
 
-bool XmlWriter::endCsv(const CommitGate &mayCommit)
+bool XmlWriter::endCsv(const Commit &commit)
 {
-    if (!output.isOpen() || !output.device().flush())
+    if (!output->isOpen() || !output->device().flush())
         return false;  // the table did not reach the disk whole
-    // Without its empty columns when that can be made, else as it was written.
-    ReplacingFile pruned(outputPath);
-    const bool prunedMade = writePrunedCsv(pruned);
-    if (mayCommit && !mayCommit())
+    // Without its empty columns when that can be made, else as it was
+    // written; either goes where the output was found at the start.
+    ReplacingFile pruned(output->target(), ReplacingFile::AtPath::FileOrLinkedFile);
+    if (!writePrunedCsv(pruned))
+        return commit(*output);
+    if (!commit(pruned))
         return false;
-    if (prunedMade && pruned.commit()) {
-        output.discard();
-        return true;
-    }
-    return output.commit();
+    output->discard();
+    return true;
 }
 
 bool XmlWriter::writePrunedCsv(ReplacingFile &pruned)
@@ -173,7 +172,7 @@ bool XmlWriter::writePrunedCsv(ReplacingFile &pruned)
     kept[0] = true;
     for (int field = 1; field < CsvColumnCount; ++field)
         kept[field] = present[field - 1];
-    QFile &written = output.device();
+    QFile &written = output->device();
     return written.seek(0) && pruned.open(QIODevice::WriteOnly)
            && pruneCsvColumns(written, pruned.device(), CsvColumnFilter(semicolon ? ';' : ',', kept));
 }

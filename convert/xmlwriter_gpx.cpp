@@ -68,7 +68,7 @@ bool XmlWriter::Begin(qint64 time, unsigned short ms)
         writerFormat = WriterFormat::Gpx11;
         pointFormat = makePointFormat(*this, writerFormat);
     }
-    if (!output.isOpen())
+    if (!output->isOpen())
         return false;
     if (table())
         return write(csvHeader(semicolon ? ';' : ','), TargetMain);
@@ -233,10 +233,10 @@ bool XmlWriter::endGpxPoint()
     return write(pointText, TargetTrack);
 }
 
-bool XmlWriter::endGpx(const CommitGate &mayCommit)
+bool XmlWriter::endGpx(const Commit &commit)
 {
-    if (!output.isOpen())
+    if (!output->isOpen())
         return false;
     // Only a whole document takes the output's name.
-    return write(DocumentEnd, TargetMain) && (!mayCommit || mayCommit()) && output.commit();
+    return write(DocumentEnd, TargetMain) && commit(*output);
 }

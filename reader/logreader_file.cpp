@@ -9,6 +9,7 @@
 #include "logreader.h"
 
 #include "bytes.h"
+#include "nativepath.h"
 #include "recordformat.h"
 #include "recordstep.h"
 
@@ -52,7 +53,8 @@ void LogReader::SetNewFile(const QString &path)
     fileName = path;
     file.setFileName(path);
     // The block buffer does the buffering; Qt's own would only copy twice.
-    if (!path.isEmpty())
+    // Text that cannot name a file opens none, rather than another file.
+    if (nativePath(path))
         file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     fileSize = file.isOpen() ? file.size() : 0;
     block.attach(file.isOpen() ? &file : nullptr);

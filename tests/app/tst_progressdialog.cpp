@@ -1,4 +1,4 @@
-#include "commitprobe.h"
+#include "commitobserver.h"
 #include "converter.h"
 #include "modalanswer.h"
 #include "pagecheck.h"
@@ -38,6 +38,31 @@ PageCheck *checkPage(Wizard &w)
 {
     return qobject_cast<PageCheck *>(w.page(Wizard::IdCheck));
 }
+
+// Holds the worker at one step of the commit, the first time it gets there,
+// until the user's Cancel (clicked in the GUI thread) was taken.
+class CancelAtStep : public CommitObserver
+{
+public:
+    CancelAtStep(Wizard &w, CommitStep step) : w(w), step(step) {}
+    void reached(CommitStep at) override
+    {
+        if (at != step || held.fetch_add(1) > 0)
+            return;
+        QMetaObject::invokeMethod(
+            &w,
+            [this] {
+                if (auto *dialog = w.findChild<ProgressDialog *>())
+                    cancelButton(*dialog)->click();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    std::atomic<int> held{0};
+
+private:
+    Wizard &w;
+    const CommitStep step;
+};
 } // namespace
 
 class TstProgressDialog : public QObject
@@ -256,23 +281,13 @@ private slots:
         choose(w, type, {recording(dir, "a.DAT")}, output);
         w.templateFile = QStringLiteral(PLIX_DEFAULT_TEMPLATE);
         // The worker waits at the step until the user's Cancel was taken.
-        std::atomic<int> held{0};
-        setCommitProbe([&w, &held, step](CommitStep at) {
-            if (int(at) != step || held.fetch_add(1) > 0)
-                return;
-            QMetaObject::invokeMethod(
-                &w,
-                [&w] {
-                    auto *dialog = w.findChild<ProgressDialog *>();
-                    if (dialog)
-                        cancelButton(*dialog)->click();
-                },
-                Qt::BlockingQueuedConnection);
-        });
+        CancelAtStep observer(w, CommitStep(step));
+        installCommitObserver(&observer);
         ModalAnswer boxes;
         boxes.answer({QMessageBox::Ok});
         const bool finished = checkPage(w)->validatePage();
-        setCommitProbe({});
+        installCommitObserver(nullptr);
+        const std::atomic<int> &held = observer.held;
         QCOMPARE(held.load(), 1);
         QVERIFY(boxes.seen().empty());
         QCOMPARE(finished, completes);

@@ -431,8 +431,9 @@ void TestConverter::writerFailure_data()
 
 void TestConverter::writerFailure()
 {
-    // An output that cannot be created shows at the document head, written at
-    // the first usable file; without a usable file the head is never written.
+    // An output that cannot be created is refused at the start, as a plain
+    // open of its path would be, before anything is read: with or without a
+    // usable file, no progress, no "no data" message, no result.
     QFETCH(int, type);
     QFETCH(bool, usableFile);
     const QString unwritable = dir->filePath("no such folder/out.gpx");
@@ -441,14 +442,8 @@ void TestConverter::writerFailure()
     std::unique_ptr<ConverterProbe> c(makeConverter(type, unwritable, inputs, 0, from, from.addSecs(3600)));
     DialogStandIn dialog(*c, Answer::No);
     runLikeDialog(*c, dialog);
-    if (usableFile) {
-        // Fatal: no more progress, no "no data" message, no result.
-        QCOMPARE(dialog.errors, QStringList{"Error writing to output file:\r\n\r\n" + unwritable});
-        QCOMPARE(dialog.progress, QList<int>{1});
-    } else {
-        QCOMPARE(dialog.errors, QStringList{trackNoData(unwritable)});
-        QCOMPARE(dialog.progress, (QList<int>{1, 50, 100}));
-    }
+    QCOMPARE(dialog.errors, QStringList{"Unable to open output file:\r\n" + unwritable});
+    QVERIFY(dialog.progress.isEmpty());
     QVERIFY(c->resultText.isEmpty());
 }
 

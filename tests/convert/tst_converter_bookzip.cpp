@@ -36,6 +36,7 @@ public:
         connect(this, &Converter::SetProgress, this, [this](int p) { progress << p; }, Qt::DirectConnection);
     }
     using Converter::doZip;
+    using Converter::takeOutput;
     QStringList messages;
     QList<int> progress;
 };
@@ -134,7 +135,7 @@ private slots:
 
 private:
     // Runs doZip with the given template bytes into `output`.
-    bool assemble(BookZipProbe &probe);
+    bool assemble(BookZipProbe &probe, const std::function<void()> &beforePacking = {});
     QString makeTemplate(const QByteArray &bytes);
 
     std::unique_ptr<QTemporaryDir> work;
@@ -170,8 +171,13 @@ QString TestConverterBookZip::makeTemplate(const QByteArray &bytes)
     return writeBytes(path, bytes) ? path : QString();
 }
 
-bool TestConverterBookZip::assemble(BookZipProbe &probe)
+bool TestConverterBookZip::assemble(BookZipProbe &probe, const std::function<void()> &beforePacking)
 {
+    // The output is taken at the start of the run, as a run takes it.
+    if (!probe.takeOutput())
+        return false;
+    if (beforePacking)
+        beforePacking();
     QFile content;
     if (!openScratchFile(content) || content.write(NewContent) != NewContent.size() || !content.flush())
         return false;
@@ -269,9 +275,8 @@ void TestConverterBookZip::templateGoneBeforePacking()
     const QByteArray previous = "the previous log book";
     QVERIFY(writeBytes(output, previous));
     const QString templatePath = makeTemplate(buildArchive(odtLikeEntries()));
-    QVERIFY(QFile::remove(templatePath));
     BookZipProbe probe(output, templatePath);
-    QVERIFY(!assemble(probe));
+    QVERIFY(!assemble(probe, [&templatePath] { QFile::remove(templatePath); }));
     QCOMPARE(probe.messages, QStringList{"Unable to process template file:\r\n\r\n" + templatePath});
     QVERIFY(probe.progress.isEmpty());
     QCOMPARE(readFile(output), previous);
@@ -280,10 +285,11 @@ void TestConverterBookZip::templateGoneBeforePacking()
 
 void TestConverterBookZip::outputFolderMissing()
 {
+    // Refused at the start, as a plain open of the path would be.
     const QString missing = work->filePath("nowhere/book.odt");
     BookZipProbe probe(missing, makeTemplate(buildArchive(odtLikeEntries())));
     QVERIFY(!assemble(probe));
-    QCOMPARE(probe.messages, QStringList{"Unable to write output file:\r\n\r\n" + missing});
+    QCOMPARE(probe.messages, QStringList{"Unable to open output file:\r\n" + missing});
     QVERIFY(!QFileInfo::exists(work->filePath("nowhere")));
 }
 
@@ -292,7 +298,7 @@ void TestConverterBookZip::outputIsAFolder()
     QVERIFY(QDir().mkpath(output));
     BookZipProbe probe(output, makeTemplate(buildArchive(odtLikeEntries())));
     QVERIFY(!assemble(probe));
-    QCOMPARE(probe.messages, QStringList{"Unable to write output file (2)."});
+    QCOMPARE(probe.messages, QStringList{"Unable to open output file:\r\n" + output});
     QVERIFY(QFileInfo(output).isDir());
 }
 

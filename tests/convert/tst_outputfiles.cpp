@@ -6,6 +6,7 @@
 #include "datbuilder.h"
 #include "foldertree.h"
 #include "otheruser.h"
+#include "systemsetting.h"
 #include "writertest.h"
 
 #include <QDir>
@@ -176,8 +177,10 @@ void TestOutputFiles::userRights_data()
     QTest::addColumn<bool>("refused");
     QTest::newRow("own file, read-only") << "read-only" << true << true;
     QTest::newRow("another user's file in the user's folder") << "root's" << true << true;
-    QTest::newRow("a third user's link in a shared folder") << "third's link" << true << true;
-    QTest::newRow("a third user's link in a shared folder, as root") << "third's link" << false << true;
+    // As the system's protection of such links is set now.
+    const bool protectedLinks = systemSetting("protected_symlinks") != 0;
+    QTest::newRow("a third user's link in a shared folder") << "third's link" << true << protectedLinks;
+    QTest::newRow("a third user's link in a shared folder, as root") << "third's link" << false << protectedLinks;
     QTest::newRow("own link in a shared folder") << "own link" << true << false;
     QTest::newRow("own file") << "own" << true << false;
 }

@@ -1,0 +1,99 @@
+// The output of a run: found and opened at its start, where a plain open of
+// its path would write, and committed at its end together with the
+// repaired copies the run made, or not at all.
+
+#include "converter.h"
+
+#include "converter_pendingcopy.h"
+#include "fileid.h"
+#include "nativepath.h"
+#include "replacingfile.h"
+
+namespace {
+const char CannotOpenOutput[] = QT_TRANSLATE_NOOP("Converter", "Unable to open output file:\r\n");
+} // namespace
+
+std::shared_ptr<const OutputTarget> Converter::findOutput()
+{
+    const std::optional<QByteArray> path = nativePath(outputFile);
+    auto target = std::make_shared<OutputTarget>();
+    if (path)
+        *target = findOutputTarget(*path, Links::Follow);
+    // The run's own files: an input, or the log book's template, which the
+    // output would replace. The file itself counts, not its name: a hard
+    // link of an input has a path of its own.
+    QStringList sources = files;
+    if (!templateFile.isEmpty())
+        sources << templateFile;
+    bool isSource = false;
+    if (target->state == OutputTarget::State::ExistingFile) {
+        for (const QString &source : qAsConst(sources))
+            isSource = isSource || fileIdOf(source) == target->existing.id;
+    }
+    if (!target->usable() || isSource) {
+        emit ShowMessage(tr(CannotOpenOutput) + outputFile);
+        return nullptr;
+    }
+    return target;
+}
+
+bool Converter::takeOutput()
+{
+    std::shared_ptr<const OutputTarget> target = findOutput();
+    return target && openOutput(std::move(target));
+}
+
+bool Converter::openOutput(std::shared_ptr<const OutputTarget> target)
+{
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
+    ReplacingFile::Use use = ReplacingFile::Use::Output;
+    const OutputType *type = outputType(fileType);
+    switch (type ? type->write : OutputWrite::Document) {
+    case OutputWrite::Document:
+        break;
+    case OutputWrite::Table:
+        // Read back when its empty columns are taken out, and most likely
+        // dropped for the table without them.
+        mode = QIODevice::ReadWrite;
+        use = ReplacingFile::Use::Scratch;
+        break;
+    case OutputWrite::Records:
+        // The output buffer gathers the chunks, and each chunk's write
+        // reports what reached the file.
+        mode |= QIODevice::Unbuffered;
+        break;
+    }
+    takenOutput = std::make_unique<ReplacingFile>(std::move(target), ReplacingFile::AtPath::FileOrLinkedFile);
+    if (!takenOutput->open(mode, use)) {
+        takenOutput.reset();
+        emit ShowMessage(tr(CannotOpenOutput) + outputFile);
+        return false;
+    }
+    return true;
+}
+
+Converter::CommitOutcome Converter::commitOutput(ReplacingFile &file)
+{
+    if (!beginCommit())
+        return CommitOutcome::Stopped;
+    // Everything on the disk before anything takes its name: a failure here
+    // leaves every earlier file as it was.
+    for (const std::unique_ptr<PendingCopy> &copy : pendingCopies) {
+        if (!copy->file->prepareCommit()) {
+            emit ShowMessage(tr(CopyWriteFailed) + copy->path);
+            return CommitOutcome::CopyFailed;
+        }
+    }
+    if (!file.prepareCommit() || !file.completeCommit())
+        return file.renameFailed() ? CommitOutcome::NameFailed : CommitOutcome::WriteFailed;
+    committedBytes = file.committedSize();
+    // The copies follow the output, which they belong to.
+    for (const std::unique_ptr<PendingCopy> &copy : pendingCopies) {
+        if (!copy->file->completeCommit()) {
+            emit ShowMessage(tr(CopyWriteFailed) + copy->path);
+            return CommitOutcome::CopyFailed;
+        }
+    }
+    pendingCopies.clear();
+    return CommitOutcome::Committed;
+}

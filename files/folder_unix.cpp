@@ -1,0 +1,114 @@
+#include "folder.h"
+
+#include "nativepath.h"
+#include "statusof.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::shared_ptr<const Folder> Folder::open(const QByteArray &path, const Folder *from)
+{
+    if (path.isEmpty() || path.contains('\0')) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const int at = from ? from->m_fd : AT_FDCWD;
+    std::shared_ptr<Folder> folder(new Folder);
+    // Readable where it may be, for listing and syncing; else only reachable,
+    // which is all that making and naming files in it needs.
+    folder->m_fd = ::openat(at, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder->m_readable = folder->m_fd >= 0;
+    if (folder->m_fd < 0 && errno == EACCES)
+        folder->m_fd = ::openat(at, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder->m_fd < 0)
+        return nullptr;
+    if (!from && path.startsWith('/'))
+        folder->m_openedAs = path;
+    return folder;
+}
+
+std::shared_ptr<const Folder> Folder::temporary()
+{
+    // The variable's bytes, as the system has them.
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    if (!tmpdir.isEmpty()) {
+        if (auto folder = open(tmpdir))
+            return folder;
+    }
+    return open("/tmp");
+}
+
+Folder::~Folder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FileStatus Folder::status() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return FileStatus();
+    return statusOf(st);
+}
+
+FileStatus Folder::entryStatus(const QByteArray &name) const
+{
+    struct stat st {};
+    if (name.isEmpty() || ::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileStatus();
+    return statusOf(st);
+}
+
+bool Folder::sync() const
+{
+    // An fd that only reaches the folder cannot be synced; one opened for
+    // reading can, where the user may read it.
+    int fd = m_readable ? m_fd : ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;  // nothing the user can do more
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+    if (fd != m_fd)
+        ::close(fd);
+    return synced;
+}
+
+long Folder::longestName() const
+{
+    const long longest = ::fpathconf(m_fd, _PC_NAME_MAX);
+    return longest > 0 ? longest : NAME_MAX;
+}
+
+namespace {
+// The real path of the open folder `fd`, as the system tells it; none
+// without /proc.
+QByteArray realPath(int fd)
+{
+    char target[PATH_MAX];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(self.constData(), target, sizeof target);
+    if (n <= 0 || n >= ssize_t(sizeof target) || target[0] != '/')
+        return QByteArray();
+    return QByteArray(target, int(n));
+}
+} // namespace
+
+QString Folder::displayName() const
+{
+    const QByteArray path = realPath(m_fd);
+    return QFile::decodeName(path.isEmpty() ? m_openedAs : path);
+}
+
+QString Folder::textPath() const
+{
+    QByteArray path = realPath(m_fd);
+    if (path.isEmpty())
+        path = m_openedAs;
+    const QString text = QFile::decodeName(path);
+    return !path.isEmpty() && nativePath(text) == path ? text : QString();
+}

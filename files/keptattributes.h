@@ -1,0 +1,19 @@
+#pragma once
+// What a file is beyond its bytes, and how a new file becomes what the file
+// it replaces was: its owner, group, permissions, access control list and
+// extended attributes. Where that cannot be given to a new file, the new
+// bytes are written into the old file itself.
+
+#include "fileid.h"
+
+#include <QtGlobal>
+
+// Gives the new file `to` the owner, group (where the user may give them),
+// permissions, ACL and extended attributes of the file `from`, whose status
+// is `was`. True when the new file now has all of them.
+bool giveAttributes(int to, int from, const FileStatus &was);
+
+// Writes the `size` bytes of `from` into `to` from its start and cuts `to`
+// to that size, on the disk when it returns. The room is taken first: when
+// the disk cannot hold the new size, `to` keeps its old bytes whole.
+bool overwriteWith(int to, int from, qint64 size);

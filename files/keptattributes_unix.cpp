@@ -1,0 +1,154 @@
+#include "keptattributes.h"
+
+#include "diskwrite.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <algorithm>
+#include <optional>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+// Values of extended attributes are small; an ACL of many entries is the
+// largest a file normally has.
+constexpr int MaxAttributeValue = 64 * 1024;
+constexpr int MaxAttributeList = 64 * 1024;
+constexpr qint64 CopyChunk = qint64(1) << 20;
+
+// The names of the extended attributes of `fd`, none when it has none or
+// the file system keeps none.
+std::optional<QList<QByteArray>> attributeNames(int fd)
+{
+    QByteArray list(MaxAttributeList, Qt::Uninitialized);
+    const ssize_t n = ::flistxattr(fd, list.data(), size_t(list.size()));
+    if (n < 0)
+        return (errno == ENOTSUP) ? std::optional<QList<QByteArray>>(QList<QByteArray>()) : std::nullopt;
+    list.truncate(int(n));
+    QList<QByteArray> names = list.split('\0');
+    names.removeAll(QByteArray());
+    return names;
+}
+
+std::optional<QByteArray> attributeValue(int fd, const QByteArray &name)
+{
+    QByteArray value(MaxAttributeValue, Qt::Uninitialized);
+    const ssize_t n = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
+    if (n < 0)
+        return std::nullopt;
+    value.truncate(int(n));
+    return value;
+}
+
+// The attributes of `from` on `to`, and only those: what the new file got
+// from its folder (an inherited ACL) and the old one did not have goes.
+bool copyAttributes(int to, int from)
+{
+    const std::optional<QList<QByteArray>> names = attributeNames(from);
+    const std::optional<QList<QByteArray>> present = attributeNames(to);
+    if (!names || !present)
+        return false;
+    bool all = true;
+    for (const QByteArray &name : *names) {
+        const std::optional<QByteArray> value = attributeValue(from, name);
+        if (!value) {
+            all = false;
+            continue;
+        }
+        // A label the system gave the new file alike needs no privilege.
+        if (attributeValue(to, name) == value)
+            continue;
+        all = ::fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0) == 0 && all;
+    }
+    for (const QByteArray &name : *present) {
+        if (!names->contains(name))
+            all = ::fremovexattr(to, name.constData()) == 0 && all;
+    }
+    return all;
+}
+
+bool writeAll(int to, const char *data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(to, data, size_t(size), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// Copies by the kernel where it can, through a buffer where it cannot.
+bool copyBytes(int to, int from, qint64 size)
+{
+    loff_t in = 0;
+    loff_t out = 0;
+    while (in < size) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(size - in), 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return false;  // `from` is shorter than it was
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+        break;
+    }
+    QByteArray buffer;
+    while (in < size) {
+        if (buffer.isEmpty())
+            buffer.resize(int(CopyChunk));
+        const ssize_t n = ::pread(from, buffer.data(), size_t(std::min<qint64>(CopyChunk, size - in)), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || !writeAll(to, buffer.constData(), n, in))
+            return false;
+        in += n;
+    }
+    return true;
+}
+} // namespace
+
+bool giveAttributes(int to, int from, const FileStatus &was)
+{
+    // Only a privileged process may give the file to another user; a user
+    // may still give it any group of theirs.
+    if (::fchown(to, was.owner, was.group) != 0)
+        ::fchown(to, uid_t(-1), was.group);
+    const bool attributes = copyAttributes(to, from);
+    // Last: a change of owner clears the set-id bits, and the permissions'
+    // group bits are the ACL's mask, which this keeps as it was.
+    ::fchmod(to, was.mode);
+    struct stat now {};
+    if (::fstat(to, &now) != 0)
+        return false;
+    return attributes && now.st_uid == was.owner && now.st_gid == was.group && (now.st_mode & 07777) == was.mode;
+}
+
+bool overwriteWith(int to, int from, qint64 size)
+{
+    struct stat old {};
+    if (::fstat(to, &old) != 0)
+        return false;
+    if (size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS)
+            return false;
+        // No room can be taken here: at least it must be free.
+        struct statvfs fs {};
+        if (::fstatvfs(to, &fs) != 0 || qint64(fs.f_bavail) * qint64(fs.f_frsize) < size - qint64(old.st_size))
+            return false;
+    }
+    if (!copyBytes(to, from, size) || ::ftruncate(to, size) != 0)
+        return false;
+    return !diskSyncOn() || ::fsync(to) == 0 || errno == EINVAL || errno == ENOTSUP;
+}

@@ -1,0 +1,33 @@
+// Windows: a new file takes the access rights its folder gives; the bytes
+// of a file written in place go through the C library's handles.
+#include "keptattributes.h"
+
+#include "diskwrite.h"
+
+#include <QByteArray>
+
+#include <io.h>
+#include <windows.h>
+
+bool giveAttributes(int, int, const FileStatus &)
+{
+    return true;
+}
+
+bool overwriteWith(int to, int from, qint64 size)
+{
+    constexpr int Chunk = 1 << 20;
+    if (_lseeki64(to, 0, SEEK_SET) != 0 || _lseeki64(from, 0, SEEK_SET) != 0)
+        return false;
+    QByteArray buffer(Chunk, Qt::Uninitialized);
+    for (qint64 done = 0; done < size;) {
+        const int n = _read(from, buffer.data(), unsigned(qMin<qint64>(Chunk, size - done)));
+        if (n <= 0 || _write(to, buffer.constData(), unsigned(n)) != n)
+            return false;
+        done += n;
+    }
+    if (_chsize_s(to, size) != 0)
+        return false;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(to));
+    return !diskSyncOn() || (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0);
+}

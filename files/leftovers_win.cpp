@@ -1,0 +1,118 @@
+// Windows: names the program made are listed and removed by their owners;
+// the system ends programs without a signal a program could catch, and a
+// run's mark here never names a dead run.
+#include "leftovers.h"
+
+#include "runmark.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <io.h>
+#include <mutex>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace {
+constexpr int NameAttempts = 16;
+std::mutex listMutex;
+
+bool validName(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\');
+}
+
+QString pathIn(const Folder &folder, const QByteArray &name)
+{
+    return QDir(folder.textPath()).filePath(QString::fromUtf8(name));
+}
+
+const wchar_t *native(const QString &path)
+{
+    return reinterpret_cast<const wchar_t *>(path.utf16());
+}
+} // namespace
+
+void removeLeftoversOnSignals() {}
+
+void removeDeadRunsLeftovers(const Folder &) {}
+
+bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, bool)
+{
+    slot = 0;
+    m_folder = std::move(folder);
+    m_name = name;
+    return true;
+}
+
+int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base)
+{
+    if (listed() || !folder || !validName(base))
+        return -1;
+    const std::lock_guard<std::mutex> lock(listMutex);
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QByteArray name = markedName(base);
+        const QString path = QDir::toNativeSeparators(pathIn(*folder, name));
+        int fd = -1;
+        if (_wsopen_s(&fd, native(path), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                      _S_IREAD | _S_IWRITE)
+            == 0) {
+            list(std::move(folder), name, false);
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool Leftover::nameFile(std::shared_ptr<const Folder>, const QByteArray &, int)
+{
+    return false;  // no files without a name here
+}
+
+bool Leftover::createFolder(std::shared_ptr<const Folder> folder, const QByteArray &base)
+{
+    if (listed() || !folder || !validName(base))
+        return false;
+    const std::lock_guard<std::mutex> lock(listMutex);
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QByteArray name = markedName(base);
+        if (QDir(folder->textPath()).mkdir(QString::fromUtf8(name)))
+            return list(std::move(folder), name, true);
+    }
+    return false;
+}
+
+bool Leftover::moveTo(const QByteArray &name, Replacing replacing)
+{
+    if (!listed() || !validName(name))
+        return false;
+    const std::lock_guard<std::mutex> lock(listMutex);
+    // The rename returns only once it is on the disk.
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (replacing == Replacing::Yes)
+        flags |= MOVEFILE_REPLACE_EXISTING;
+    const QString from = QDir::toNativeSeparators(pathIn(*m_folder, m_name));
+    const QString to = QDir::toNativeSeparators(pathIn(*m_folder, name));
+    if (MoveFileExW(native(from), native(to), flags) == 0)
+        return false;
+    slot = -1;
+    return true;
+}
+
+bool Leftover::remove()
+{
+    if (!listed())
+        return false;
+    const std::lock_guard<std::mutex> lock(listMutex);
+    const QString path = pathIn(*m_folder, m_name);
+    const bool removed = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+    slot = -1;
+    return removed;
+}
+
+void Leftover::unlist()
+{
+    slot = -1;
+}

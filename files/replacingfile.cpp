@@ -1,0 +1,184 @@
+#include "replacingfile.h"
+
+#include "diskwrite.h"
+#include "keptattributes.h"
+#include "nativepath.h"
+#include "unnamedfile.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> unnamedAllowed{true};
+} // namespace
+
+qint64 WriteBackFile::writeData(const char *data, qint64 length)
+{
+    const qint64 written = QFile::writeData(data, length);
+    if (writeBack && written > 0 && (sinceStep += written) >= StepBytes) {
+        sinceStep = 0;
+        writeBackBehind(*this, LagBytes, started, waited);
+    }
+    return written;
+}
+
+ReplacingFile::ReplacingFile(const QString &path, AtPath allowed) : path(path), allowed(allowed) {}
+
+ReplacingFile::ReplacingFile(std::shared_ptr<const OutputTarget> target, AtPath allowed)
+    : allowed(allowed), m_target(std::move(target))
+{
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    discard();
+}
+
+void ReplacingFile::setUnnamedFiles(bool allowed)
+{
+    unnamedAllowed = allowed;
+}
+
+bool ReplacingFile::createFile()
+{
+    const OutputTarget &t = *m_target;
+    fd = -1;
+    // Unnamed only where it can be named at the commit: decided now, so that
+    // no commit fails after a whole conversion.
+    if (unnamedAllowed && canNameUnnamedFiles()) {
+        fd = createUnnamedFile(*t.folder);
+        m_naming = Naming::Unnamed;
+    }
+    if (fd < 0) {
+        fd = leftover.createFile(t.folder, t.name);
+        m_naming = Naming::Hidden;
+    }
+    return fd >= 0;
+}
+
+bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
+{
+    if (file.isOpen() || pending)
+        return false;
+    failure = Failure::None;
+    prepared = false;
+    if (!m_target) {
+        const std::optional<QByteArray> bytes = nativePath(path);
+        if (!bytes)
+            return false;
+        m_target = std::make_shared<const OutputTarget>(
+            findOutputTarget(*bytes, allowed == AtPath::FileOrLinkedFile ? Links::Follow : Links::Refuse));
+    }
+    const OutputTarget &t = *m_target;
+    if (!t.usable() || (allowed == AtPath::MustBeFree && t.state != OutputTarget::State::NewFile))
+        return false;
+    // What killed runs left in this folder goes before anything is added.
+    removeDeadRunsLeftovers(*t.folder);
+    if (!createFile())
+        return false;
+    if (t.state == OutputTarget::State::ExistingFile && t.existingFd) {
+        const bool given = giveAttributes(fd, t.existingFd->get(), t.existing);
+        // A name of the program's own is replaced, never written through.
+        if (allowed == AtPath::FileOrLinkedFile && (!given || t.existing.links > 1))
+            m_naming = Naming::InPlace;
+    }
+    file.restartWriteBack(use == Use::Output);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        UniqueFd unopened(fd);
+        fd = -1;
+        leftover.remove();
+        return false;
+    }
+    pending = true;
+    return true;
+}
+
+bool ReplacingFile::prepareCommit()
+{
+    if (!prepared && pending)
+        commitReached(CommitStep::Flushing);
+    return prepare();
+}
+
+bool ReplacingFile::prepare()
+{
+    if (prepared)
+        return true;
+    if (!pending || !file.isOpen())
+        return false;
+    // On the disk before the name moves: a crash then leaves the old file or
+    // the new one.
+    if (!syncToDisk(file) || file.error() != QFileDevice::NoError)
+        return fail(Failure::Write);
+    m_committedSize = file.size();
+    // Named beside the target first: a rename is what replaces a name whole.
+    if (m_naming == Naming::Unnamed && allowed != AtPath::MustBeFree
+        && !leftover.nameFile(m_target->folder, m_target->name, fd))
+        return fail(Failure::Naming);
+    prepared = true;
+    return true;
+}
+
+bool ReplacingFile::park()
+{
+    if (!prepare())
+        return false;
+    if (leftover.listed() && m_naming != Naming::InPlace) {
+        file.close();
+        fd = -1;
+    }
+    return true;
+}
+
+bool ReplacingFile::completeCommit()
+{
+    if (!prepared || !pending)
+        return false;
+    const OutputTarget &t = *m_target;
+    switch (m_naming) {
+    case Naming::InPlace:
+        // Into the file found at the start, and only while it still stands
+        // at the name.
+        if (t.folder->entryStatus(t.name).id != t.existing.id)
+            return fail(Failure::Naming);
+        if (!overwriteWith(t.existingFd->get(), fd, m_committedSize))
+            return fail(Failure::Write);
+        file.close();
+        leftover.remove();
+        break;
+    case Naming::Unnamed:
+        if (allowed == AtPath::MustBeFree) {
+            // Fails when anything appeared at the name meanwhile.
+            if (!linkUnnamedFile(fd, *t.folder, t.name))
+                return fail(Failure::Naming);
+            file.close();
+            break;
+        }
+        [[fallthrough]];
+    case Naming::Hidden:
+        file.close();
+        if (!leftover.moveTo(t.name, allowed == AtPath::MustBeFree ? Leftover::Replacing::No
+                                                                  : Leftover::Replacing::Yes))
+            return fail(Failure::Naming);
+        break;
+    }
+    fd = -1;
+    pending = false;
+    prepared = false;
+    // The new name on the disk too: until then a power cut may lose it.
+    if (!syncFolder(*t.folder))
+        return fail(Failure::Write);
+    commitReached(CommitStep::Renamed);
+    return true;
+}
+
+bool ReplacingFile::discard()
+{
+    // An unnamed file goes when it is closed; a named one is removed.
+    file.close();
+    fd = -1;
+    const bool removed = !leftover.listed() || leftover.remove();
+    const bool had = pending;
+    pending = false;
+    prepared = false;
+    return had && removed;
+}

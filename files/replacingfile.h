@@ -1,0 +1,148 @@
+#pragma once
+// A file that appears at its path only when it is complete. It is written
+// without a name (or, where the file system cannot do that, under a hidden
+// name with the run's mark) in the real folder of the file it replaces,
+// found and opened at the start, and takes that file's name at its commit;
+// until then, after a failure, a stop or a kill, whatever stood at the path
+// stays as it was. A rename replaces the name, so a link that appears at
+// the path meanwhile is replaced, never written through.
+//
+// A replaced file keeps its owner, group, permissions, ACL and extended
+// attributes. Where a new file cannot have them (an owner or group this user
+// cannot give, an attribute this user cannot set) or where the file has
+// further names (hard links), the finished file is written into the
+// existing one at the commit instead, after room for it was taken.
+
+#include "commitobserver.h"
+#include "leftovers.h"
+#include "outputtarget.h"
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+// A file that has the disk write back what was written to it every few MB,
+// so that the flush before the commit waits only for the tail rather than
+// for the whole output after the conversion.
+class WriteBackFile : public QFile
+{
+public:
+    static constexpr qint64 StepBytes = qint64(8) << 20;
+    // How far behind the newest write the disk is waited for: the output
+    // runs ahead of the disk by no more, and the disk never runs dry.
+    static constexpr qint64 LagBytes = qint64(64) << 20;
+
+    // From the start of the file; off for a file that is most likely read
+    // back and dropped, which the disk need never see.
+    void restartWriteBack(bool on)
+    {
+        writeBack = on;
+        sinceStep = started = waited = 0;
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override;
+
+private:
+    bool writeBack = true;
+    qint64 sinceStep = 0;  // written since the last step
+    qint64 started = 0;    // offsets, as writeBackBehind keeps them
+    qint64 waited = 0;
+};
+
+class ReplacingFile
+{
+public:
+    // What may stand at the path, and what becomes of it.
+    enum class AtPath {
+        // The user's own choice of a path: a regular file the user may
+        // write, or the file a link there leads to as the system follows
+        // it, which is replaced. Anything else is refused.
+        FileOrLinkedFile,
+        // The program's own choice of a name: a regular file the user may
+        // write, which is replaced; a link or anything else is refused.
+        FileNotLink,
+        // Nothing may stand there: the file is new, and the commit fails
+        // rather than replace what appeared at the path meanwhile.
+        MustBeFree,
+    };
+    // How the file is put in place at its commit.
+    enum class Naming {
+        Unnamed,  // a file without a name, named at the commit
+        Hidden,   // a hidden, marked name beside the target, renamed at the commit
+        InPlace,  // the finished bytes written into the existing file
+    };
+    // What the file is written for: an output goes on to the disk while it
+    // is written; a scratch file is most likely read back and dropped.
+    enum class Use { Output, Scratch };
+
+    // The file at `path` (text, as the user gave it), found by open().
+    explicit ReplacingFile(const QString &path, AtPath allowed = AtPath::FileOrLinkedFile);
+    // A target found before, at the start of a run.
+    ReplacingFile(std::shared_ptr<const OutputTarget> target, AtPath allowed);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    // Creates the new file in the target's folder and opens it in `mode`
+    // (WriteOnly or ReadWrite, optionally Unbuffered). False when the path is
+    // refused or its folder takes no new file.
+    bool open(QIODevice::OpenMode mode, Use use = Use::Output);
+    bool isOpen() const { return file.isOpen(); }
+    // The new file: write into it between open() and the commit.
+    QFile &device() { return file; }
+    // Where it goes, once open() found it.
+    const std::shared_ptr<const OutputTarget> &target() const { return m_target; }
+    Naming naming() const { return m_naming; }
+
+    // The commit, in two halves, so that several files can all be on the
+    // disk before any of them takes its name. prepareCommit() puts the file
+    // on the disk under a name of its own where it needs one;
+    // completeCommit() gives it the target's name (or writes it into the
+    // existing file) and puts the folder's entries on the disk. False when
+    // any of it failed; until completeCommit() succeeds the path is
+    // untouched, except in place, where a failure while the bytes are
+    // written may leave them half written.
+    bool prepareCommit();
+    bool completeCommit();
+    bool commit() { return prepareCommit() && completeCommit(); }
+    // Prepared for its commit and closed where it has a name: a finished
+    // file that waits for the commit of others holds no descriptor.
+    bool park();
+    // Whether a failed commit wrote everything and only the naming failed.
+    bool renameFailed() const { return failure == Failure::Naming; }
+    // The size of the committed file.
+    qint64 committedSize() const { return m_committedSize; }
+
+    // Closes and removes the new file; the path stays untouched. False when
+    // there was none (never opened, or committed).
+    bool discard();
+
+    // Files without a name can be switched off for the process: the hidden
+    // named file is what file systems without them get, and this way it can
+    // be tried on any.
+    static void setUnnamedFiles(bool allowed);
+
+private:
+    enum class Failure { None, Write, Naming };
+    bool createFile();
+    bool prepare();
+    bool fail(Failure f)
+    {
+        failure = f;
+        return false;
+    }
+
+    QString path;
+    AtPath allowed;
+    std::shared_ptr<const OutputTarget> m_target;
+    Naming m_naming = Naming::Unnamed;
+    int fd = -1;              // the new file's descriptor while it is open
+    bool pending = false;     // opened, and neither committed nor discarded
+    bool prepared = false;
+    WriteBackFile file;
+    Leftover leftover;        // the new file's hidden name, while it has one
+    Failure failure = Failure::None;
+    qint64 m_committedSize = 0;
+};

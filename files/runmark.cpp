@@ -1,0 +1,113 @@
+#include "runmark.h"
+
+#include <QList>
+#include <QRandomGenerator>
+
+namespace {
+const char MarkPrefix[] = ".plix-";
+constexpr int RandomLength = 8;
+constexpr int IdLength = 8;
+// Enough of the final name to tell what a left-over file was, short enough
+// for any name length limit with the mark behind it.
+constexpr int NamePartLength = 64;
+
+bool isHex(const QByteArray &s)
+{
+    for (char c : s) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+bool isAlnum(const QByteArray &s)
+{
+    for (char c : s) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+QByteArray randomPart()
+{
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray part;
+    for (int i = 0; i < RandomLength; ++i)
+        part += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    return part;
+}
+
+// The start of `base`, cut where no UTF-8 sequence is split.
+QByteArray namePart(const QByteArray &base)
+{
+    if (base.size() <= NamePartLength)
+        return base;
+    int cut = NamePartLength;
+    while (cut > 0 && (uchar(base.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return base.left(cut);
+}
+} // namespace
+
+const RunMark &currentRun()
+{
+    static const RunMark run = runmark_detail::readCurrentRun();
+    return run;
+}
+
+QByteArray markedName(const QByteArray &base, const RunMark &mark)
+{
+    const QByteArray machine = mark.known() ? mark.machine : QByteArray(IdLength, '0');
+    const QByteArray boot = mark.known() ? mark.boot : QByteArray(IdLength, '0');
+    return '.' + namePart(base) + MarkPrefix + machine + boot + '-' + QByteArray::number(mark.pidNamespace, 16) + '-'
+           + QByteArray::number(mark.pid) + '-' + QByteArray::number(mark.startTicks) + '-' + randomPart();
+}
+
+QByteArray markedName(const QByteArray &base)
+{
+    return markedName(base, currentRun());
+}
+
+std::optional<RunMark> markOf(const QByteArray &name)
+{
+    if (!name.startsWith('.'))
+        return std::nullopt;
+    const int at = name.lastIndexOf(MarkPrefix);
+    if (at < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = name.mid(at + int(sizeof MarkPrefix) - 1).split('-');
+    if (fields.size() != 5 || fields[0].size() != 2 * IdLength || !isHex(fields[0])
+        || fields[4].size() != RandomLength || !isAlnum(fields[4]))
+        return std::nullopt;
+    RunMark mark;
+    bool ok[3] = {};
+    mark.pidNamespace = fields[1].toULongLong(&ok[0], 16);
+    mark.pid = fields[2].toLongLong(&ok[1]);
+    mark.startTicks = fields[3].toULongLong(&ok[2]);
+    if (!ok[0] || !ok[1] || !ok[2] || mark.pid <= 0)
+        return std::nullopt;
+    const QByteArray machine = fields[0].left(IdLength);
+    const QByteArray boot = fields[0].mid(IdLength);
+    // All zeros: a run that did not know where it ran.
+    if (machine != QByteArray(IdLength, '0') || boot != QByteArray(IdLength, '0')) {
+        mark.machine = machine;
+        mark.boot = boot;
+    }
+    return mark;
+}
+
+bool isDeadRun(const RunMark &mark)
+{
+    const RunMark &self = currentRun();
+    if (!mark.known() || !self.known() || mark.machine != self.machine)
+        return false;
+    if (mark.boot != self.boot)
+        return true;  // every process of an earlier boot is gone
+    if (mark.pidNamespace != self.pidNamespace)
+        return false;  // its process numbers are not ours to look up
+    if (mark.pid == self.pid)
+        return mark.startTicks != self.startTicks;
+    const std::optional<quint64> start = runmark_detail::processStart(mark.pid);
+    return !start || *start != mark.startTicks;
+}

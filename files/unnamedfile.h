@@ -1,0 +1,24 @@
+#pragma once
+// Files without a name: they go with the last handle on them, however the
+// program ends, even when it is killed.
+
+#include "folder.h"
+
+#include <QByteArray>
+#include <QFile>
+
+// A new file without a name in `folder`, open for reading and writing, for
+// permissions 0666 less the umask: its descriptor, or -1 (errno set) where
+// the folder's file system cannot make one.
+int createUnnamedFile(const Folder &folder);
+// Whether this process can give such a file a name later: it names it
+// through /proc, or, without /proc, only a privileged process may.
+bool canNameUnnamedFiles();
+// Gives the unnamed file `fd` the name `name` in `folder`, only while
+// nothing stands there (errno EEXIST when something does).
+bool linkUnnamedFile(int fd, const Folder &folder, const QByteArray &name);
+
+// Opens `file` for reading and writing on a scratch file in the temporary
+// folder that is gone when it is closed: unnamed where the system can, else
+// named for the moment it takes to remove the name again.
+bool openScratchFile(QFile &file);

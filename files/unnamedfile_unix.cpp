@@ -1,0 +1,75 @@
+#include "unnamedfile.h"
+
+#include "leftovers.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+const char ProcSelfFd[] = "/proc/self/fd";
+
+bool hasCapability(int capability)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return data[capability / 32].effective & (1u << (capability % 32));
+}
+
+bool procAvailable()
+{
+    return ::access(ProcSelfFd, X_OK) == 0;
+}
+} // namespace
+
+int createUnnamedFile(const Folder &folder)
+{
+#ifdef O_TMPFILE
+    // Read-write whatever the caller writes: the kernel wants a handle that
+    // can write, and a file written into another in place is read back.
+    return ::openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+#else
+    Q_UNUSED(folder)
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+bool canNameUnnamedFiles()
+{
+    return procAvailable() || hasCapability(CAP_DAC_READ_SEARCH);
+}
+
+bool linkUnnamedFile(int fd, const Folder &folder, const QByteArray &name)
+{
+    if (procAvailable()) {
+        const QByteArray self = ProcSelfFd + QByteArray("/") + QByteArray::number(fd);
+        return ::linkat(AT_FDCWD, self.constData(), folder.fd(), name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    // Without /proc only a privileged process may name a file by its handle.
+    return ::linkat(fd, "", folder.fd(), name.constData(), AT_EMPTY_PATH) == 0;
+}
+
+bool openScratchFile(QFile &file)
+{
+    const std::shared_ptr<const Folder> folder = Folder::temporary();
+    if (!folder)
+        return false;
+    int fd = createUnnamedFile(*folder);
+    if (fd < 0) {
+        removeDeadRunsLeftovers(*folder);
+        Leftover named;
+        fd = named.createFile(folder, "plixconv-scratch");
+        named.remove();
+    }
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}

@@ -1,0 +1,105 @@
+// A program that lists what it writes for removal and waits to be ended
+// from outside, for the leftovers test.
+//
+//   leftovers_child FOLDER         lists a file, a named unnamed file and a
+//                                  folder with a file in it, makes
+//                                  FOLDER/unlisted and FOLDER/finished (listed,
+//                                  then renamed to it), prints "ready" and waits
+//   leftovers_child --fault FOLDER lists the same, prints "ready" and then
+//                                  writes through a null pointer
+//   leftovers_child --churn FOLDER two threads make and remove listed files
+//                                  without end; prints "ready" once they run
+//   leftovers_child --fsize FILE   writes FILE beyond a 1000-byte size limit
+//                                  and prints whether the write failed
+#include "leftovers.h"
+#include "testfiles.h"
+#include "unnamedfile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+bool listEverything(const std::shared_ptr<const Folder> &folder, Leftover &file, Leftover &named, Leftover &tree)
+{
+    const int fd = file.createFile(folder, "listed");
+    const int unnamed = createUnnamedFile(*folder);
+    if (fd < 0 || ::write(fd, "x", 1) != 1 || unnamed < 0 || !named.nameFile(folder, "named", unnamed)
+        || !tree.createFolder(folder, "tree"))
+        return false;
+    const int inside = ::openat(folder->fd(), (tree.name() + "/inside").constData(), O_CREAT | O_WRONLY, 0600);
+    Leftover finished;
+    const int done = finished.createFile(folder, "finished");
+    return inside >= 0 && done >= 0 && finished.moveTo("finished", Leftover::Replacing::Yes)
+           && writeFile(folder->textPath() + "/unlisted", "x");
+}
+
+[[noreturn]] void churn(std::shared_ptr<const Folder> folder, std::atomic<bool> &running)
+{
+    running = true;
+    for (;;) {
+        Leftover file;
+        const int fd = file.createFile(folder, "churn");
+        if (fd >= 0)
+            ::close(fd);
+        file.remove();
+    }
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    removeLeftoversOnSignals();
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QLatin1String("--fsize")) {
+        const rlimit limit{1000, 1000};
+        QFile f(args[1]);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return 2;
+        const QByteArray bytes(4000, 'x');
+        std::printf(f.write(bytes) == bytes.size() ? "written\n" : "write failed\n");
+        return 0;
+    }
+    if (args.isEmpty() || args.size() > 2)
+        return 2;
+    const QString mode = args.size() == 2 ? args[0] : QString();
+    const std::shared_ptr<const Folder> folder = Folder::open(QFile::encodeName(args.last()));
+    if (!folder)
+        return 2;
+    if (mode == QLatin1String("--churn")) {
+        std::atomic<bool> running[2] = {false, false};
+        std::thread(churn, folder, std::ref(running[0])).detach();
+        std::thread(churn, folder, std::ref(running[1])).detach();
+        while (!running[0] || !running[1])
+            std::this_thread::yield();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+    Leftover file;
+    Leftover named;
+    Leftover tree;
+    if (!listEverything(folder, file, named, tree))
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (mode == QLatin1String("--fault")) {
+        // A page that may not be written: a fault of the processor, which
+        // no sanitizer takes for its own.
+        void *page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page != MAP_FAILED)
+            *static_cast<volatile int *>(page) = 1;
+    }
+    for (;;)
+        ::pause();
+}

@@ -1,0 +1,451 @@
+// A file that takes its path only when complete: what it replaces, what it
+// refuses, and what is left when it is not committed.
+#include "filesizelimit.h"
+#include "foldertree.h"
+#include "otheruser.h"
+#include "systemsetting.h"
+#include "replacingfile.h"
+#include "testfiles.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(ReplacingFile::AtPath)
+
+namespace {
+
+bool writeAndCommit(ReplacingFile &file, const QByteArray &bytes)
+{
+    return file.open(QIODevice::WriteOnly) && file.device().write(bytes) == bytes.size() && file.commit();
+}
+} // namespace
+
+class TestReplacingFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanupTestCase();
+    void replaces_data();
+    void replaces();
+    void refuses_data();
+    void refuses();
+    void notCommitted_data();
+    void notCommitted();
+    void newOnlyWhenCommitted();
+    void linkAppearingIsReplaced();
+    void followsLinksAsTheSystem_data();
+    void followsLinksAsTheSystem();
+    void acrossFileSystems();
+    void keepsOwnerAndMode();
+    void rightsOfTheUser_data();
+    void rightsOfTheUser();
+    void sharedFolderLinks_data();
+    void sharedFolderLinks();
+    void largeFileWrittenBack_data();
+    void largeFileWrittenBack();
+
+private:
+    // Builds a tree below the test's folder: each step "dir PATH",
+    // "file PATH TEXT" or "link PATH TARGET".
+    void build(const QStringList &steps);
+    // Sets up what stands at `name` in the folder: "nothing", "file",
+    // "link" (to elsewhere/target.txt), "dangling link", "folder" or "fifo".
+    QString prepare(const QString &what, const QString &name);
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestReplacingFile::initTestCase_data()
+{
+    // Every case both ways: unnamed until the commit, and under a hidden
+    // name, as file systems without unnamed files get it.
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("unnamed") << true;
+    QTest::newRow("hidden name") << false;
+}
+
+void TestReplacingFile::cleanupTestCase()
+{
+    ReplacingFile::setUnnamedFiles(true);
+}
+
+void TestReplacingFile::init()
+{
+    QFETCH_GLOBAL(bool, unnamed);
+    ReplacingFile::setUnnamedFiles(unnamed);
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(QDir(dir->path()).mkdir("out") && QDir(dir->path()).mkdir("elsewhere"));
+}
+
+QString TestReplacingFile::prepare(const QString &what, const QString &name)
+{
+    const QString path = dir->filePath("out/" + name);
+    if (what == "file")
+        writeFile(path, "before");
+    else if (what == "link") {
+        writeFile(dir->filePath("elsewhere/target.txt"), "before");
+        QFile::link("../elsewhere/target.txt", path);
+    } else if (what == "dangling link")
+        QFile::link("../elsewhere/target.txt", path);
+    else if (what == "folder")
+        QDir(dir->path()).mkdir("out/" + name);
+    else if (what == "fifo")
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    return path;
+}
+
+void TestReplacingFile::replaces_data()
+{
+    QTest::addColumn<ReplacingFile::AtPath>("allowed");
+    QTest::addColumn<QString>("what");
+    using A = ReplacingFile::AtPath;
+    for (const char *what : {"nothing", "file", "link", "dangling link"})
+        QTest::addRow("user's path, %s", what) << A::FileOrLinkedFile << QString(what);
+    for (const char *what : {"nothing", "file"})
+        QTest::addRow("program's name, %s", what) << A::FileNotLink << QString(what);
+    QTest::newRow("new file, nothing") << A::MustBeFree << "nothing";
+}
+
+void TestReplacingFile::replaces()
+{
+    // Committed, the new bytes are at the path (through a link, at its
+    // target; the link stays), with the permissions of the file replaced.
+    QFETCH(ReplacingFile::AtPath, allowed);
+    QFETCH(QString, what);
+    const QString path = prepare(what, "a.out");
+    const QString target = what.contains("link") ? dir->filePath("elsewhere/target.txt") : path;
+    if (QFileInfo::exists(target))
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    {
+        ReplacingFile file(path, allowed);
+        QVERIFY(writeAndCommit(file, "after"));
+        QVERIFY(!file.discard());
+    }
+    QCOMPARE(readFile(path), QByteArray("after"));
+    QCOMPARE(QFileInfo(path).isSymLink(), what.contains("link"));
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"a.out"});
+    if (what == "file" || what == "link")
+        QCOMPARE(QFileInfo(target).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}
+
+void TestReplacingFile::refuses_data()
+{
+    QTest::addColumn<ReplacingFile::AtPath>("allowed");
+    QTest::addColumn<QString>("what");
+    using A = ReplacingFile::AtPath;
+    for (const char *what : {"folder", "fifo"})
+        QTest::addRow("user's path, %s", what) << A::FileOrLinkedFile << QString(what);
+    for (const char *what : {"link", "dangling link", "folder", "fifo"})
+        QTest::addRow("program's name, %s", what) << A::FileNotLink << QString(what);
+    for (const char *what : {"file", "link", "dangling link", "folder"})
+        QTest::addRow("new file, %s", what) << A::MustBeFree << QString(what);
+}
+
+void TestReplacingFile::refuses()
+{
+    QFETCH(ReplacingFile::AtPath, allowed);
+    QFETCH(QString, what);
+    const QString path = prepare(what, "a.out");
+    const QStringList before = folderEntries(dir->filePath("out")) + folderEntries(dir->filePath("elsewhere"));
+    {
+        ReplacingFile file(path, allowed);
+        QVERIFY(!file.open(QIODevice::WriteOnly));
+        QVERIFY(!file.commit());
+    }
+    QCOMPARE(folderEntries(dir->filePath("out")) + folderEntries(dir->filePath("elsewhere")), before);
+    if (what == "file" || what == "link")
+        QCOMPARE(readFile(path), QByteArray("before"));
+}
+
+void TestReplacingFile::notCommitted_data()
+{
+    QTest::addColumn<bool>("discard");  // else dropped
+    QTest::addColumn<bool>("writeFails");
+    QTest::newRow("discarded") << true << false;
+    QTest::newRow("dropped") << false << false;
+    QTest::newRow("write failed, then dropped") << false << true;
+}
+
+void TestReplacingFile::notCommitted()
+{
+    // The file at the path stays as it was, and nothing is left beside it.
+    QFETCH(bool, discard);
+    QFETCH(bool, writeFails);
+    const QString path = prepare("file", "a.out");
+    {
+        ReplacingFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.device().write("after, and more") > 0);
+        if (writeFails) {
+            FileSizeLimit full(4);
+            QVERIFY(full.active());
+            QVERIFY(!file.commit());
+            QVERIFY(!file.renameFailed());
+        }
+        if (discard)
+            QVERIFY(file.discard());
+        QCOMPARE(readFile(path), QByteArray("before"));
+    }
+    QCOMPARE(readFile(path), QByteArray("before"));
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"a.out"});
+}
+
+void TestReplacingFile::newOnlyWhenCommitted()
+{
+    // A new file never replaces what appeared at its path meanwhile.
+    const QString path = dir->filePath("out/new.out");
+    {
+        ReplacingFile file(path, ReplacingFile::AtPath::MustBeFree);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.device().write("mine") == 4);
+        QVERIFY(writeFile(path, "theirs"));
+        QVERIFY(!file.commit());
+        QVERIFY(file.renameFailed());
+    }
+    QCOMPARE(readFile(path), QByteArray("theirs"));
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"new.out"});
+}
+
+void TestReplacingFile::linkAppearingIsReplaced()
+{
+    // A link put at the program's name after the check is replaced by the
+    // file, never written through.
+    const QString path = dir->filePath("out/copy.out");
+    const QString victim = dir->filePath("elsewhere/victim.txt");
+    QVERIFY(writeFile(victim, "victim"));
+    {
+        ReplacingFile file(path, ReplacingFile::AtPath::FileNotLink);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.device().write("copy") == 4);
+        QVERIFY(QFile::link(victim, path));
+        QVERIFY(file.commit());
+    }
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(readFile(path), QByteArray("copy"));
+    QCOMPARE(readFile(victim), QByteArray("victim"));
+}
+
+void TestReplacingFile::build(const QStringList &steps)
+{
+    for (const QString &step : steps) {
+        const QStringList w = step.split(' ');
+        const QString path = dir->filePath(w.at(1));
+        if (w.at(0) == "dir")
+            QVERIFY(QDir().mkpath(path));
+        else if (w.at(0) == "file")
+            QVERIFY(writeFile(path, w.at(2).toUtf8()));
+        else
+            QVERIFY(QFile::link(w.at(2), path));
+    }
+}
+
+void TestReplacingFile::followsLinksAsTheSystem_data()
+{
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("replaced");  // the file a plain open of the path writes
+    QTest::addColumn<QString>("decoy");     // where a textual reading of the links leads
+    const QStringList deep{"dir w/x", "dir w/y/z", "file w/x/in.DAT decoy", "link w/x/deep ../y/z",
+                           "link w/x/track deep/../in.DAT"};
+    QTest::newRow("relative link through a linked folder, new file")
+        << deep << "w/x/track" << "w/y/in.DAT" << "w/x/in.DAT";
+    QTest::newRow("relative link through a linked folder, existing file")
+        << deep + QStringList{"file w/y/in.DAT before"} << "w/x/track" << "w/y/in.DAT" << "w/x/in.DAT";
+    // A charts folder that is a link, holding a relative link to a file elsewhere.
+    const QStringList charts{"dir store/charts", "dir store/real", "dir real", "file real/track.gpx decoy",
+                             "file store/real/track.gpx before", "link charts store/charts",
+                             "link store/charts/track.gpx ../real/track.gpx"};
+    QTest::newRow("relative link in a linked folder")
+        << charts << "charts/track.gpx" << "store/real/track.gpx" << "real/track.gpx";
+    QTest::newRow("link to a link in a linked folder")
+        << charts + QStringList{"link out.gpx charts/track.gpx"} << "out.gpx" << "store/real/track.gpx"
+        << "real/track.gpx";
+    QTest::newRow("\"..\" after a linked folder in the path itself")
+        << charts << "charts/../real/track.gpx" << "store/real/track.gpx" << "real/track.gpx";
+}
+
+void TestReplacingFile::followsLinksAsTheSystem()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QString, path);
+    QFETCH(QString, replaced);
+    QFETCH(QString, decoy);
+    build(tree);
+    const QByteArray decoyBefore = readFile(dir->filePath(decoy));
+    const QString realFolder = QFileInfo(dir->filePath(replaced)).absolutePath();
+    const QStringList realBefore = folderEntries(realFolder);
+    {
+        ReplacingFile file(dir->filePath(path));
+        QVERIFY(writeAndCommit(file, "after"));
+    }
+    QCOMPARE(readFile(dir->filePath(replaced)), QByteArray("after"));
+    QCOMPARE(readFile(dir->filePath(decoy)), decoyBefore);
+    // The system's own reading of the path agrees.
+    QCOMPARE(readFile(dir->filePath(path)), QByteArray("after"));
+    QCOMPARE(QFileInfo(dir->filePath(path)).canonicalFilePath(),
+             QFileInfo(dir->filePath(replaced)).canonicalFilePath());
+    QStringList expected = realBefore;
+    if (!expected.contains(QFileInfo(replaced).fileName()))
+        expected << QFileInfo(replaced).fileName();
+    expected.sort();
+    QCOMPARE(folderEntries(realFolder), expected);
+}
+
+void TestReplacingFile::acrossFileSystems()
+{
+    // The real target on another file system than the link: the new file
+    // must be made beside the target, or the rename cannot replace it.
+    QTemporaryDir other(QStringLiteral("/dev/shm/plix-XXXXXX"));
+    if (!other.isValid() || statOf(other.path()).st_dev == statOf(dir->path()).st_dev)
+        QSKIP("no second file system at /dev/shm");
+    QVERIFY(QDir().mkpath(other.filePath("z")));
+    QVERIFY(writeFile(other.filePath("in.DAT"), "before"));
+    build({"file out/in.DAT decoy", "link out/deep " + other.filePath("z"), "link out/track deep/../in.DAT"});
+    {
+        ReplacingFile file(dir->filePath("out/track"));
+        QVERIFY(writeAndCommit(file, "after"));
+    }
+    QCOMPARE(readFile(other.filePath("in.DAT")), QByteArray("after"));
+    QCOMPARE(readFile(dir->filePath("out/in.DAT")), QByteArray("decoy"));
+    QCOMPARE(folderEntries(other.path()), (QStringList{"in.DAT", "z"}));
+}
+
+void TestReplacingFile::keepsOwnerAndMode()
+{
+    if (!runningAsRoot())
+        QSKIP("only a privileged process can give a file to another user");
+    const QString path = prepare("file", "a.out");
+    QVERIFY(giveTo(path, OtherUid, OtherGid));
+    QVERIFY(setMode(path, 0440));
+    {
+        ReplacingFile file(path);
+        QVERIFY(writeAndCommit(file, "after"));
+    }
+    QCOMPARE(readFile(path), QByteArray("after"));
+    const struct stat st = statOf(path);
+    QCOMPARE(st.st_uid, OtherUid);
+    QCOMPARE(st.st_gid, OtherGid);
+    QCOMPARE(st.st_mode & 07777, mode_t(0440));
+}
+
+void TestReplacingFile::rightsOfTheUser_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("own file, read-only") << "own read-only" << false;
+    QTest::newRow("another user's file in the user's folder") << "other's" << false;
+    QTest::newRow("own file") << "own" << true;
+}
+
+void TestReplacingFile::rightsOfTheUser()
+{
+    // As a plain open would: a file the user may not write is not replaced,
+    // although the folder would take the rename.
+    if (!runningAsRoot())
+        QSKIP("needs root to try it as another user");
+    QFETCH(QString, what);
+    QFETCH(bool, replaced);
+    QVERIFY(setMode(dir->path(), 0755));
+    const QString out = dir->filePath("out");
+    QVERIFY(giveTo(out, OtherUid, OtherGid));
+    const QString path = prepare("file", "a.out");
+    if (what != "other's")
+        QVERIFY(giveTo(path, OtherUid, OtherGid));
+    QVERIFY(setMode(path, what == "own read-only" ? 0444 : 0644));
+    const int code = asOtherUser([&path] {
+        ReplacingFile file(path);
+        return writeAndCommit(file, "after") ? 0 : 1;
+    });
+    QCOMPARE(code, replaced ? 0 : 1);
+    QCOMPARE(readFile(path), replaced ? QByteArray("after") : QByteArray("before"));
+    QCOMPARE(folderEntries(out), QStringList{"a.out"});
+}
+
+void TestReplacingFile::sharedFolderLinks_data()
+{
+    // A link in a folder everyone may write is followed only when it belongs
+    // to the one who follows it, or to the folder's owner.
+    QTest::addColumn<mode_t>("folderMode");
+    QTest::addColumn<uid_t>("folderOwner");
+    QTest::addColumn<uid_t>("linkOwner");
+    QTest::addColumn<bool>("followed");
+    // As the system's protection of such links is set now.
+    const bool protectedLinks = systemSetting("protected_symlinks") != 0;
+    QTest::newRow("shared folder, another user's link") << mode_t(01777) << uid_t(0) << OtherUid << !protectedLinks;
+    QTest::newRow("shared folder, own link") << mode_t(01777) << uid_t(0) << uid_t(0) << true;
+    QTest::newRow("shared folder, the folder owner's link") << mode_t(01777) << OtherUid << OtherUid << true;
+    QTest::newRow("not sticky, another user's link") << mode_t(0777) << uid_t(0) << OtherUid << true;
+    QTest::newRow("sticky, not everyone's, another user's link") << mode_t(01775) << uid_t(0) << OtherUid << true;
+}
+
+void TestReplacingFile::sharedFolderLinks()
+{
+    if (!runningAsRoot())
+        QSKIP("needs root to give links to other users");
+    QFETCH(mode_t, folderMode);
+    QFETCH(uid_t, folderOwner);
+    QFETCH(uid_t, linkOwner);
+    QFETCH(bool, followed);
+    const QString shared = dir->filePath("out");
+    QVERIFY(giveTo(shared, folderOwner, 0));
+    QVERIFY(setMode(shared, folderMode));
+    const QString path = prepare("link", "a.out");
+    QVERIFY(giveTo(path, linkOwner, 0));
+    {
+        ReplacingFile file(path);
+        QCOMPARE(writeAndCommit(file, "after"), followed);
+    }
+    QCOMPARE(readFile(dir->filePath("elsewhere/target.txt")), followed ? QByteArray("after") : QByteArray("before"));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(folderEntries(shared), QStringList{"a.out"});
+}
+
+void TestReplacingFile::largeFileWrittenBack_data()
+{
+    QTest::addColumn<bool>("unbuffered");
+    QTest::addColumn<int>("use");
+    QTest::newRow("buffered output") << false << int(ReplacingFile::Use::Output);
+    QTest::newRow("unbuffered output") << true << int(ReplacingFile::Use::Output);
+    QTest::newRow("scratch") << false << int(ReplacingFile::Use::Scratch);
+}
+
+void TestReplacingFile::largeFileWrittenBack()
+{
+    // Many steps of write-back while it is written, and the tail at the
+    // commit: every byte arrives, in its place.
+    QFETCH(bool, unbuffered);
+    QFETCH(int, use);
+    const QString path = prepare("file", "big.out");
+    QCryptographicHash written(QCryptographicHash::Sha256);
+    {
+        ReplacingFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | (unbuffered ? QIODevice::Unbuffered : QIODevice::NotOpen),
+                          ReplacingFile::Use(use)));
+        QByteArray chunk(100003, Qt::Uninitialized);
+        for (int i = 0; i < 420; ++i) {
+            chunk.fill(char(i % 251));  // each chunk its own, so that order shows
+            written.addData(chunk);
+            QCOMPARE(file.device().write(chunk), qint64(chunk.size()));
+        }
+        QVERIFY(file.commit());
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.size(), qint64(420) * 100003);
+    QCryptographicHash read(QCryptographicHash::Sha256);
+    QVERIFY(read.addData(&f));
+    QCOMPARE(read.result().toHex(), written.result().toHex());
+}
+
+QTEST_GUILESS_MAIN(TestReplacingFile)
+#include "tst_replacingfile.moc"
