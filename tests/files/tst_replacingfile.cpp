@@ -2,10 +2,13 @@
 // refuses, and what is left when it is not committed.
 #include "filesizelimit.h"
 #include "foldertree.h"
+#include "hardlink.h"
 #include "otheruser.h"
+#include "privatemounts.h"
 #include "systemsetting.h"
 #include "replacingfile.h"
 #include "testfiles.h"
+#include "tools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,8 +17,11 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 Q_DECLARE_METATYPE(ReplacingFile::AtPath)
 
@@ -52,6 +58,15 @@ private slots:
     void sharedFolderLinks();
     void largeFileWrittenBack_data();
     void largeFileWrittenBack();
+    void keepsWhatAPlainOpenKeeps_data();
+    void keepsWhatAPlainOpenKeeps();
+    void inPlaceWhenTheDiskIsFull_data();
+    void inPlaceWhenTheDiskIsFull();
+    void unnamedOnlyWhereItCanBeNamed_data();
+    void unnamedOnlyWhereItCanBeNamed();
+    void onTheDiskWhileWritten();
+    void folderSyncedAfterTheName_data();
+    void folderSyncedAfterTheName();
 
 private:
     // Builds a tree below the test's folder: each step "dir PATH",
@@ -445,6 +460,284 @@ void TestReplacingFile::largeFileWrittenBack()
     QCryptographicHash read(QCryptographicHash::Sha256);
     QVERIFY(read.addData(&f));
     QCOMPARE(read.result().toHex(), written.result().toHex());
+}
+
+namespace {
+// What the independent tools say of a file's ACL and extended attributes,
+// its name left out.
+QByteArray attributesOf(const QString &path)
+{
+    const ToolRun acl = runTool(findTool("getfacl"), {"-n", "-p", "--omit-header", path});
+    const ToolRun attrs = runTool(findTool("getfattr"), {"-d", "-m", "-", "--absolute-names", path});
+    if (!acl.ok() || !attrs.ok())
+        return "(unreadable)";
+    QByteArray named = attrs.out;
+    named.replace(QFile::encodeName(path), "FILE");
+    return acl.out + named;
+}
+
+struct FileFacts {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    ino_t inode;
+};
+
+FileFacts factsOf(const QString &path)
+{
+    const struct stat st = statOf(path);
+    return {st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), st.st_ino};
+}
+} // namespace
+
+void TestReplacingFile::keepsWhatAPlainOpenKeeps_data()
+{
+    // A plain open writes into the file: whoever owns it, whatever its
+    // rights, attributes and names, they stay. Where a new file cannot be
+    // given all of that, the bytes go into the file itself.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("asOther");  // rewritten by the unprivileged user, else by root
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("crew folder, another user's file") << "crew" << true << true;
+    QTest::newRow("own file of a group the user is not in") << "foreign group" << true << true;
+    QTest::newRow("ACL entry and user attribute, by root") << "acl" << false << false;
+    QTest::newRow("ACL entry and user attribute, by the owner") << "acl" << true << false;
+    QTest::newRow("a second name") << "hard link" << false << true;
+    QTest::newRow("set-group-id bit kept, by root") << "setgid" << false << false;
+}
+
+void TestReplacingFile::keepsWhatAPlainOpenKeeps()
+{
+    if (!runningAsRoot())
+        QSKIP("needs root to give files to other users and to try it as one");
+    PLIX_REQUIRE_TOOL(getfacl, "getfacl");
+    PLIX_REQUIRE_TOOL(setfacl, "setfacl");
+    PLIX_REQUIRE_TOOL(setfattr, "setfattr");
+    QFETCH(QString, setup);
+    QFETCH(bool, asOther);
+    QFETCH(bool, inPlace);
+    QVERIFY(setMode(dir->path(), 0755));
+    const QString out = dir->filePath("out");
+    const QString path = prepare("file", "log.csv");
+    const uid_t daemonUid = 1;
+    if (setup == "crew") {
+        // The crew's folder: the group may write, new files take its group.
+        QVERIFY(giveTo(out, 0, OtherGid) && setMode(out, 02775));
+        QVERIFY(giveTo(path, daemonUid, OtherGid) && setMode(path, 0660));
+    } else if (setup == "foreign group") {
+        QVERIFY(giveTo(out, OtherUid, OtherGid));
+        QVERIFY(giveTo(path, OtherUid, 0) && setMode(path, 0644));
+    } else if (setup == "acl") {
+        if (asOther)
+            QVERIFY(giveTo(out, OtherUid, OtherGid) && giveTo(path, OtherUid, OtherGid));
+        QVERIFY(setMode(path, 0640));
+        QVERIFY(runTool(setfacl, {"-m", "u:daemon:rw", path}).ok());
+        QVERIFY(runTool(setfattr, {"-n", "user.plix", "-v", "kept", path}).ok());
+    } else if (setup == "hard link") {
+        QVERIFY(hardLink(path, dir->filePath("elsewhere/second.csv")));
+    } else if (setup == "setgid") {
+        QVERIFY(giveTo(path, OtherUid, OtherGid) && setMode(path, 02750));
+    }
+    const FileFacts before = factsOf(path);
+    const QByteArray attributes = attributesOf(path);
+    const QStringList entries = folderEntries(out);
+    const auto rewrite = [&path] {
+        ReplacingFile file(path);
+        return writeAndCommit(file, "after") ? 0 : 1;
+    };
+    QCOMPARE(asOther ? asOtherUser(rewrite) : rewrite(), 0);
+    QCOMPARE(readFile(path), QByteArray("after"));
+    const FileFacts after = factsOf(path);
+    QCOMPARE(after.owner, before.owner);
+    QCOMPARE(after.group, before.group);
+    QCOMPARE(after.mode, before.mode);
+    QCOMPARE(after.inode == before.inode, inPlace);
+    QCOMPARE(attributesOf(path), attributes);
+    QCOMPARE(folderEntries(out), entries);
+    if (setup == "hard link")
+        QCOMPARE(readFile(dir->filePath("elsewhere/second.csv")), QByteArray("after"));
+}
+
+void TestReplacingFile::inPlaceWhenTheDiskIsFull_data()
+{
+    // A file with a second name, written in place on a file system of 4 MB
+    // that holds it (1 MB) and the new bytes beside it while they are
+    // written: the room for the new size is taken before its bytes are
+    // touched.
+    QTest::addColumn<int>("newKb");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("the new size fits") << 1400 << true;
+    QTest::newRow("the new size does not fit") << 2600 << false;
+}
+
+void TestReplacingFile::inPlaceWhenTheDiskIsFull()
+{
+    if (!runningAsRoot())
+        QSKIP("needs root to mount a small file system");
+    QFETCH(int, newKb);
+    QFETCH(bool, fits);
+    const QString small = dir->filePath("small");
+    QVERIFY(QDir().mkpath(small));
+    const int code = inPrivateMounts([&] {
+        if (!mountTmpfs(QFile::encodeName(small), "size=4m"))
+            return 10;
+        const QByteArray old(1000 * 1024, 'o');
+        const QString path = small + "/log.csv";
+        if (!writeFile(path, old) || !hardLink(path, small + "/second.csv"))
+            return 11;
+        const QByteArray bytes(newKb * 1024, 'n');
+        {
+            ReplacingFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.naming() != ReplacingFile::Naming::InPlace
+                || file.device().write(bytes) != bytes.size())
+                return 12;
+            if (file.commit() != fits)
+                return 13;
+        }
+        const QByteArray expected = fits ? bytes : old;
+        if (readFile(path) != expected || readFile(small + "/second.csv") != expected)
+            return 14;
+        return folderEntries(small) == QStringList{"log.csv", "second.csv"} ? 0 : 15;
+    });
+    QCOMPARE(code, 0);
+}
+
+void TestReplacingFile::unnamedOnlyWhereItCanBeNamed_data()
+{
+    // Without /proc an unnamed file can be named only by a privileged
+    // process: an unprivileged one writes under a hidden name from the
+    // start, so that its commit never fails after a whole conversion.
+    QTest::addColumn<bool>("withProc");
+    QTest::addColumn<bool>("privileged");
+    QTest::addColumn<int>("naming");
+    using N = ReplacingFile::Naming;
+    QTest::newRow("/proc") << true << false << int(N::Unnamed);
+    QTest::newRow("no /proc, privileged") << false << true << int(N::Unnamed);
+    QTest::newRow("no /proc, unprivileged") << false << false << int(N::Hidden);
+}
+
+void TestReplacingFile::unnamedOnlyWhereItCanBeNamed()
+{
+    QFETCH_GLOBAL(bool, unnamed);
+    if (!runningAsRoot())
+        QSKIP("needs root to hide /proc");
+    QFETCH(bool, withProc);
+    QFETCH(bool, privileged);
+    QFETCH(int, naming);
+    // Files without a name switched off: hidden names whatever the system.
+    if (!unnamed)
+        naming = int(ReplacingFile::Naming::Hidden);
+    const QString path = prepare("file", "a.out");
+    const QString newPath = dir->filePath("out/new.out");
+    const int code = inPrivateMounts([&] {
+        if (!withProc && !hideProc())
+            return 10;
+        if (!privileged && !dropCapability(CAP_DAC_READ_SEARCH))
+            return 11;
+        ReplacingFile file(path);
+        ReplacingFile fresh(newPath, ReplacingFile::AtPath::MustBeFree);
+        for (ReplacingFile *f : {&file, &fresh}) {
+            if (!f->open(QIODevice::WriteOnly) || int(f->naming()) != naming)
+                return 12;
+            if (f->device().write("after") != 5 || !f->commit())
+                return 13;
+        }
+        return 0;
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(readFile(path), QByteArray("after"));
+    QCOMPARE(readFile(newPath), QByteArray("after"));
+    QCOMPARE(folderEntries(dir->filePath("out")), (QStringList{"a.out", "new.out"}));
+}
+
+namespace {
+// The page cache's view of a file (cachestat, Linux 6.5).
+struct CacheState {
+    quint64 cached, dirty, writeback, evicted, recentlyEvicted;
+};
+
+std::optional<CacheState> cacheStateOf(int fd)
+{
+#ifndef __NR_cachestat
+    constexpr long CacheStatCall = 451;  // the same on every architecture
+#else
+    constexpr long CacheStatCall = __NR_cachestat;
+#endif
+    struct {
+        quint64 offset, length;
+    } range{0, 0};
+    CacheState state{};
+    if (::syscall(CacheStatCall, fd, &range, &state, 0) != 0)
+        return std::nullopt;
+    return state;
+}
+} // namespace
+
+void TestReplacingFile::onTheDiskWhileWritten()
+{
+    // While a large output is written the disk already takes it: what waits
+    // in memory to be written stays within a step, so that the sync before
+    // the commit waits only for the tail.
+    const QString path = prepare("file", "big.out");
+    ReplacingFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    if (!cacheStateOf(file.device().handle()))
+        PLIX_CHECKER_MISSING(QStringLiteral("this kernel cannot tell a file's dirty pages (cachestat)"));
+    const QByteArray chunk(1 << 20, 'w');
+    constexpr int Chunks = 320;
+    for (int i = 0; i < Chunks; ++i)
+        QCOMPARE(file.device().write(chunk), qint64(chunk.size()));
+    const std::optional<CacheState> state = cacheStateOf(file.device().handle());
+    QVERIFY(state);
+    const qint64 pageSize = ::sysconf(_SC_PAGESIZE);
+    const qint64 waiting = qint64(state->dirty) * pageSize;
+    QVERIFY2(waiting <= 2 * WriteBackFile::StepBytes,
+             qPrintable(QStringLiteral("%1 MB of %2 MB not yet given to the disk").arg(waiting >> 20).arg(Chunks)));
+    QVERIFY(file.commit());
+    QCOMPARE(QFileInfo(path).size(), qint64(Chunks) * chunk.size());
+}
+
+void TestReplacingFile::folderSyncedAfterTheName_data()
+{
+    QTest::addColumn<bool>("fresh");  // a new file, else one that is replaced
+    QTest::newRow("replacing") << false;
+    QTest::newRow("new") << true;
+}
+
+void TestReplacingFile::folderSyncedAfterTheName()
+{
+    // The new name reaches the disk too: after the rename (or the link of a
+    // new file) the folder is synced, or a power cut may lose an output
+    // that was reported saved.
+    QFETCH_GLOBAL(bool, unnamed);
+    QFETCH(bool, fresh);
+    PLIX_REQUIRE_TOOL(strace, "strace");
+    const QString path = fresh ? dir->filePath("out/new.out") : prepare("file", "a.out");
+    const QString log = dir->filePath("strace.log");
+    // The leak check of a sanitized build cannot run under a tracer.
+    QStringList args{"-f", "-y", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                     "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat", "-o", log, COMMIT_CHILD};
+    if (!unnamed)
+        args << "--hidden";
+    if (fresh)
+        args << "--new";
+    const ToolRun run = runTool(strace, args << path);
+    QVERIFY2(run.ok(), run.err.constData());
+    QCOMPARE(readFile(path), QByteArray("after"));
+    const QList<QByteArray> calls = readFile(log).split('\n');
+    const QByteArray name = '"' + QFile::encodeName(QFileInfo(path).fileName()) + '"';
+    const QByteArray folder = '<' + QFile::encodeName(QFileInfo(path).canonicalPath()) + '>';
+    int named = -1;
+    for (int i = 0; i < calls.size(); ++i) {
+        const QByteArray &c = calls.at(i);
+        if ((c.contains("rename") || c.contains("link")) && c.contains(name) && c.contains("= 0"))
+            named = i;
+    }
+    QVERIFY2(named >= 0, readFile(log).constData());
+    bool synced = false;
+    for (int i = named + 1; i < calls.size(); ++i)
+        synced = synced || (calls.at(i).contains("fsync(") && calls.at(i).contains(folder) && calls.at(i).contains("= 0"));
+    QVERIFY2(synced, readFile(log).constData());
 }
 
 QTEST_GUILESS_MAIN(TestReplacingFile)

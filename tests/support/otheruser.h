@@ -3,6 +3,8 @@
 // permissions refuse nothing, so what a user may not do is tried in a child
 // process that has dropped to an unprivileged user.
 
+#include "forkedchild.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -31,18 +33,11 @@ inline bool runningAsRoot()
 // otherwise. The child ends with _exit: nothing of the test runs twice.
 inline int asOtherUser(const std::function<int()> &body)
 {
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
+    return inForkedChild([&body] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0)
-            ::_exit(125);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+            return 125;
+        return body();
+    });
 }
 
 // Gives a path (a link itself, not its target) to a user and group.
