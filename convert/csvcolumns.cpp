@@ -1,6 +1,7 @@
 #include "csvcolumns.h"
 
 #include <QIODevice>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <array>
@@ -307,7 +308,7 @@ bool CsvColumnFilter::pruneLine(const char *line, int length, QByteArray &out) c
                 toChange -= separatorCount;
                 break;
             }
-            const int at = __builtin_ctzll(events);
+            const int at = int(qCountTrailingZeroBits(events));
             const Marks upTo = (Marks(2) << at) - 1;  // bits 0 to `at`
             const char *const byte = p + at;
             low &= ~upTo;

@@ -61,11 +61,12 @@ public:
     const std::shared_ptr<const Folder> &folder() const { return m_folder; }
 
 private:
-    bool list(std::shared_ptr<const Folder> folder, const QByteArray &name, bool isFolder);
+    enum class Kind { File, Folder };
+    bool list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind kind);
     // Makes a new marked name with `make` (which returns -1 with errno set,
     // EEXIST when the name was taken) and lists it, in one step under the
     // list's lock. What `make` returned, or -1.
-    int makeListed(std::shared_ptr<const Folder> folder, const QByteArray &base, bool isFolder,
+    int makeListed(std::shared_ptr<const Folder> folder, const QByteArray &base, Kind kind,
                    const std::function<int(const QByteArray &name)> &make);
 
     int slot = -1;

@@ -264,7 +264,7 @@ bool validName(const QByteArray &name)
 }
 } // namespace
 
-bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, bool isFolder)
+bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind kind)
 {
     // Called with the list's lock held, right after the name was made.
     Registry &r = registry();
@@ -276,14 +276,14 @@ bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name
     Entry &e = r.entries[size_t(slot)];
     e.folder = folder;
     e.name = name;
-    e.isFolder = isFolder;
+    e.isFolder = kind == Kind::Folder;
     e.listed = true;
     m_folder = std::move(folder);
     m_name = name;
     return true;
 }
 
-int Leftover::makeListed(std::shared_ptr<const Folder> folder, const QByteArray &base, bool isFolder,
+int Leftover::makeListed(std::shared_ptr<const Folder> folder, const QByteArray &base, Kind kind,
                          const std::function<int(const QByteArray &name)> &make)
 {
     if (listed() || !folder || !validName(base))
@@ -294,7 +294,7 @@ int Leftover::makeListed(std::shared_ptr<const Folder> folder, const QByteArray 
         const QByteArray name = markedName(base);
         const int made = make(name);
         if (made >= 0) {
-            list(std::move(folder), name, isFolder);
+            list(std::move(folder), name, kind);
             return made;
         }
         if (errno != EEXIST)
@@ -306,7 +306,7 @@ int Leftover::makeListed(std::shared_ptr<const Folder> folder, const QByteArray 
 int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base)
 {
     const int dirfd = folder ? folder->fd() : -1;
-    return makeListed(std::move(folder), base, false, [dirfd](const QByteArray &name) {
+    return makeListed(std::move(folder), base, Kind::File, [dirfd](const QByteArray &name) {
         // Made here or not at all: nothing that stands at the name is followed.
         return ::openat(dirfd, name.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
     });
@@ -315,7 +315,7 @@ int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray 
 bool Leftover::nameFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int fd)
 {
     const Folder *at = folder.get();
-    return makeListed(std::move(folder), base, false, [at, fd](const QByteArray &name) {
+    return makeListed(std::move(folder), base, Kind::File, [at, fd](const QByteArray &name) {
                return linkUnnamedFile(fd, *at, name) ? 0 : -1;
            })
            >= 0;
@@ -324,7 +324,7 @@ bool Leftover::nameFile(std::shared_ptr<const Folder> folder, const QByteArray &
 bool Leftover::createFolder(std::shared_ptr<const Folder> folder, const QByteArray &base)
 {
     const int dirfd = folder ? folder->fd() : -1;
-    return makeListed(std::move(folder), base, true, [dirfd](const QByteArray &name) {
+    return makeListed(std::move(folder), base, Kind::Folder, [dirfd](const QByteArray &name) {
                return ::mkdirat(dirfd, name.constData(), 0700) == 0 ? 0 : -1;
            })
            >= 0;

@@ -39,7 +39,7 @@ void removeLeftoversOnSignals() {}
 
 void removeDeadRunsLeftovers(const Folder &) {}
 
-bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, bool)
+bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind)
 {
     slot = 0;
     m_folder = std::move(folder);
@@ -59,7 +59,7 @@ int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray 
         if (_wsopen_s(&fd, native(path), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
                       _S_IREAD | _S_IWRITE)
             == 0) {
-            list(std::move(folder), name, false);
+            list(std::move(folder), name, Kind::File);
             return fd;
         }
     }
@@ -79,7 +79,7 @@ bool Leftover::createFolder(std::shared_ptr<const Folder> folder, const QByteArr
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QByteArray name = markedName(base);
         if (QDir(folder->textPath()).mkdir(QString::fromUtf8(name)))
-            return list(std::move(folder), name, true);
+            return list(std::move(folder), name, Kind::Folder);
     }
     return false;
 }

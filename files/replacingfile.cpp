@@ -81,7 +81,7 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
         if (allowed == AtPath::FileOrLinkedFile && (!given || t.existing.links > 1))
             m_naming = Naming::InPlace;
     }
-    file.restartWriteBack(use == Use::Output);
+    file.restartWriteBack(use == Use::Output ? WriteBackFile::WriteBack::On : WriteBackFile::WriteBack::Off);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         UniqueFd unopened(fd);
         fd = -1;

@@ -35,9 +35,10 @@ public:
 
     // From the start of the file; off for a file that is most likely read
     // back and dropped, which the disk need never see.
-    void restartWriteBack(bool on)
+    enum class WriteBack { On, Off };
+    void restartWriteBack(WriteBack mode)
     {
-        writeBack = on;
+        writeBack = mode == WriteBack::On;
         sinceStep = started = waited = 0;
     }
 
