@@ -19,10 +19,15 @@ QByteArray copyName(const QByteArray &inputName)
     return (dot < 0 ? inputName : inputName.left(dot)) + RepairedSuffix;
 }
 
-// One copy name with the inputs whose copies would take it.
+// One copy name with the inputs whose copies would take it, and what its
+// folder says of it; the folder itself is not held, so that a run of many
+// inputs holds no more open at once than one.
 struct CopyUse {
-    CopyPlace place;
     FileId folderId;
+    QByteArray name;
+    QString path;
+    bool tooLong = false;
+    FileStatus existing;
     QStringList inputs;
     std::vector<FileId> inputIds;
 };
@@ -50,42 +55,47 @@ CopyPlace repairedCopyPlace(const QString &input)
 std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTarget &output)
 {
     std::vector<CopyUse> uses;
+    std::vector<FileId> inputIds;
     for (const QString &input : files) {
-        CopyPlace place = repairedCopyPlace(input);
+        const FileId inputId = fileIdOf(input);
+        inputIds.push_back(inputId);
+        const CopyPlace place = repairedCopyPlace(input);
         if (!place.folder)
             continue;  // an input that cannot be read has no copy
         const FileId folderId = place.folder->status().id;
-        const FileId inputId = fileIdOf(input);
         auto same = std::find_if(uses.begin(), uses.end(), [&](const CopyUse &u) {
-            return u.folderId == folderId && u.place.name == place.name;
+            return u.folderId == folderId && u.name == place.name;
         });
         if (same == uses.end()) {
-            uses.push_back({std::move(place), folderId, {input}, {inputId}});
+            CopyUse use;
+            use.folderId = folderId;
+            use.name = place.name;
+            use.path = place.path;
+            use.tooLong = place.name.size() > place.folder->longestName();
+            use.existing = place.folder->entryStatus(place.name);
+            use.inputs << input;
+            use.inputIds.push_back(inputId);
+            uses.push_back(std::move(use));
         } else if (std::find(same->inputIds.begin(), same->inputIds.end(), inputId) == same->inputIds.end()
                    && !same->inputs.contains(input)) {
             same->inputs << input;
             same->inputIds.push_back(inputId);
         }
     }
-    std::vector<FileId> inputIds;
-    for (const QString &input : files)
-        inputIds.push_back(fileIdOf(input));
     const FileId outputFolder = output.folder ? output.folder->status().id : FileId();
     for (const CopyUse &use : uses) {
-        const FileStatus existing = use.place.folder->entryStatus(use.place.name);
+        const bool isFile = use.existing.kind == FileStatus::Kind::File;
         std::optional<CopyClash::Why> why;
-        if (use.place.name.size() > use.place.folder->longestName())
+        if (use.tooLong)
             why = CopyClash::Why::NameTooLong;
         else if (use.inputs.size() > 1)
             why = CopyClash::Why::Shared;
-        else if ((use.folderId == outputFolder && use.place.name == output.name)
-                 || (existing.kind == FileStatus::Kind::File && existing.id == output.existing.id))
+        else if ((use.folderId == outputFolder && use.name == output.name) || (isFile && use.existing.id == output.existing.id))
             why = CopyClash::Why::IsOutput;
-        else if (existing.kind == FileStatus::Kind::File
-                 && std::find(inputIds.begin(), inputIds.end(), existing.id) != inputIds.end())
+        else if (isFile && std::find(inputIds.begin(), inputIds.end(), use.existing.id) != inputIds.end())
             why = CopyClash::Why::IsInput;
         if (why)
-            return CopyClash{*why, use.place.path, use.inputs};
+            return CopyClash{*why, use.path, use.inputs};
     }
     return std::nullopt;
 }

@@ -55,6 +55,17 @@ bool ReplacingFile::createFile()
     return fd >= 0;
 }
 
+bool ReplacingFile::createScratch()
+{
+    const std::shared_ptr<const Folder> temporary = Folder::temporary();
+    if (!temporary)
+        return false;
+    fd = unnamedAllowed ? createUnnamedFile(*temporary) : -1;
+    if (fd < 0)
+        fd = leftover.createFile(temporary, m_target->name);
+    return fd >= 0;
+}
+
 bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
 {
     if (file.isOpen() || pending)
@@ -73,9 +84,14 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
         return false;
     // What killed runs left in this folder goes before anything is added.
     removeDeadRunsLeftovers(*t.folder);
-    if (!createFile())
-        return false;
-    if (t.state == OutputTarget::State::ExistingFile && t.existingFd) {
+    const bool existing = t.state == OutputTarget::State::ExistingFile && t.existingFd;
+    if (!createFile()) {
+        // A file the user may write in a folder the user may not: a plain
+        // open writes into it, and so does the commit, from a scratch file.
+        if (!existing || allowed != AtPath::FileOrLinkedFile || !createScratch())
+            return false;
+        m_naming = Naming::InPlace;
+    } else if (existing) {
         const bool given = giveAttributes(fd, t.existingFd->get(), t.existing);
         // A name of the program's own is replaced, never written through.
         if (allowed == AtPath::FileOrLinkedFile && (!given || t.existing.links > 1))

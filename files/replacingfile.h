@@ -128,6 +128,8 @@ public:
 private:
     enum class Failure { None, Write, Naming };
     bool createFile();
+    // A scratch file in the temporary folder, for a file written in place.
+    bool createScratch();
     bool prepare();
     bool fail(Failure f)
     {

@@ -360,6 +360,7 @@ void TestReplacingFile::rightsOfTheUser_data()
     QTest::newRow("own file, read-only") << "own read-only" << false;
     QTest::newRow("another user's file in the user's folder") << "other's" << false;
     QTest::newRow("own file") << "own" << true;
+    QTest::newRow("a file everyone may write, in a folder the user may not") << "everyone's" << true;
 }
 
 void TestReplacingFile::rightsOfTheUser()
@@ -372,18 +373,26 @@ void TestReplacingFile::rightsOfTheUser()
     QFETCH(bool, replaced);
     QVERIFY(setMode(dir->path(), 0755));
     const QString out = dir->filePath("out");
-    QVERIFY(giveTo(out, OtherUid, OtherGid));
+    if (what != "everyone's")
+        QVERIFY(giveTo(out, OtherUid, OtherGid));
     const QString path = prepare("file", "a.out");
-    if (what != "other's")
+    if (what != "other's" && what != "everyone's")
         QVERIFY(giveTo(path, OtherUid, OtherGid));
-    QVERIFY(setMode(path, what == "own read-only" ? 0444 : 0644));
-    const int code = asOtherUser([&path] {
+    QVERIFY(setMode(path, what == "own read-only" ? 0444 : what == "everyone's" ? 0666 : 0644));
+    const ino_t inode = statOf(path).st_ino;
+    const QString scratch = dir->filePath("tmp");
+    QVERIFY(QDir().mkpath(scratch) && giveTo(scratch, OtherUid, OtherGid));
+    const int code = asOtherUser([&path, &scratch] {
+        qputenv("TMPDIR", QFile::encodeName(scratch));
         ReplacingFile file(path);
         return writeAndCommit(file, "after") ? 0 : 1;
     });
     QCOMPARE(code, replaced ? 0 : 1);
     QCOMPARE(readFile(path), replaced ? QByteArray("after") : QByteArray("before"));
     QCOMPARE(folderEntries(out), QStringList{"a.out"});
+    QCOMPARE(folderEntries(scratch), QStringList());
+    if (what == "everyone's")
+        QCOMPARE(statOf(path).st_ino, inode);  // written into, as the folder takes no new file
 }
 
 void TestReplacingFile::sharedFolderLinks_data()
