@@ -4,6 +4,9 @@
 #include "convertertest.h"
 #include "datbuilder.h"
 #include "filesizelimit.h"
+#include "foldertree.h"
+#include "immutable.h"
+#include "openfiles.h"
 #include "repairflags.h"
 #include "testfiles.h"
 #include "writertest.h"
@@ -108,6 +111,9 @@ private slots:
     void repairNeverThroughLink_data();
     void repairNeverThroughLink();
     void repairWriteFailureKeepsOlderCopy();
+    void copiesCommittedWithOutput_data();
+    void copiesCommittedWithOutput();
+    void repairThroughLinkedFolder();
     void repairedCopyName();
 
 private:
@@ -518,12 +524,14 @@ void TestConverterRaw::stopRemovesOutput()
 }
 
 namespace {
-// A recording with damage in the middle; `good` receives the bytes before it.
-QString damagedRecording(const QTemporaryDir &dir, const QString &name, QByteArray *good = nullptr)
+// A recording with damage in the middle, `messages` before it and as many
+// after; `good` receives the bytes before it.
+QString damagedRecording(const QTemporaryDir &dir, const QString &name, QByteArray *good = nullptr,
+                         int messages = 50)
 {
     DatBuilder b;
     b.start(T0);
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < messages; ++i)
         b.advance(100).message(127250, counting(8, i));
     if (good)
         *good = b.bytes();
@@ -532,17 +540,17 @@ QString damagedRecording(const QTemporaryDir &dir, const QString &name, QByteArr
     DatBuilder::put32(bad, DatBuilder::canId(127250));
     bad += QByteArray(8, 1);
     b.raw(bad);
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < messages; ++i)
         b.advance(100).message(127250, counting(8, i));
     b.finish();
     return b.save(dir, name);
 }
 
-QString goodRecording(const QTemporaryDir &dir, const QString &name)
+QString goodRecording(const QTemporaryDir &dir, const QString &name, int messages = 50)
 {
     DatBuilder b;
     b.start(T0);
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < messages; ++i)
         b.advance(100).message(127250, counting(8, i));
     b.finish();
     return b.save(dir, name);
@@ -821,6 +829,110 @@ void TestConverterRaw::repairWriteFailureKeepsOlderCopy()
     QVERIFY(c->resultText.isEmpty());
     // The run failed: no output either, nor anything half-written.
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.DAT", "a.R.DAT"}));
+}
+
+void TestConverterRaw::copiesCommittedWithOutput_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("fixdate");
+    for (bool fixdate : {false, true}) {
+        const char *flag = fixdate ? "/fixdate" : "/repair";
+        QTest::addRow("%s, the run completes", flag) << "completes" << fixdate;
+        QTest::addRow("%s, no data in the range", flag) << "no data" << fixdate;
+        QTest::addRow("%s, the later input's copy cannot be made", flag) << "copy fails" << fixdate;
+        QTest::addRow("%s, stopped after the first copy", flag) << "stopped" << fixdate;
+    }
+}
+
+void TestConverterRaw::copiesCommittedWithOutput()
+{
+    // A repaired copy is written when its input has been read, and takes its
+    // name only with the output. A run that ends any other way leaves every
+    // earlier copy as it was and makes none.
+    QFETCH(QString, ending);
+    QFETCH(bool, fixdate);
+    doRepair = true;
+    doForce = fixdate;
+    QVERIFY(QDir(dir->path()).mkpath("in1") && QDir(dir->path()).mkpath("in2"));
+    // Damaged, or with "/fixdate" whole: every input is copied. The later
+    // one long enough to be stopped while it is read.
+    const QString a = fixdate ? goodRecording(*dir, "in1/a.DAT") : damagedRecording(*dir, "in1/a.DAT");
+    const QString b = fixdate ? goodRecording(*dir, "in2/b.DAT", 40000)
+                              : damagedRecording(*dir, "in2/b.DAT", nullptr, 20000);
+    const QString in1 = dir->filePath("in1");
+    const QString in2 = dir->filePath("in2");
+    const QString olderCopy = QDir(in1).filePath("a.R.DAT");
+    QVERIFY(writeFile(olderCopy, "older copy"));
+    QDateTime from;
+    QDateTime to;
+    if (ending == "no data") {
+        // Between two messages: the inputs are in the range, none of their messages.
+        from = utc(T0 + 150);
+        to = utc(T0 + 160);
+    }
+    std::unique_ptr<Immutable> locked;
+    if (ending == "copy fails") {
+        locked = std::make_unique<Immutable>(QFile::encodeName(in2));
+        if (!locked->active())
+            QSKIP("the file system or the user cannot make a folder immutable here");
+    }
+    auto c = makeConverter(FileTypeCanBoat, output, {a, b}, from, to);
+    if (ending == "stopped") {
+        // Cancel while the later input is read: the first copy is made.
+        QObject::connect(
+            c.get(), &Converter::SetProgress, c.get(),
+            [&c, b](int) {
+                if (holdsOpen(::getpid(), b))
+                    c->requestStop();
+            },
+            Qt::DirectConnection);
+    }
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    locked.reset();
+    if (ending == "completes") {
+        QVERIFY2(dialog.errors.isEmpty(), qPrintable(dialog.errors.join('\n')));
+        QVERIFY2(c->resultText.endsWith(" 2 file(s) are repaired."), qPrintable(c->resultText));
+        // The new copy: the input's own records.
+        QCOMPARE(readFile(olderCopy).left(500), readFile(a).left(500));
+        QVERIFY(QFileInfo(QDir(in2).filePath("b.R.DAT")).size() > 0);
+        return;
+    }
+    QStringList expected;
+    if (ending == "no data")
+        expected << rawNoData(output);
+    else if (ending == "copy fails")
+        expected << "Unable to create repaired file:\r\n" + QDir(in2).filePath("b.R.DAT");
+    QCOMPARE(dialog.errors, expected);
+    QVERIFY(c->resultText.isEmpty());
+    QCOMPARE(readFile(olderCopy), QByteArray("older copy"));
+    QCOMPARE(folderEntries(in1), (QStringList{"a.DAT", "a.R.DAT"}));
+    QCOMPARE(folderEntries(in2), QStringList{"b.DAT"});
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestConverterRaw::repairThroughLinkedFolder()
+{
+    // "link/../trip.DAT" with link -> real/sub: the system reads
+    // real/trip.DAT, so its copy goes beside it. The file that the path's
+    // text names ("trip.DAT" beside the link) is no input and gets no copy.
+    doRepair = true;
+    QVERIFY(QDir(dir->path()).mkpath("real/sub"));
+    QVERIFY(QFile::link("real/sub", dir->filePath("link")));
+    QByteArray good;
+    damagedRecording(*dir, "real/trip.DAT", &good);
+    const QString decoy = damagedRecording(*dir, "trip.DAT");
+    const QByteArray decoyBefore = readFile(decoy);
+    QStringList errors;
+    QString result;
+    convert(FileTypeCanBoat, {dir->filePath("link/../trip.DAT")}, &errors, &result);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY2(result.endsWith(" 1 file(s) are repaired."), qPrintable(result));
+    const QByteArray copy = readFile(dir->filePath("real/trip.R.DAT"));
+    QCOMPARE(copy.left(good.size()), good);
+    QCOMPARE(copy.size(), good.size() + 14);
+    QVERIFY(!QFileInfo::exists(dir->filePath("trip.R.DAT")));
+    QCOMPARE(readFile(decoy), decoyBefore);
 }
 
 void TestConverterRaw::repairedCopyName()
