@@ -21,6 +21,8 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MP"), mountPoint);
+        // The system's own tools (mkfs, losetup) where PATH leaves them out.
+        env.insert(QStringLiteral("PATH"), env.value(QStringLiteral("PATH")) + QStringLiteral(":/usr/sbin:/sbin"));
         env.insert(QStringLiteral("IMG"), image);
         holder.setProcessEnvironment(env);
         const QString script = QStringLiteral("if %1; then echo ready; cat >/dev/null; %2; else exit 1; fi")
