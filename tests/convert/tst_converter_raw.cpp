@@ -1,5 +1,6 @@
 // The raw-data outputs: how messages become CAN log records, LOG and
 // OpenSkipper lines and device rows, and the repaired copies.
+#include "commitobserver.h"
 #include "converter.h"
 #include "convertertest.h"
 #include "datbuilder.h"
@@ -8,6 +9,7 @@
 #include "immutable.h"
 #include "openfiles.h"
 #include "repairflags.h"
+#include "runmark.h"
 #include "testfiles.h"
 #include "writertest.h"
 
@@ -16,9 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 constexpr uint32_t ServiceIdentifier = 0xFFFFFFFF;
@@ -114,6 +119,7 @@ private slots:
     void copiesCommittedWithOutput_data();
     void copiesCommittedWithOutput();
     void repairThroughLinkedFolder();
+    void killedWhileCopiesAreNamed();
     void repairedCopyName();
 
 private:
@@ -933,6 +939,61 @@ void TestConverterRaw::repairThroughLinkedFolder()
     QCOMPARE(copy.size(), good.size() + 14);
     QVERIFY(!QFileInfo::exists(dir->filePath("trip.R.DAT")));
     QCOMPARE(readFile(decoy), decoyBefore);
+}
+
+namespace {
+// Kills the process when the output is flushed for its commit: the copies
+// have their hidden names by then, and nothing has its final one.
+class KillAtOutputFlush : public CommitObserver
+{
+public:
+    void reached(CommitStep step) override
+    {
+        // The copy's flush comes first, then the output's.
+        if (step == CommitStep::Flushing && ++flushes == 2)
+            ::raise(SIGKILL);
+    }
+
+private:
+    int flushes = 0;
+};
+} // namespace
+
+void TestConverterRaw::killedWhileCopiesAreNamed()
+{
+    // At the commit each repaired copy gets a hidden name with the run's
+    // mark before the output takes its own. A run killed then leaves that
+    // name, and the older copy as it was; the next run that writes into the
+    // folder finds the run dead and removes it.
+    doRepair = true;
+    QVERIFY(QDir(dir->path()).mkpath("in"));
+    const QString in = damagedRecording(*dir, "in/a.DAT");
+    const QString olderCopy = dir->filePath("in/a.R.DAT");
+    QVERIFY(writeFile(olderCopy, "older copy"));
+    // Read before the child is forked, as in a process that made files before.
+    QVERIFY(currentRun().known());
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // No thread of its own in the child: the run goes on this one.
+        KillAtOutputFlush killer;
+        installCommitObserver(&killer);
+        makeConverter(FileTypeCanBoat, output, {in})->run();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QCOMPARE(readFile(olderCopy), QByteArray("older copy"));
+    const QStringList left = folderEntries(dir->filePath("in"));
+    QCOMPARE(left.size(), 3);
+    QCOMPARE(left.filter(QRegularExpression("^\\.a\\.R\\.DAT\\.plix-")).size(), 1);
+    QVERIFY(!QFileInfo::exists(output));
+    QStringList errors;
+    convert(FileTypeCanBoat, {in}, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QCOMPARE(folderEntries(dir->filePath("in")), (QStringList{"a.DAT", "a.R.DAT"}));
+    QVERIFY(readFile(olderCopy) != "older copy");
 }
 
 void TestConverterRaw::repairedCopyName()
