@@ -298,12 +298,14 @@ void TestKilledRun::fileSizeLimit()
 void TestKilledRun::killedOnACard_data()
 {
     QTest::addColumn<QString>("card");  // the card's file system; none: the disk, hidden names asked for
+    QTest::addColumn<int>("type");      // -1: the join
     QTest::addColumn<int>("signal");
     for (const char *card : {"FAT", "exFAT"}) {
-        QTest::addRow("%s, SIGKILL", card) << card << int(SIGKILL);
-        QTest::addRow("%s, SIGTERM", card) << card << int(SIGTERM);
+        QTest::addRow("%s, SIGKILL", card) << card << TypeOpenSkipper << int(SIGKILL);
+        QTest::addRow("%s, SIGTERM", card) << card << TypeOpenSkipper << int(SIGTERM);
+        QTest::addRow("%s, join, SIGKILL", card) << card << -1 << int(SIGKILL);
     }
-    QTest::newRow("hidden name on the disk, SIGKILL") << "" << int(SIGKILL);
+    QTest::newRow("hidden name on the disk, SIGKILL") << "" << TypeOpenSkipper << int(SIGKILL);
 }
 
 void TestKilledRun::killedOnACard()
@@ -313,6 +315,7 @@ void TestKilledRun::killedOnACard()
     // removes it; a kill cannot, and the next run that writes into that
     // folder finds the run dead and removes it.
     QFETCH(QString, card);
+    QFETCH(int, type);
     QFETCH(int, signal);
     std::unique_ptr<PrivateMount> mount;
     QString folder = out;
@@ -345,10 +348,14 @@ void TestKilledRun::killedOnACard()
         QVERIFY2(mount->active(), qPrintable(mount->error()));
         folder = mount->path();
     }
-    const QString output = QDir(folder).filePath("track.out");
-    QVERIFY(writeFile(output, Earlier));
+    // The join never replaces; a conversion has an earlier output to keep.
+    const bool join = type < 0;
+    const QString output = QDir(folder).filePath(join ? "joined.DAT" : "track.out");
+    const QStringList kept = join ? QStringList() : QStringList{"track.out"};
+    if (!join)
+        QVERIFY(writeFile(output, Earlier));
     QProcess p;
-    start(p, {TypeOpenSkipper, output, options});
+    start(p, {type, output, options});
     QVERIFY(p.waitForStarted());
     // At work: its hidden file there, written into.
     QByteArray why;
@@ -362,19 +369,22 @@ void TestKilledRun::killedOnACard()
     QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
     QVERIFY(p.waitForFinished(FinishMs));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(readFile(output), Earlier);
+    if (!join)
+        QCOMPARE(readFile(output), Earlier);
     if (signal != SIGKILL) {
-        QCOMPARE(folderEntries(folder), QStringList{"track.out"});
+        QCOMPARE(folderEntries(folder), kept);
         return;
     }
     QCOMPARE(markedIn(folder).size(), 1);
-    // Another output of the next run, into that folder.
+    // Another output of the next run of its kind, into that folder.
+    const QString nextName = join ? "next.DAT" : "next.out";
     QProcess next;
-    start(next, {TypeOpenSkipper, QDir(folder).filePath("next.out"), options, {shortRecording}});
+    start(next, {type, QDir(folder).filePath(nextName), options, {shortRecording, shortRecording}});
     QVERIFY(next.waitForFinished(FinishMs));
     QVERIFY2(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0, next.readAllStandardError().constData());
-    QCOMPARE(folderEntries(folder), (QStringList{"next.out", "track.out"}));
-    QCOMPARE(readFile(output), Earlier);
+    QCOMPARE(folderEntries(folder), QStringList{nextName} + kept);
+    if (!join)
+        QCOMPARE(readFile(output), Earlier);
 }
 
 void TestKilledRun::logBookPacking_data()
