@@ -7,7 +7,7 @@
 //   plix-convert --type N [--interval SECONDS] [--mask HEX] [--flavour N]
 //                [--decimal N] [--semicolon] [--from ISO] [--to ISO]
 //                [--repair] [--fixdate] [--anypgn] [--template PATH] [--tz MINUTES]
-//                [--named-temporary] [--no-sync] -o OUT IN.DAT...
+//                [--named-temporary] [--no-sync] [--hold-messages] -o OUT IN.DAT...
 //
 // Types: 0 GPX, 1 CSV, 2 log book, 3 OpenSkipper XML, 4 CanBoat / Signal K
 // LOG, 5 CAN log, 6 device list. The interval (default 1 s) matters to GPX,
@@ -15,6 +15,10 @@
 // program's "/repair", "/fixdate" and "/anypgn".
 // The log book (type 2) takes the template beside this program, or the one
 // the build packed, when --template is not given.
+//
+// --hold-messages keeps the run at each message, as the program's message
+// box does, until a line arrives on standard input: a test can end the
+// program from outside while a message is shown.
 //
 // Exit code 0 when the conversion left a result, 1 when it did not, 2 for
 // wrong arguments.
@@ -42,6 +46,9 @@ constexpr double MiB = 1024.0 * 1024.0;
 // The separator argument that asks for "," between CSV columns.
 constexpr int ColumnsByComma = 1;
 constexpr int DecimalPointArg = 1;
+
+// Whether each message waits for a line on standard input.
+bool holdMessages = false;
 
 bool toInt(const QString &text, int &out)
 {
@@ -74,6 +81,11 @@ void showMessage(const QString &text)
     QString shown = question ? text.mid(1) : text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     std::fprintf(stderr, "%s%s\n", question ? "question (answered No): " : "message: ", qPrintable(shown));
+    if (holdMessages) {
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin))
+            std::clearerr(stdin);
+    }
 }
 
 QString defaultTemplate()
@@ -112,9 +124,12 @@ int main(int argc, char **argv)
     const QCommandLineOption noSyncOption("no-sync",
                                           "Benchmarks only: outputs are not put on the disk before they take "
                                           "their name, to set the durable commit against one without.");
+    const QCommandLineOption holdOption("hold-messages",
+                                        "Tests only: each message waits for a line on standard input, as the "
+                                        "program's message box waits for OK.");
     parser.addOptions({typeOption, intervalOption, maskOption, flavourOption, decimalOption, semicolonOption,
                        fromOption, toOption, templateOption, tzOption, outputOption, repairOption, fixdateOption,
-                       anypgnOption, namedOption, noSyncOption});
+                       anypgnOption, namedOption, noSyncOption, holdOption});
     parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
     // Paths are the arguments' own bytes: one that is not valid text names
     // no file, rather than another one.
@@ -148,6 +163,7 @@ int main(int argc, char **argv)
     doAnypgn = parser.isSet(anypgnOption);
     ReplacingFile::setUnnamedFiles(!parser.isSet(namedOption));
     setDiskSync(!parser.isSet(noSyncOption));
+    holdMessages = parser.isSet(holdOption);
     // As the program: a signal that ends the run leaves nothing half written.
     removeLeftoversOnSignals();
 

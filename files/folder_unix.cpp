@@ -85,16 +85,32 @@ long Folder::longestName() const
 }
 
 namespace {
+// The open folder `fd` as /proc shows it: a path that leads to it while it
+// is open; none without /proc.
+QByteArray descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
 // The real path of the open folder `fd`, as the system tells it; none
 // without /proc.
 QByteArray realPath(int fd)
 {
     char target[PATH_MAX];
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray self = descriptorPath(fd);
     const ssize_t n = ::readlink(self.constData(), target, sizeof target);
     if (n <= 0 || n >= ssize_t(sizeof target) || target[0] != '/')
         return QByteArray();
     return QByteArray(target, int(n));
+}
+
+// Whether `path` leads to the open folder `fd`.
+bool leadsTo(const QByteArray &path, int fd)
+{
+    struct stat atPath {};
+    struct stat open {};
+    return !path.isEmpty() && ::stat(path.constData(), &atPath) == 0 && ::fstat(fd, &open) == 0
+           && atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino;
 }
 } // namespace
 
@@ -110,5 +126,12 @@ QString Folder::textPath() const
     if (path.isEmpty())
         path = m_openedAs;
     const QString text = QFile::decodeName(path);
-    return !path.isEmpty() && nativePath(text) == path ? text : QString();
+    // The real path is no such text where its bytes are not valid text (a
+    // folder named in Latin-1), or where it leads elsewhere: the folder was
+    // moved meanwhile, or lies in another mount namespace. The descriptor's
+    // path then leads to the folder itself for as long as it is held open.
+    if (nativePath(text) == path && leadsTo(path, m_fd))
+        return text;
+    const QByteArray held = descriptorPath(m_fd);
+    return leadsTo(held, m_fd) ? QString::fromLatin1(held) : QString();
 }

@@ -1,7 +1,11 @@
 #include "runmark.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QRandomGenerator>
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 const char MarkPrefix[] = ".plix-";
@@ -52,7 +56,21 @@ QByteArray namePart(const QByteArray &base)
 
 const RunMark &currentRun()
 {
-    static const RunMark run = runmark_detail::readCurrentRun();
+    static RunMark run = runmark_detail::readCurrentRun();
+    // Read again in a process forked from the one that read it: a child's
+    // files are its own run's. With its parent's mark they would be taken
+    // for a dead run's once the parent ended, while the child still writes
+    // them, and a child killed outright would leave them to a live run.
+    static std::atomic<qint64> readIn{QCoreApplication::applicationPid()};
+    static std::mutex rereading;
+    const qint64 self = QCoreApplication::applicationPid();
+    if (readIn.load(std::memory_order_acquire) != self) {
+        const std::lock_guard<std::mutex> lock(rereading);
+        if (readIn.load(std::memory_order_relaxed) != self) {
+            run = runmark_detail::readCurrentRun();
+            readIn.store(self, std::memory_order_release);
+        }
+    }
     return run;
 }
 

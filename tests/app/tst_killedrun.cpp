@@ -1,9 +1,16 @@
 // A run ended from outside, as a logout, Ctrl+C, kill or a file size limit
-// ends it, leaves nothing behind: the earlier output stays as it was, and no
-// temporary file is left beside it or in the temporary folder. The
-// conversions run in the conversion driver, the join in the program itself.
+// ends it, leaves nothing behind: the earlier output and the earlier
+// repaired copies stay as they were, and no temporary file is left beside
+// them or in the temporary folder; what a kill leaves (SIGKILL, on a memory
+// card) the next run removes; and a signal removes nothing the run did not
+// make. The conversions run in the conversion driver, the join in the
+// program itself.
 
+#include "bytepaths.h"
 #include "foldertree.h"
+#include "nativepath.h"
+#include "openfiles.h"
+#include "privatemount.h"
 #include "testfiles.h"
 #include "tools.h"
 #include "voyage.h"
@@ -14,9 +21,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
+
 
 namespace {
 constexpr int TypeGpx = 0;
@@ -30,18 +40,67 @@ constexpr int InputCopies = 4;
 const QByteArray Earlier("the earlier output");
 
 
-// Whether the process holds a file open in `folder`: with a name there, or
-// made there without one (the system shows it as "folder/#inode (deleted)").
-bool writesIn(qint64 pid, const QString &folder)
+// The names in `folder` that a run marked as its own (hidden, ".plix-").
+QStringList markedIn(const QString &folder)
 {
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (fd.symLinkTarget().startsWith(folder + '/'))
-            return true;
+    return folderEntries(folder).filter(QRegularExpression("^\\..*\\.plix-"));
+}
+
+// Waits while the run goes on until `ready` holds; false when the run ended
+// first (its messages in `why`) or it took too long.
+bool waitAtWork(QProcess &p, const std::function<bool()> &ready, QByteArray &why)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready()) {
+        // Waiting a moment also lets the process tell that it ended.
+        if (p.waitForFinished(1)) {
+            why = "the run ended before it could be stopped: " + p.readAllStandardError();
+            return false;
+        }
+        if (waited.elapsed() > OpenTimeoutMs) {
+            why = "the run never got there";
+            return false;
+        }
     }
-    return false;
+    return true;
+}
+
+// A log book template whose packing takes a moment: the program's own with
+// a large entry that does not compress, at `path`.
+bool largeTemplate(const QString &path, const QString &scratch)
+{
+    constexpr int LargeEntryBytes = 24 << 20;
+    const QString zip = findTool("zip");
+    const QString entry = QDir(scratch).filePath("large.bin");
+    QByteArray noise(LargeEntryBytes, Qt::Uninitialized);
+    QRandomGenerator(42).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / int(sizeof(quint32)));
+    return !zip.isEmpty() && QFile::copy(PLIX_DEFAULT_TEMPLATE, path) && writeFile(entry, noise)
+           && runTool(zip, {"-q", "-0", "-j", path, entry}).ok() && QFile::remove(entry);
 }
 } // namespace
+
+// One run of the conversion driver, or of the program's join.
+struct Run {
+    Run(int type, const QString &output, const QStringList &options = {}, const QStringList &inputs = {})
+        : type(type), output(output), options(options), inputs(inputs)
+    {
+    }
+    int type;                    // -1: the join
+    QString output;
+    QStringList options;         // the driver's, after the test's usual ones
+    QStringList inputs;          // none: InputCopies copies of the recording
+    QString tmp;                 // TMPDIR; none: the test's own
+    QString workDir;             // none: the test's
+    QStringList prefix;          // a program that runs it, with its arguments
+};
+
+// The driver's option for the hidden name, as file systems without files
+// without a name have it, or none.
+QStringList hiddenName(bool named)
+{
+    return named ? QStringList{"--named-temporary"} : QStringList();
+}
 
 class TestKilledRun : public QObject
 {
@@ -49,17 +108,25 @@ class TestKilledRun : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void killed_data();
     void killed();
     void fileSizeLimit_data();
     void fileSizeLimit();
+    void killedOnACard_data();
+    void killedOnACard();
+    void logBookPacking_data();
+    void logBookPacking();
+    void signalAtTemplateMessage();
+    void killedKeepsRepairedCopies();
+    void outputArgumentNotText();
 
 private:
-    // Starts the run: a conversion of `type` (-1: the join) into `output`.
-    void start(QProcess &p, int type, bool named, const QString &output, const QStringList &prefix = {});
+    void start(QProcess &p, const Run &run);
 
     QTemporaryDir shared;
     QString recording;
+    QString shortRecording;  // one that a run converts in a moment
     std::unique_ptr<QTemporaryDir> work;
     QString out;
     QString tmp;
@@ -75,6 +142,11 @@ void TestKilledRun::initTestCase()
     Voyage v;
     v.bytes = 6 << 20;
     QVERIFY(writeVoyage(recording, v));
+    shortRecording = shared.filePath("short.DAT");
+    Voyage s;
+    s.seconds = 180;
+    s.aisTargets = 1;
+    QVERIFY(writeVoyage(shortRecording, s));
 }
 
 void TestKilledRun::init()
@@ -88,36 +160,46 @@ void TestKilledRun::init()
     QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
-void TestKilledRun::start(QProcess &p, int type, bool named, const QString &output, const QStringList &prefix)
+void TestKilledRun::cleanup()
 {
-    QStringList inputs;
-    for (int i = 0; i < InputCopies; ++i)
-        inputs << recording;
+    // Names that are no valid text are beyond QTemporaryDir.
+    if (work)
+        removeTreeAt(QFile::encodeName(work->path()));
+    work.reset();
+}
+
+void TestKilledRun::start(QProcess &p, const Run &run)
+{
+    QStringList inputs = run.inputs;
+    if (inputs.isEmpty()) {
+        for (int i = 0; i < InputCopies; ++i)
+            inputs << recording;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The run's scratch files go to a folder of the test's own.
-    env.insert("TMPDIR", tmp);
+    env.insert("TMPDIR", run.tmp.isEmpty() ? tmp : run.tmp);
     // Qt's own runtime folder would otherwise be made there.
     env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
+    if (!run.workDir.isEmpty())
+        p.setWorkingDirectory(run.workDir);
     QStringList args;
     QString program;
-    if (type < 0) {
+    if (run.type < 0) {
         program = PLIXCONV_PATH;
-        args << "/join" << inputs << output;
+        args << "/join" << inputs << run.output;
     } else {
         program = PLIX_CONVERT_PATH;
-        args << "--type" << QString::number(type) << "--interval" << "1" << "--mask" << "0x1FBFF7";
-        if (type == TypeLogBook)
+        args << "--type" << QString::number(run.type) << "--interval" << "1" << "--mask" << "0x1FBFF7";
+        if (run.type == TypeLogBook)
             args << "--template" << PLIX_DEFAULT_TEMPLATE << "--interval" << "60";
-        if (named)
-            args << "--named-temporary";
-        args << "-o" << output << inputs;
+        args << run.options << "-o" << run.output << inputs;
     }
-    if (!prefix.isEmpty()) {
+    if (!run.prefix.isEmpty()) {
         args.prepend(program);
-        program = prefix.first();
-        args = prefix.mid(1) + args;
+        program = run.prefix.first();
+        args = run.prefix.mid(1) + args;
     }
     p.start(program, args);
 }
@@ -127,14 +209,17 @@ void TestKilledRun::killed_data()
     QTest::addColumn<int>("type");     // -1: the join
     QTest::addColumn<bool>("named");   // a hidden temporary name, as without unnamed files
     QTest::addColumn<int>("signal");
+    // Those a logout, Ctrl+C and kill send, and others that end a program
+    // unless it catches them.
     const struct {
         const char *name;
         int signal;
-    } signals_[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGKILL", SIGKILL}};
+    } signals_[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},   {"SIGHUP", SIGHUP},   {"SIGKILL", SIGKILL},
+                    {"SIGUSR1", SIGUSR1}, {"SIGALRM", SIGALRM}, {"SIGXCPU", SIGXCPU}, {"SIGPIPE", SIGPIPE}};
     for (const auto &s : signals_) {
         QTest::addRow("OpenSkipper, %s", s.name) << TypeOpenSkipper << false << s.signal;
         QTest::addRow("join, %s", s.name) << -1 << false << s.signal;
-        if (s.signal != SIGKILL)  // nothing can remove a name when the program is killed
+        if (s.signal != SIGKILL)  // nothing can remove a name when the program is killed (killedOnACard)
             QTest::addRow("OpenSkipper, hidden name, %s", s.name) << TypeOpenSkipper << true << s.signal;
     }
     QTest::newRow("GPX, SIGTERM") << TypeGpx << false << int(SIGTERM);
@@ -154,18 +239,21 @@ void TestKilledRun::killed()
         QVERIFY(writeFile(output, Earlier));
     const QStringList before = folderEntries(out);
     QProcess p;
-    start(p, type, named, output);
+    start(p, {type, output, hiddenName(named)});
     QVERIFY(p.waitForStarted());
-    // At work: the log book writes its pages to the temporary folder first.
-    const QString watched = type == TypeLogBook ? tmp : out;
-    QElapsedTimer waited;
-    waited.start();
-    while (!writesIn(p.processId(), watched)) {
-        // Waiting a moment also lets the process tell that it ended.
-        if (p.waitForFinished(1))
-            QFAIL(qPrintable("the run ended before it could be stopped: " + p.readAllStandardError()));
-        QVERIFY2(waited.elapsed() < OpenTimeoutMs, "the run never opened its output");
-    }
+    // At work: the new output written into, under a hidden name or without
+    // one (the earlier output, held open since the start, does not count);
+    // the log book writes its pages to the temporary folder first.
+    const auto atWork = [&] {
+        if (type == TypeLogBook)
+            return unnamedIn(p.processId(), tmp) >= 0;
+        if (!named)
+            return unnamedIn(p.processId(), out) > 0;
+        const QStringList marked = markedIn(out);
+        return !marked.isEmpty() && QFileInfo(QDir(out).filePath(marked.first())).size() > 0;
+    };
+    QByteArray why;
+    QVERIFY2(waitAtWork(p, atWork, why), why.constData());
     QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
     QVERIFY(p.waitForFinished(FinishMs));
     // Ended by the signal, as the one who sent it expects.
@@ -195,7 +283,9 @@ void TestKilledRun::fileSizeLimit()
     const QString output = QDir(out).filePath("track.out");
     QVERIFY(writeFile(output, Earlier));
     QProcess p;
-    start(p, type, named, output, {prlimit, "--fsize=1000000"});
+    Run run{type, output, hiddenName(named)};
+    run.prefix = QStringList{prlimit, "--fsize=1000000"};
+    start(p, run);
     QVERIFY(p.waitForFinished(FinishMs));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
@@ -203,6 +293,243 @@ void TestKilledRun::fileSizeLimit()
     QCOMPARE(folderEntries(out), QStringList{"track.out"});
     QCOMPARE(readFile(output), Earlier);
     QCOMPARE(folderEntries(tmp), QStringList());
+}
+
+void TestKilledRun::killedOnACard_data()
+{
+    QTest::addColumn<QString>("card");  // the card's file system; none: the disk, hidden names asked for
+    QTest::addColumn<int>("type");      // -1: the join
+    QTest::addColumn<int>("signal");
+    for (const char *card : {"FAT", "exFAT"}) {
+        QTest::addRow("%s, SIGKILL", card) << card << TypeOpenSkipper << int(SIGKILL);
+        QTest::addRow("%s, SIGTERM", card) << card << TypeOpenSkipper << int(SIGTERM);
+        QTest::addRow("%s, join, SIGKILL", card) << card << -1 << int(SIGKILL);
+    }
+    QTest::newRow("hidden name on the disk, SIGKILL") << "" << TypeOpenSkipper << int(SIGKILL);
+}
+
+void TestKilledRun::killedOnACard()
+{
+    // A memory card's file system has no files without a name: the output
+    // is written under a hidden name that carries the run's mark. A signal
+    // removes it; a kill cannot, and the next run that writes into that
+    // folder finds the run dead and removes it.
+    QFETCH(QString, card);
+    QFETCH(int, type);
+    QFETCH(int, signal);
+    std::unique_ptr<PrivateMount> mount;
+    QString folder = out;
+    const QStringList options = hiddenName(card.isEmpty());
+    if (!card.isEmpty()) {
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a card's file system");
+        PLIX_REQUIRE_TOOL(unshare, "unshare");
+        const QString mountPoint = work->filePath("card");
+        QVERIFY(QDir().mkpath(mountPoint));
+        const QString image = work->filePath("card.img");
+        // Sparse: only what is written takes room on the disk.
+        if (card == "FAT") {
+            PLIX_REQUIRE_TOOL(mkfs, "mkfs.vfat");
+            PLIX_REQUIRE_TOOL(fusefat, "fusefat");
+            mount = std::make_unique<PrivateMount>(
+                mountPoint, "truncate -s 512M \"$IMG\" && mkfs.vfat \"$IMG\" >/dev/null && fusefat -o rw+ \"$IMG\" \"$MP\"",
+                "umount \"$MP\"", image);
+        } else {
+            PLIX_REQUIRE_TOOL(mkfs, "mkfs.exfat");
+            PLIX_REQUIRE_TOOL(exfat, "mount.exfat-fuse");
+            PLIX_REQUIRE_TOOL(losetup, "losetup");
+            // The loop device goes by itself once the card is unmounted.
+            mount = std::make_unique<PrivateMount>(
+                mountPoint,
+                "truncate -s 512M \"$IMG\" && mkfs.exfat \"$IMG\" >/dev/null && L=$(losetup --show -f \"$IMG\") "
+                "&& mount.exfat-fuse \"$L\" \"$MP\" 2>/dev/null && losetup -d \"$L\"",
+                "umount \"$MP\"", image);
+        }
+        QVERIFY2(mount->active(), qPrintable(mount->error()));
+        folder = mount->path();
+    }
+    // The join never replaces; a conversion has an earlier output to keep.
+    const bool join = type < 0;
+    const QString output = QDir(folder).filePath(join ? "joined.DAT" : "track.out");
+    const QStringList kept = join ? QStringList() : QStringList{"track.out"};
+    if (!join)
+        QVERIFY(writeFile(output, Earlier));
+    QProcess p;
+    start(p, {type, output, options});
+    QVERIFY(p.waitForStarted());
+    // At work: its hidden file there, written into.
+    QByteArray why;
+    QVERIFY2(waitAtWork(p,
+                        [&] {
+                            const QStringList marked = markedIn(folder);
+                            return marked.size() == 1 && QFileInfo(QDir(folder).filePath(marked[0])).size() > 0;
+                        },
+                        why),
+             why.constData());
+    QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    if (!join)
+        QCOMPARE(readFile(output), Earlier);
+    if (signal != SIGKILL) {
+        QCOMPARE(folderEntries(folder), kept);
+        return;
+    }
+    QCOMPARE(markedIn(folder).size(), 1);
+    // Another output of the next run of its kind, into that folder.
+    const QString nextName = join ? "next.DAT" : "next.out";
+    QProcess next;
+    start(next, {type, QDir(folder).filePath(nextName), options, {shortRecording, shortRecording}});
+    QVERIFY(next.waitForFinished(FinishMs));
+    QVERIFY2(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0, next.readAllStandardError().constData());
+    QCOMPARE(folderEntries(folder), QStringList{nextName} + kept);
+    if (!join)
+        QCOMPARE(readFile(output), Earlier);
+}
+
+void TestKilledRun::logBookPacking_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+}
+
+void TestKilledRun::logBookPacking()
+{
+    // The log book packs its document from the template unpacked into a
+    // folder of the run's own in the temporary folder. A signal while it
+    // packs removes that folder; a kill leaves it, and the next log book
+    // run removes it.
+    PLIX_REQUIRE_TOOL(zip, "zip");
+    QFETCH(int, signal);
+    const QString templatePath = work->filePath("large.odt");
+    QVERIFY(largeTemplate(templatePath, work->path()));
+    const QString output = QDir(out).filePath("book.odt");
+    QVERIFY(writeFile(output, Earlier));
+    QProcess p;
+    start(p, {TypeLogBook, output, {"--template", templatePath}, {shortRecording}});
+    QVERIFY(p.waitForStarted());
+    // Packing: the template unpacked, and the document being written.
+    QByteArray why;
+    QVERIFY2(waitAtWork(p, [&] { return markedIn(tmp).size() == 1 && unnamedIn(p.processId(), out) > 0; }, why),
+             why.constData());
+    QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(folderEntries(out), QStringList{"book.odt"});
+    QCOMPARE(readFile(output), Earlier);
+    if (signal != SIGKILL) {
+        QCOMPARE(folderEntries(tmp), QStringList());
+        return;
+    }
+    QCOMPARE(folderEntries(tmp), markedIn(tmp));
+    QCOMPARE(folderEntries(tmp).size(), 1);
+    QProcess next;
+    start(next, {TypeLogBook, QDir(out).filePath("next.odt"), {}, {shortRecording}});
+    QVERIFY(next.waitForFinished(FinishMs));
+    QVERIFY2(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0, next.readAllStandardError().constData());
+    QCOMPARE(folderEntries(tmp), QStringList());
+    QCOMPARE(folderEntries(out), (QStringList{"book.odt", "next.odt"}));
+}
+
+void TestKilledRun::signalAtTemplateMessage()
+{
+    // A temporary folder that takes no new folder (full): the log book
+    // cannot unpack its template and says so. A signal (a logout) while the
+    // message is shown removes nothing the run did not make: not the working
+    // folder, nor anything in it.
+    if (::geteuid() != 0)
+        QSKIP("needs root to mount a file system of its own");
+    PLIX_REQUIRE_TOOL(unshare, "unshare");
+    const QString mountPoint = work->filePath("full");
+    QVERIFY(QDir().mkpath(mountPoint));
+    // Room for one file, the run's scratch file, and then for nothing.
+    PrivateMount full(mountPoint, "mount -t tmpfs -o nr_inodes=2,size=1m tmpfs \"$MP\"", "umount \"$MP\"");
+    QVERIFY2(full.active(), qPrintable(full.error()));
+    const QString home = work->filePath("home");
+    QVERIFY(QDir().mkpath(home));
+    const QString canary = QDir(home).filePath("canary");
+    QVERIFY(writeFile(canary, "canary"));
+    QProcess p;
+    Run run{TypeLogBook, "book.odt", {"--hold-messages"}, {shortRecording}};
+    run.tmp = full.path();
+    run.workDir = home;
+    start(p, run);
+    QVERIFY(p.waitForStarted());
+    QByteArray shown;
+    QByteArray why;
+    QVERIFY2(waitAtWork(p,
+                        [&] {
+                            shown += p.readAllStandardError();
+                            return shown.contains("message: Unable to process template file:");
+                        },
+                        why),
+             (why + shown).constData());
+    QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(folderEntries(home), QStringList{"canary"});
+    QCOMPARE(readFile(canary), QByteArray("canary"));
+    QCOMPARE(folderEntries(full.path()), QStringList());
+}
+
+void TestKilledRun::killedKeepsRepairedCopies()
+{
+    // With "/fixdate" every input gets a repaired copy, made once the input
+    // was read and named only with the output. Killed while a later input
+    // is read, the first copy made: every earlier copy stays as it was, and
+    // no copy is new.
+    const QString in1 = work->filePath("in1");
+    const QString in2 = work->filePath("in2");
+    QVERIFY(QDir().mkpath(in1) && QDir().mkpath(in2));
+    const QString a = QDir(in1).filePath("a.DAT");
+    const QString b = QDir(in2).filePath("b.DAT");
+    QVERIFY(QFile::copy(recording, a) && QFile::copy(recording, b));
+    QVERIFY(writeFile(QDir(in1).filePath("a.R.DAT"), "older copy of a"));
+    QVERIFY(writeFile(QDir(in2).filePath("b.R.DAT"), "older copy of b"));
+    const QString output = QDir(out).filePath("track.out");
+    QVERIFY(writeFile(output, Earlier));
+    QProcess p;
+    start(p, {TypeOpenSkipper, output, {"--fixdate"}, {a, b, b, b}});
+    QVERIFY(p.waitForStarted());
+    QByteArray why;
+    // Reading the later input: the first copy is made.
+    QVERIFY2(waitAtWork(p, [&] { return holdsOpen(p.processId(), b); }, why), why.constData());
+    QCOMPARE(::kill(pid_t(p.processId()), SIGKILL), 0);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QCOMPARE(readFile(QDir(in1).filePath("a.R.DAT")), QByteArray("older copy of a"));
+    QCOMPARE(readFile(QDir(in2).filePath("b.R.DAT")), QByteArray("older copy of b"));
+    QCOMPARE(folderEntries(in1), (QStringList{"a.DAT", "a.R.DAT"}));
+    QCOMPARE(folderEntries(in2), (QStringList{"b.DAT", "b.R.DAT"}));
+    QCOMPARE(readFile(output), Earlier);
+    QCOMPARE(folderEntries(out), QStringList{"track.out"});
+}
+
+void TestKilledRun::outputArgumentNotText()
+{
+    // An output argument whose bytes are not valid text (a folder named in
+    // Latin-1 on a UTF-8 system) names no file the driver can take: it is
+    // refused, and nothing is written there nor where its text would lead.
+    const QByteArray folder = QFile::encodeName(out);
+    const QByteArray named = folder + "/T\xf6rn";
+    // The text's own bytes, and the folder's name read as text.
+    const QByteArray textFolder = QFile::encodeName(argumentText(named.constData()));
+    const QByteArray readFolder = folder + "/T\xef\xbf\xbdrn";
+    QVERIFY(makeFolderAt(named) && makeFolderAt(readFolder));
+    QVERIFY(textFolder == readFolder || makeFolderAt(textFolder));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("OUT", out);
+    p.setProcessEnvironment(env);
+    p.start("/bin/sh", {"-c", "exec \"$0\" --type 0 -o \"$OUT/T$(printf '\\366')rn/track.gpx\" \"$1\"",
+                        PLIX_CONVERT_PATH, shortRecording});
+    QVERIFY(p.waitForFinished(FinishMs));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QByteArray shown = p.readAllStandardError();
+    QVERIFY2(shown.startsWith("message: Unable to open output file:\n"), shown.constData());
+    for (const QByteArray &f : {named, textFolder, readFolder})
+        QCOMPARE(entriesAt(f), QList<QByteArray>());
 }
 
 QTEST_GUILESS_MAIN(TestKilledRun)

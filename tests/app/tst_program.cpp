@@ -1,7 +1,9 @@
 // The command line: which switch sets which flag, when the join runs, the
 // plain start and the message box.
 
+#include "bytepaths.h"
 #include "dialogcanceller.h"
+#include "joinfiles.h"
 #include "maker.h"
 #include "msg.h"
 #include "program.h"
@@ -25,6 +27,8 @@ private slots:
     void utf8Arguments();
     void plainStart();
     void joinNeedsTwoInputs();
+    void joinOutputAsBytes_data();
+    void joinOutputAsBytes();
     void messageBox();
 };
 
@@ -120,6 +124,56 @@ void TestProgram::joinNeedsTwoInputs()
                         [&](const QString &text) { shown << text; }),
              1);
     QCOMPARE(shown, QStringList{"File is corrupted:\r\n" + dir.filePath("missing.DAT")});
+}
+
+void TestProgram::joinOutputAsBytes_data()
+{
+    QTest::addColumn<QByteArray>("output");  // the argument's bytes
+    QTest::addColumn<bool>("joined");
+    QTest::newRow("relative, in a Latin-1 working folder") << QByteArray("j.DAT") << true;
+    QTest::newRow("not valid UTF-8") << QByteArray("x\xff.DAT") << false;
+}
+
+void TestProgram::joinOutputAsBytes()
+{
+    // The join's paths are the arguments' bytes: a relative output lands in
+    // the working folder whatever the encoding of its name, never in the
+    // folder its text would name ("T\xef\xbf\xbdrn"); an output argument
+    // whose bytes are no valid text is refused, and nothing is written.
+    QFETCH(QByteArray, output);
+    QFETCH(bool, joined);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray top = QFile::encodeName(dir.path());
+    // Names that are no valid text are beyond QTemporaryDir.
+    const RemovedAtEnd removed(top);
+    const QByteArray folder = top + "/T\xf6rn";
+    const QByteArray decoy = top + "/T\xef\xbf\xbdrn";
+    QVERIFY(makeFolderAt(folder) && makeFolderAt(decoy));
+    const qint64 start = joinfiles::utcMs(2020, 6, 1, 10, 0);
+    QVERIFY(writeFileAt(folder + "/a.DAT", joinfiles::recording(start, 1).bytes()));
+    QVERIFY(writeFileAt(folder + "/b.DAT", joinfiles::recording(start + 3600000, 1).bytes()));
+    QByteArray program("PlixConv"), join("/join"), a("a.DAT"), b("b.DAT");
+    char *argv[] = {program.data(), join.data(), a.data(), b.data(), output.data()};
+    const QStringList arguments = programArguments(5, argv);
+    QStringList shown;
+    int code = -1;
+    {
+        const WorkingFolder inside(folder);
+        QVERIFY(inside.entered);
+        code = runProgram(arguments, [&shown](const QString &text) { shown << text; });
+    }
+    if (joined) {
+        QCOMPARE(code, 0);
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(entriesAt(folder), (QList<QByteArray>{"a.DAT", "b.DAT", "j.DAT"}));
+        QVERIFY(readFileAt(folder + "/j.DAT").size() > 0);
+    } else {
+        QCOMPARE(code, 1);
+        QCOMPARE(shown, QStringList{"Unable to create output file:\r\n" + arguments.last()});
+        QCOMPARE(entriesAt(folder), (QList<QByteArray>{"a.DAT", "b.DAT"}));
+    }
+    QCOMPARE(entriesAt(decoy), QList<QByteArray>());
 }
 
 void TestProgram::messageBox()

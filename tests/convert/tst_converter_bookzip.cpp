@@ -2,10 +2,12 @@
 // content: what is carried over, what is dropped, and that no failure loses
 // the previous output or writes outside the temporary folder.
 
+#include "bytepaths.h"
 #include "converter.h"
 #include "filesizelimit.h"
 #include "foldertree.h"
 #include "maker.h"
+#include "privatemount.h"
 #include "tools.h"
 #include "unnamedfile.h"
 #include "unzip.h"
@@ -132,6 +134,8 @@ private slots:
     void badTemplateEntriesStayInside();
     void templateCarriedWholeOrRefused_data();
     void templateCarriedWholeOrRefused();
+    void temporaryFolderNamedOtherwise_data();
+    void temporaryFolderNamedOtherwise();
 
 private:
     // Runs doZip with the given template bytes into `output`.
@@ -162,6 +166,9 @@ void TestConverterBookZip::init()
 void TestConverterBookZip::cleanup()
 {
     qputenv("TMPDIR", oldTmpDir);
+    // Names that are no valid text are beyond QTemporaryDir.
+    if (work)
+        removeTreeAt(QFile::encodeName(work->path()));
     work.reset();
 }
 
@@ -428,6 +435,49 @@ void TestConverterBookZip::templateCarriedWholeOrRefused()
     QCOMPARE(probe.messages, QStringList{"Unable to process template file:\r\n\r\n" + templatePath});
     QCOMPARE(readFile(output), previous);
     QCOMPARE(folderTree(work->filePath("out")), QStringList{"book.odt"});
+}
+
+void TestConverterBookZip::temporaryFolderNamedOtherwise_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its name no valid text") << "Latin-1";
+    QTest::newRow("in another mount namespace") << "namespace";
+}
+
+void TestConverterBookZip::temporaryFolderNamedOtherwise()
+{
+    // A temporary folder whose path, as the system tells it, is no text
+    // that names it: a name in Latin-1 on a UTF-8 system, or a folder
+    // reached through another mount namespace. The template is unpacked and
+    // packed inside it all the same, and nothing is left there, nor in the
+    // folder that text would name.
+    QFETCH(QString, how);
+    const QByteArray base = QFile::encodeName(work->path());
+    QByteArray temporary;
+    QByteArray decoy;
+    std::unique_ptr<PrivateMount> mount;
+    if (how == "Latin-1") {
+        temporary = base + "/T\xf6rn";
+        decoy = base + "/T\xef\xbf\xbdrn";
+        QVERIFY(makeFolderAt(temporary) && makeFolderAt(decoy));
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a file system of its own");
+        PLIX_REQUIRE_TOOL(unshare, "unshare");
+        decoy = base + "/mounted";
+        QVERIFY(makeFolderAt(decoy));
+        mount = std::make_unique<PrivateMount>(QFile::decodeName(decoy), "mount -t tmpfs tmpfs \"$MP\"",
+                                               "umount \"$MP\"");
+        QVERIFY2(mount->active(), qPrintable(mount->error()));
+        temporary = QFile::encodeName(mount->path());
+    }
+    qputenv("TMPDIR", temporary);
+    BookZipProbe probe(output, makeTemplate(buildArchive(odtLikeEntries())));
+    QVERIFY(assemble(probe));
+    QVERIFY2(probe.messages.isEmpty(), qPrintable(probe.messages.join('|')));
+    QCOMPARE(entriesOf(output).at("content.xml"), NewContent);
+    QCOMPARE(entriesAt(temporary), QList<QByteArray>());
+    QCOMPARE(entriesAt(decoy), QList<QByteArray>());
 }
 
 QTEST_GUILESS_MAIN(TestConverterBookZip)

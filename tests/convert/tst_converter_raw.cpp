@@ -1,10 +1,15 @@
 // The raw-data outputs: how messages become CAN log records, LOG and
 // OpenSkipper lines and device rows, and the repaired copies.
+#include "commitobserver.h"
 #include "converter.h"
 #include "convertertest.h"
 #include "datbuilder.h"
 #include "filesizelimit.h"
+#include "foldertree.h"
+#include "immutable.h"
+#include "openfiles.h"
 #include "repairflags.h"
+#include "runmark.h"
 #include "testfiles.h"
 #include "writertest.h"
 
@@ -13,9 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 constexpr uint32_t ServiceIdentifier = 0xFFFFFFFF;
@@ -108,6 +116,10 @@ private slots:
     void repairNeverThroughLink_data();
     void repairNeverThroughLink();
     void repairWriteFailureKeepsOlderCopy();
+    void copiesCommittedWithOutput_data();
+    void copiesCommittedWithOutput();
+    void repairThroughLinkedFolder();
+    void killedWhileCopiesAreNamed();
     void repairedCopyName();
 
 private:
@@ -518,12 +530,14 @@ void TestConverterRaw::stopRemovesOutput()
 }
 
 namespace {
-// A recording with damage in the middle; `good` receives the bytes before it.
-QString damagedRecording(const QTemporaryDir &dir, const QString &name, QByteArray *good = nullptr)
+// A recording with damage in the middle, `messages` before it and as many
+// after; `good` receives the bytes before it.
+QString damagedRecording(const QTemporaryDir &dir, const QString &name, QByteArray *good = nullptr,
+                         int messages = 50)
 {
     DatBuilder b;
     b.start(T0);
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < messages; ++i)
         b.advance(100).message(127250, counting(8, i));
     if (good)
         *good = b.bytes();
@@ -532,17 +546,17 @@ QString damagedRecording(const QTemporaryDir &dir, const QString &name, QByteArr
     DatBuilder::put32(bad, DatBuilder::canId(127250));
     bad += QByteArray(8, 1);
     b.raw(bad);
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < messages; ++i)
         b.advance(100).message(127250, counting(8, i));
     b.finish();
     return b.save(dir, name);
 }
 
-QString goodRecording(const QTemporaryDir &dir, const QString &name)
+QString goodRecording(const QTemporaryDir &dir, const QString &name, int messages = 50)
 {
     DatBuilder b;
     b.start(T0);
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < messages; ++i)
         b.advance(100).message(127250, counting(8, i));
     b.finish();
     return b.save(dir, name);
@@ -821,6 +835,165 @@ void TestConverterRaw::repairWriteFailureKeepsOlderCopy()
     QVERIFY(c->resultText.isEmpty());
     // The run failed: no output either, nor anything half-written.
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.DAT", "a.R.DAT"}));
+}
+
+void TestConverterRaw::copiesCommittedWithOutput_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("fixdate");
+    for (bool fixdate : {false, true}) {
+        const char *flag = fixdate ? "/fixdate" : "/repair";
+        QTest::addRow("%s, the run completes", flag) << "completes" << fixdate;
+        QTest::addRow("%s, no data in the range", flag) << "no data" << fixdate;
+        QTest::addRow("%s, the later input's copy cannot be made", flag) << "copy fails" << fixdate;
+        QTest::addRow("%s, stopped after the first copy", flag) << "stopped" << fixdate;
+    }
+}
+
+void TestConverterRaw::copiesCommittedWithOutput()
+{
+    // A repaired copy is written when its input has been read, and takes its
+    // name only with the output. A run that ends any other way leaves every
+    // earlier copy as it was and makes none.
+    QFETCH(QString, ending);
+    QFETCH(bool, fixdate);
+    doRepair = true;
+    doForce = fixdate;
+    QVERIFY(QDir(dir->path()).mkpath("in1") && QDir(dir->path()).mkpath("in2"));
+    // Damaged, or with "/fixdate" whole: every input is copied. The later
+    // one long enough to be stopped while it is read.
+    const QString a = fixdate ? goodRecording(*dir, "in1/a.DAT") : damagedRecording(*dir, "in1/a.DAT");
+    const QString b = fixdate ? goodRecording(*dir, "in2/b.DAT", 40000)
+                              : damagedRecording(*dir, "in2/b.DAT", nullptr, 20000);
+    const QString in1 = dir->filePath("in1");
+    const QString in2 = dir->filePath("in2");
+    const QString olderCopy = QDir(in1).filePath("a.R.DAT");
+    QVERIFY(writeFile(olderCopy, "older copy"));
+    QDateTime from;
+    QDateTime to;
+    if (ending == "no data") {
+        // Between two messages: the inputs are in the range, none of their messages.
+        from = utc(T0 + 150);
+        to = utc(T0 + 160);
+    }
+    std::unique_ptr<Immutable> locked;
+    if (ending == "copy fails") {
+        locked = std::make_unique<Immutable>(QFile::encodeName(in2));
+        if (!locked->active())
+            QSKIP("the file system or the user cannot make a folder immutable here");
+    }
+    auto c = makeConverter(FileTypeCanBoat, output, {a, b}, from, to);
+    if (ending == "stopped") {
+        // Cancel while the later input is read: the first copy is made.
+        QObject::connect(
+            c.get(), &Converter::SetProgress, c.get(),
+            [&c, b](int) {
+                if (holdsOpen(::getpid(), b))
+                    c->requestStop();
+            },
+            Qt::DirectConnection);
+    }
+    DialogStandIn dialog(*c, Answer::No);
+    runLikeDialog(*c, dialog);
+    locked.reset();
+    if (ending == "completes") {
+        QVERIFY2(dialog.errors.isEmpty(), qPrintable(dialog.errors.join('\n')));
+        QVERIFY2(c->resultText.endsWith(" 2 file(s) are repaired."), qPrintable(c->resultText));
+        // The new copy: the input's own records.
+        QCOMPARE(readFile(olderCopy).left(500), readFile(a).left(500));
+        QVERIFY(QFileInfo(QDir(in2).filePath("b.R.DAT")).size() > 0);
+        return;
+    }
+    QStringList expected;
+    if (ending == "no data")
+        expected << rawNoData(output);
+    else if (ending == "copy fails")
+        expected << "Unable to create repaired file:\r\n" + QDir(in2).filePath("b.R.DAT");
+    QCOMPARE(dialog.errors, expected);
+    QVERIFY(c->resultText.isEmpty());
+    QCOMPARE(readFile(olderCopy), QByteArray("older copy"));
+    QCOMPARE(folderEntries(in1), (QStringList{"a.DAT", "a.R.DAT"}));
+    QCOMPARE(folderEntries(in2), QStringList{"b.DAT"});
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestConverterRaw::repairThroughLinkedFolder()
+{
+    // "link/../trip.DAT" with link -> real/sub: the system reads
+    // real/trip.DAT, so its copy goes beside it. The file that the path's
+    // text names ("trip.DAT" beside the link) is no input and gets no copy.
+    doRepair = true;
+    QVERIFY(QDir(dir->path()).mkpath("real/sub"));
+    QVERIFY(QFile::link("real/sub", dir->filePath("link")));
+    QByteArray good;
+    damagedRecording(*dir, "real/trip.DAT", &good);
+    const QString decoy = damagedRecording(*dir, "trip.DAT");
+    const QByteArray decoyBefore = readFile(decoy);
+    QStringList errors;
+    QString result;
+    convert(FileTypeCanBoat, {dir->filePath("link/../trip.DAT")}, &errors, &result);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY2(result.endsWith(" 1 file(s) are repaired."), qPrintable(result));
+    const QByteArray copy = readFile(dir->filePath("real/trip.R.DAT"));
+    QCOMPARE(copy.left(good.size()), good);
+    QCOMPARE(copy.size(), good.size() + 14);
+    QVERIFY(!QFileInfo::exists(dir->filePath("trip.R.DAT")));
+    QCOMPARE(readFile(decoy), decoyBefore);
+}
+
+namespace {
+// Kills the process when the output is flushed for its commit: the copies
+// have their hidden names by then, and nothing has its final one.
+class KillAtOutputFlush : public CommitObserver
+{
+public:
+    void reached(CommitStep step) override
+    {
+        // The copy's flush comes first, then the output's.
+        if (step == CommitStep::Flushing && ++flushes == 2)
+            ::raise(SIGKILL);
+    }
+
+private:
+    int flushes = 0;
+};
+} // namespace
+
+void TestConverterRaw::killedWhileCopiesAreNamed()
+{
+    // At the commit each repaired copy gets a hidden name with the run's
+    // mark before the output takes its own. A run killed then leaves that
+    // name, and the older copy as it was; the next run that writes into the
+    // folder finds the run dead and removes it.
+    doRepair = true;
+    QVERIFY(QDir(dir->path()).mkpath("in"));
+    const QString in = damagedRecording(*dir, "in/a.DAT");
+    const QString olderCopy = dir->filePath("in/a.R.DAT");
+    QVERIFY(writeFile(olderCopy, "older copy"));
+    // Read before the child is forked, as in a process that made files before.
+    QVERIFY(currentRun().known());
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // No thread of its own in the child: the run goes on this one.
+        KillAtOutputFlush killer;
+        installCommitObserver(&killer);
+        makeConverter(FileTypeCanBoat, output, {in})->run();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QCOMPARE(readFile(olderCopy), QByteArray("older copy"));
+    const QStringList left = folderEntries(dir->filePath("in"));
+    QCOMPARE(left.size(), 3);
+    QCOMPARE(left.filter(QRegularExpression("^\\.a\\.R\\.DAT\\.plix-")).size(), 1);
+    QVERIFY(!QFileInfo::exists(output));
+    QStringList errors;
+    convert(FileTypeCanBoat, {in}, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QCOMPARE(folderEntries(dir->filePath("in")), (QStringList{"a.DAT", "a.R.DAT"}));
+    QVERIFY(readFile(olderCopy) != "older copy");
 }
 
 void TestConverterRaw::repairedCopyName()

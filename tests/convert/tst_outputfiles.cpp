@@ -1,79 +1,62 @@
 // Where every output type lands: the file a plain open of the output path
 // would write, links followed as the system follows them, and never a file
 // the user may not write or a link the system would not follow for them.
-#include "converter.h"
-#include "convertertest.h"
-#include "datbuilder.h"
+#include "bytepaths.h"
+#include "commitobserver.h"
 #include "foldertree.h"
+#include "nativepath.h"
 #include "otheruser.h"
+#include "outputruns.h"
+#include "repairflags.h"
+#include "shareddata.h"
 #include "systemsetting.h"
 #include "writertest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
+using namespace outputruns;
+
 namespace {
-constexpr int IntervalSec = 10;
-
-const int AllTypes[] = {FileTypeGpx,     FileTypeCsv,    FileTypeLogBook, FileTypeOpenSkipper,
-                        FileTypeCanBoat, FileTypeCanLog, FileTypeDevices};
-
-// Three minutes with system times and positions: enough for every type.
-QString recording(const QString &path)
+// Puts a link to `target` at `path` in place of whatever stands there, when
+// the run decides to commit: a link that appears at the output while the
+// run goes on.
+class LinkAtCommit : public CommitObserver
 {
-    DatBuilder b;
-    b.start(T0);
-    for (int second = 0; second < 180; second += 10) {
-        b.advance(100).message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
-        b.advance(100).message(129025, DatBuilder::position129025(50.1, -1.5), 3);
-        b.advance(9800);
+public:
+    LinkAtCommit(const QString &path, const QString &target) : path(path), target(target)
+    {
+        installCommitObserver(this);
     }
-    b.finish();
-    return writeFile(path, b.bytes()) ? path : QString();
-}
+    ~LinkAtCommit() override { installCommitObserver(nullptr); }
+    void reached(CommitStep step) override
+    {
+        if (step != CommitStep::Deciding || linked)
+            return;
+        QFile::remove(path);
+        linked = QFile::link(target, path);
+    }
+    bool linked = false;
 
-std::unique_ptr<ConverterProbe> converter(int type, const QString &output, const QStringList &inputs,
-                                          const QString &templatePath)
-{
-    return std::make_unique<ConverterProbe>(type, QDateTime(), QDateTime(), output, inputs, IntervalSec, 0, 0,
-                                            templatePath, 1);
-}
-
-struct Outcome {
-    QStringList errors;
-    QString result;
+private:
+    const QString path;
+    const QString target;
 };
 
-// Runs on this thread, as a child process must: no worker thread.
-Outcome runHere(int type, const QString &output, const QStringList &inputs, const QString &templatePath)
+// Runs every raw-data type with "/repair" for its scope.
+class RepairSwitch
 {
-    auto c = converter(type, output, inputs, templatePath);
-    Outcome o;
-    QObject::connect(c.get(), &Converter::ShowMessage, c.get(), [&o](const QString &text) { o.errors << text; },
-                     Qt::DirectConnection);
-    c->run();
-    o.result = c->resultText;
-    return o;
-}
-
-qint64 reportedSize(const QString &result)
-{
-    const QRegularExpressionMatch m = QRegularExpression("Output file size is (\\d+) bytes\\.").match(result);
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
-
-QString typeName(int type)
-{
-    static const char *const Names[] = {"GPX", "CSV", "log book", "OpenSkipper", "LOG", "CAN log", "devices"};
-    return QString::fromLatin1(Names[type]);
-}
-
+public:
+    RepairSwitch() { doRepair = true; }
+    ~RepairSwitch() { doRepair = false; }
+    RepairSwitch(const RepairSwitch &) = delete;
+    RepairSwitch &operator=(const RepairSwitch &) = delete;
+};
 } // namespace
 
 class TestOutputFiles : public QObject
@@ -81,11 +64,20 @@ class TestOutputFiles : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void linkedFolders_data();
     void linkedFolders();
     void realTargetIsTheInput();
     void userRights_data();
     void userRights();
+    void linkAtOutputWhileRunning_data();
+    void linkAtOutputWhileRunning();
+    void latin1WorkingFolder_data();
+    void latin1WorkingFolder();
+    void linkToByteName_data();
+    void linkToByteName();
+    void outputNotText_data();
+    void outputNotText();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -98,6 +90,14 @@ void TestOutputFiles::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
+}
+
+void TestOutputFiles::cleanup()
+{
+    // Names that are no valid text are beyond QTemporaryDir.
+    if (dir)
+        removeTreeAt(QFile::encodeName(dir->path()));
+    dir.reset();
 }
 
 QString TestOutputFiles::templateCopy()
@@ -183,6 +183,7 @@ void TestOutputFiles::userRights_data()
     QTest::newRow("a third user's link in a shared folder, as root") << "third's link" << false << protectedLinks;
     QTest::newRow("own link in a shared folder") << "own link" << true << false;
     QTest::newRow("own file") << "own" << true << false;
+    QTest::newRow("own folder, read-only") << "read-only folder" << true << true;
 }
 
 void TestOutputFiles::userRights()
@@ -202,7 +203,10 @@ void TestOutputFiles::userRights()
     const QString target = path("files/target.out");
     QVERIFY(giveTo(path("files"), OtherUid, OtherGid));
     QString output = path("out/a.out");
-    if (what.endsWith("link")) {
+    if (what == "read-only folder") {
+        QVERIFY(giveTo(out, OtherUid, OtherGid));
+        QVERIFY(setMode(out, 0555));
+    } else if (what.endsWith("link")) {
         // A shared folder like /tmp: everyone may write, the sticky bit set.
         QVERIFY(setMode(out, 01777));
         QVERIFY(QFile::link(target, output));
@@ -218,21 +222,168 @@ void TestOutputFiles::userRights()
     }
     const QString written = QFileInfo(output).isSymLink() ? target : output;
     const QByteArray before = readFile(written);
+    const bool exists = QFileInfo::exists(written);
     const QStringList outBefore = folderEntries(out);
     for (int type : AllTypes) {
         const auto check = [&]() -> int {
             const Outcome o = runHere(type, output, {input}, templatePath);
+            // Refused at the start: before any input is read.
             if (refused)
-                return o.errors == QStringList{"Unable to open output file:\r\n" + output} && o.result.isEmpty() ? 0 : 1;
+                return o.errors == QStringList{cannotOpen(output)} && o.progress.isEmpty() && o.result.isEmpty() ? 0 : 1;
             return o.errors.isEmpty() && !o.result.isEmpty() ? 0 : 1;
         };
         QCOMPARE(asOther ? asOtherUser(check) : check(), 0);
         QCOMPARE(folderEntries(out), outBefore);
+        QCOMPARE(QFileInfo::exists(written), exists);
         if (refused)
             QCOMPARE(readFile(written), before);
         else
             QVERIFY(readFile(written) != before);
     }
+}
+
+void TestOutputFiles::linkAtOutputWhileRunning_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("earlier");  // an earlier output stands at the path at the start
+    for (int type : AllTypes) {
+        QTest::addRow("%s, new output", qPrintable(typeName(type))) << type << false;
+        QTest::addRow("%s, over an earlier output", qPrintable(typeName(type))) << type << true;
+    }
+}
+
+void TestOutputFiles::linkAtOutputWhileRunning()
+{
+    // The output is taken at the start of the run. A link to an input put at
+    // the output's path while the run goes on leads nowhere: the input stays
+    // as it was, and the commit replaces the link with the new output.
+    QFETCH(int, type);
+    QFETCH(bool, earlier);
+    const QString input = recording(path("in.DAT"));
+    const QByteArray inputBefore = readFile(input);
+    const QString templatePath = templateCopy();
+    // The same run without the link, for the output it writes.
+    QVERIFY(QDir().mkpath(path("plain")));
+    const Outcome plain = runHere(type, path("plain/out"), {input}, templatePath);
+    QVERIFY2(!plain.result.isEmpty(), qPrintable(plain.errors.join('\n')));
+    const QString output = path("out");
+    if (earlier)
+        QVERIFY(writeFile(output, "earlier output"));
+    Outcome o;
+    {
+        LinkAtCommit link(output, input);
+        o = runHere(type, output, {input}, templatePath);
+        QVERIFY(link.linked);
+    }
+    QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+    QCOMPARE(readFile(input), inputBefore);
+    QVERIFY(!QFileInfo(output).isSymLink());
+    QVERIFY(QFileInfo(output).isFile());
+    QCOMPARE(reportedSize(o.result), QFileInfo(output).size());
+    // The log book's archive dates its entries; every other output is the plain run's.
+    if (type == FileTypeLogBook)
+        QVERIFY(readFile(output).startsWith("PK\x03\x04"));
+    else
+        QCOMPARE(readFile(output), readFile(path("plain/out")));
+    QCOMPARE(folderEntries(dir->path()), (QStringList{"in.DAT", "logbook.odt", "out", "plain"}));
+}
+
+void TestOutputFiles::latin1WorkingFolder_data()
+{
+    addTypeRows();
+}
+
+void TestOutputFiles::latin1WorkingFolder()
+{
+    // A working folder named in Latin-1, and relative paths: the output and
+    // the repaired copy land in it, and nothing in the folder whose name its
+    // text would give ("T\xef\xbf\xbdrn", U+FFFD where the byte was).
+    PLIX_REQUIRE_SHARED(damaged, "data/dirona-noend.DAT");
+    QFETCH(int, type);
+    const QByteArray top = QFile::encodeName(dir->path());
+    const QByteArray folder = top + "/T\xf6rn";
+    const QByteArray decoy = top + "/T\xef\xbf\xbdrn";
+    QVERIFY(makeFolderAt(folder) && makeFolderAt(decoy));
+    QVERIFY(writeFileAt(decoy + "/keep", "the decoy's"));
+    QVERIFY(writeFileAt(folder + "/in.DAT", recordingBytes()));
+    QVERIFY(writeFileAt(folder + "/noend.DAT", readFile(damaged)));
+    // The damaged recording gets a repaired copy from the raw-data types.
+    const bool raw = type >= FileTypeOpenSkipper;
+    const RepairSwitch repair;
+    Outcome o;
+    {
+        const WorkingFolder inside(folder);
+        QVERIFY(inside.entered);
+        o = runHere(type, "out", raw ? QStringList{"in.DAT", "noend.DAT"} : QStringList{"in.DAT"},
+                    QStringLiteral(PLIX_DEFAULT_TEMPLATE));
+    }
+    QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+    QCOMPARE(reportedSize(o.result), qint64(readFileAt(folder + "/out").size()));
+    if (raw) {
+        QVERIFY2(o.result.endsWith(" 1 file(s) are repaired."), qPrintable(o.result));
+        QCOMPARE(entriesAt(folder), (QList<QByteArray>{"in.DAT", "noend.DAT", "noend.R.DAT", "out"}));
+    } else {
+        QCOMPARE(entriesAt(folder), (QList<QByteArray>{"in.DAT", "noend.DAT", "out"}));
+    }
+    QCOMPARE(entriesAt(decoy), QList<QByteArray>{"keep"});
+    QCOMPARE(readFileAt(decoy + "/keep"), QByteArray("the decoy's"));
+}
+
+void TestOutputFiles::linkToByteName_data()
+{
+    addTypeRows();
+}
+
+void TestOutputFiles::linkToByteName()
+{
+    // out.log -> "\xff.log", a name that is no valid text: the run replaces
+    // the file the link leads to and reports its size; the file whose name
+    // the text would give ("\xef\xbf\xbd.log") stays as it was.
+    QFETCH(int, type);
+    const QString input = recording(path("in.DAT"));
+    const QString templatePath = templateCopy();
+    const QByteArray top = QFile::encodeName(dir->path());
+    QVERIFY(writeFileAt(top + "/\xff.log", "earlier"));
+    QVERIFY(writeFileAt(top + "/\xef\xbf\xbd.log", "the decoy's"));
+    QVERIFY(makeLinkAt("\xff.log", top + "/out.log"));
+    const Outcome o = runHere(type, path("out.log"), {input}, templatePath);
+    QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+    const QByteArray written = readFileAt(top + "/\xff.log");
+    QVERIFY(written != "earlier");
+    QCOMPARE(reportedSize(o.result), qint64(written.size()));
+    QCOMPARE(readFileAt(top + "/\xef\xbf\xbd.log"), QByteArray("the decoy's"));
+    QVERIFY(isLinkAt(top + "/out.log"));
+    QCOMPARE(entriesAt(top),
+             (QList<QByteArray>{"in.DAT", "logbook.odt", "out.log", "\xef\xbf\xbd.log", "\xff.log"}));
+}
+
+void TestOutputFiles::outputNotText_data()
+{
+    addTypeRows();
+}
+
+void TestOutputFiles::outputNotText()
+{
+    // An output path from a command-line argument whose bytes are not valid
+    // text names no file: refused at the start, and nothing is written, not
+    // in a folder that its text, or the folder's name read as text, would
+    // name either.
+    QFETCH(int, type);
+    const QString input = recording(path("in.DAT"));
+    const QByteArray top = QFile::encodeName(dir->path());
+    const QByteArray folder = top + "/T\xf6rn";
+    // The text's own bytes, and the folder's name read as text.
+    const QByteArray textFolder = QFile::encodeName(argumentText(folder.constData()));
+    const QByteArray readFolder = top + "/T\xef\xbf\xbdrn";
+    QVERIFY(makeFolderAt(folder) && makeFolderAt(readFolder));
+    QVERIFY(textFolder == readFolder || makeFolderAt(textFolder));
+    const QString output = argumentText((folder + "/out").constData());
+    const Outcome o = runHere(type, output, {input}, templateCopy());
+    QCOMPARE(o.errors, QStringList{cannotOpen(output)});
+    QVERIFY(o.progress.isEmpty());
+    QVERIFY(o.result.isEmpty());
+    for (const QByteArray &f : {folder, textFolder, readFolder})
+        QCOMPARE(entriesAt(f), QList<QByteArray>());
 }
 
 QTEST_GUILESS_MAIN(TestOutputFiles)

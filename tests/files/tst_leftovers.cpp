@@ -63,6 +63,7 @@ private slots:
     void killedRunsLeftoversRemovedLater();
     void onlyDeadRunsMarksRemoved_data();
     void onlyDeadRunsMarksRemoved();
+    void forkedChildHasItsOwnMark();
     void othersFilesNotRemoved();
     void onlyWellFormedNames();
     void fileSizeLimitIsAFailedWrite();
@@ -226,6 +227,24 @@ void TestLeftovers::onlyDeadRunsMarksRemoved()
     QVERIFY(folder);
     removeDeadRunsLeftovers(*folder);
     QCOMPARE(folderEntries(dir.path()).isEmpty(), removed);
+}
+
+void TestLeftovers::forkedChildHasItsOwnMark()
+{
+    // A child forked after its parent's mark was read marks its files as
+    // its own: with the parent's mark they would be taken for a dead run's
+    // once the parent ended, while the child still wrote them.
+    QVERIFY(currentRun().known());
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const std::optional<RunMark> mark = markOf(markedName("out.log"));
+        ::_exit(mark && mark->pid == ::getpid() && *mark == currentRun() && !isDeadRun(*mark) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestLeftovers::othersFilesNotRemoved()

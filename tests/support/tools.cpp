@@ -9,7 +9,10 @@ constexpr int ToolTimeoutMs = 120000;
 
 QString findTool(const QString &name)
 {
-    return QStandardPaths::findExecutable(name);
+    const QString onPath = QStandardPaths::findExecutable(name);
+    // The system's own tools (mkfs, losetup) where PATH leaves them out.
+    return onPath.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                            : onPath;
 }
 
 ToolRun runTool(const QString &program, const QStringList &args, const QString &workDir, const QByteArray &input)

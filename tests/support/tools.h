@@ -14,7 +14,8 @@ struct ToolRun {
     bool ok() const { return started && exitCode == 0; }
 };
 
-// Full path of a program on PATH, empty when it is not installed.
+// Full path of a program on PATH (or among the system's own tools), empty
+// when it is not installed.
 QString findTool(const QString &name);
 
 // Runs the program to its end (at most two minutes); not started when it is
