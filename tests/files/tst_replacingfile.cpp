@@ -4,7 +4,7 @@
 #include "foldertree.h"
 #include "hardlink.h"
 #include "otheruser.h"
-#include "privatemounts.h"
+#include "childmounts.h"
 #include "systemsetting.h"
 #include "replacingfile.h"
 #include "testfiles.h"
