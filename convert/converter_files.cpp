@@ -37,6 +37,10 @@ bool Converter::readFiles(LogReader *sharedReader, const FileStep &step)
         } else if (!step(*reader, path)) {
             return false;
         }
+        // A file that could not be read to its end is no shorter recording,
+        // whether the checks or the reading met the failure.
+        if (code == HeaderUsable && reader->ReadFailed() && !stopRequested())
+            askAboutFile(*reader, HeaderReadError);
         sendProgress(progress.fileDone());
     }
     return true;

@@ -83,7 +83,13 @@ public:
 
     // --- the file -------------------------------------------------------------
     void SetNewFile(const QString &path);
+    // HeaderReadError also when any read of the check failed, the recovery
+    // scan of a file without a valid end record included.
     int ValidateHeader();
+    // A read of the file failed (an I/O error, or the file ended before its
+    // size): what was read before stands, nothing after it is read, and the
+    // file was not read to its end. Until the next SetNewFile.
+    bool ReadFailed() const { return block.failed(); }
     QString ErrorMessage(int code) const;
     QString addFileName(const QString &text) const;
     double GetProgress() const;

@@ -95,6 +95,9 @@ int LogReader::ValidateHeader()
         fileSeek(SignatureRecord::Size);
         recoveryTimeData(durationMin, endFatTime);
     }
+    // Times rebuilt from part of the file would list it as a shorter recording.
+    if (ReadFailed())
+        return HeaderReadError;
     fileSeek(SignatureRecord::Size);
     return HeaderUsable;
 }

@@ -8,8 +8,9 @@ PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-
 # with localedef), LibreOffice Writer, which makes log book templates the way
 # users make them; an X server of its own for the wizard on X11 (Xlib to
 # press keys in the program's window) and for scripts/screens; pdftotext
-# reads the rendered manual and the printed log book, odfpy the log book.
-PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel libreoffice-writer-nogui xvfb xauth libx11-dev poppler-utils python3-odf)
+# reads the rendered manual and the printed log book, odfpy the log book;
+# strace makes reads of a recording fail as a bad memory card does.
+PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel libreoffice-writer-nogui xvfb xauth libx11-dev poppler-utils python3-odf strace)
 # What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
 PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

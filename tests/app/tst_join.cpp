@@ -5,7 +5,9 @@
 #include "join.h"
 #include "joinfiles.h"
 #include "logreader.h"
+#include "readfault.h"
 #include "shareddata.h"
+#include "tools.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -81,6 +83,8 @@ private slots:
     void inputsCut();
     void inputCutBeforeDamage_data();
     void inputCutBeforeDamage();
+    void readError_data();
+    void readError();
     void duration_data();
     void duration();
     void realRecordings();
@@ -358,6 +362,41 @@ void TestJoin::inputCutBeforeDamage()
     QCOMPARE(shown.texts, QStringList{InputsCut + in + " (" + leftOut + ")"});
     // The first input up to its gap, then the second whole.
     QCOMPARE(readFile(out).mid(14, kept.size()), kept);
+}
+
+void TestJoin::readError_data()
+{
+    // A card that cannot be read is no shorter recording.
+    QTest::addColumn<int>("fromRead");  // of the unreadable input
+    QTest::addColumn<int>("position");  // of the two inputs
+    QTest::newRow("at the header, the first") << 1 << 0;
+    QTest::newRow("in the middle, the first") << 6 << 0;
+    QTest::newRow("in the middle, the second") << 6 << 1;
+}
+
+void TestJoin::readError()
+{
+    QFETCH(int, fromRead);
+    QFETCH(int, position);
+    const QString unreadable = readfault::childFile();
+    if (unreadable.isEmpty()) {
+        PLIX_REQUIRE_TOOL(strace, "strace");
+        const QString in = save(readfault::largeRecording(T0).bytes(), "unreadable.DAT");
+        readfault::Fault fault;
+        fault.fromRead = fromRead;
+        QVERIFY(readfault::runTestInChild(in, fault));
+        return;
+    }
+    // In the child, where the reads of that input fail.
+    const QString whole = save(recording(T0 + 3600000, 2).bytes(), "readable.DAT");
+    QStringList inputs{whole};
+    inputs.insert(position, unreadable);
+    const QString out = outPath("read-error.DAT");
+    Shown shown;
+    QCOMPARE(joinRecordings(inputs, out, shown.sink()), 1);
+    QCOMPARE(shown.texts, QStringList{"File read error:\r\n" + unreadable});
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(leftBeside(out), QStringList());
 }
 
 void TestJoin::duration_data()

@@ -3,6 +3,8 @@
 // complete join, an error and a join of cut inputs apart.
 
 #include "joinfiles.h"
+#include "readfault.h"
+#include "tools.h"
 #include "xwindows.h"
 
 #include <QFileInfo>
@@ -57,6 +59,7 @@ void TstJoinXcb::exitCodes_data()
     QTest::newRow("complete") << "whole" << 0 << false;
     QTest::newRow("an input cut") << "cut" << 2 << true;
     QTest::newRow("an input refused") << "refused" << 1 << true;
+    QTest::newRow("an input unreadable") << "unreadable" << 1 << true;
 }
 
 void TstJoinXcb::exitCodes()
@@ -70,13 +73,23 @@ void TstJoinXcb::exitCodes()
         secondBytes = recording(T0, 2).bytes();
     else if (second == "cut")
         secondBytes = cutRecording().bytes();
+    else if (second == "unreadable")
+        secondBytes = readfault::largeRecording(T0).bytes();
     const QString secondPath = saveFile(m_dir, second + ".DAT", secondBytes);
     const QString out = m_dir.filePath("joined-" + second + ".DAT");
 
+    // Its reads failing after the first few, as a bad card's.
+    QStringList command{PLIXCONV_PATH};
+    if (second == "unreadable") {
+        PLIX_REQUIRE_TOOL(strace, "strace");
+        command = readfault::command(secondPath, readfault::Fault()) + command;
+    }
     QTRY_VERIFY(!findXWindow(BoxTitle).id);  // the boxes of the rows before are gone
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(PLIXCONV_PATH, {"/join", first, secondPath, out});
+    program.setProcessEnvironment(readfault::environment());
+    const QString executable = command.takeFirst();
+    program.start(executable, command + QStringList{"/join", first, secondPath, out});
     QVERIFY(program.waitForStarted());
     if (box) {
         XWindowInfo shown;
