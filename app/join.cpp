@@ -20,8 +20,8 @@ const char CannotCreateText[] = "Unable to create output file:\r\n";
 const char CorruptedText[] = "File is corrupted:\r\n";
 const char ReadErrorText[] = "File read error:\r\n";
 const char CannotWriteText[] = "Unable to write output file:\r\n";
-const char InputsCutText[] = "Output file is saved, but some input files are cut at a zero minute gap, as their "
-                             "repaired copies would be; the records after it are left out:\r\n\r\n";
+const char InputsCutText[] = "Output file is saved, but some input files are cut at a zero minute gap or at damaged "
+                             "data, as their repaired copies would be; what follows is left out:\r\n\r\n";
 
 constexpr uint64_t MaxDurationMinutes = std::numeric_limits<uint16_t>::max();
 

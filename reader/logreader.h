@@ -104,12 +104,14 @@ public:
     int GetFirstRecord(unsigned char *buffer);
     int GetNextRecord(unsigned char *buffer);
     int GetLastRecord(unsigned char *buffer);
-    // After GetNextRecord returned 0: what the stream left out by stopping at
-    // a minute gap with a zero difference, which marks the rest of the file
-    // for repair: the records to the end record or to damage, then the bytes
-    // from the damage to the end of the file (its end record not counted);
-    // nothing when it stopped anywhere else. Reads on to count them: the
-    // stream hands out nothing more, and GetLastRecord is as before.
+    // After GetNextRecord returned 0: what the stream left out by stopping
+    // short of the file's end. At a minute gap with a zero difference, which
+    // marks the rest of the file for repair: the records to an end record or
+    // to damage, then the bytes behind (the file's own end record not
+    // counted). At damage: the bytes from it to the end of the file, the same
+    // way. Nothing when it stopped at an end record, another 'Y' record or
+    // the file's end. Reads on to count them: the stream hands out nothing
+    // more, and GetLastRecord is as before.
     struct CutTail {
         int64_t records = 0;
         int64_t bytes = 0;
@@ -154,7 +156,18 @@ private:
     };
     MessageSpan messageSpan(bool toTheLast);
     MessageSpan span;
-    bool recordsCut = false; // the record stream stopped at a zero minute gap
+    // Where the record stream stopped, for LeftAfterCut.
+    enum class StreamStop : uint8_t {
+        Whole,      // at an end record, another 'Y' record or the end of the file
+        ZeroGap,    // at a zero minute gap: records may follow
+        Unreadable, // at damage, at `unreadableAt`
+    };
+    StreamStop streamStop = StreamStop::Whole;
+    // Where the record readers last met damage: the start of the record
+    // that did not read, or the end of the file.
+    qint64 unreadableAt = 0;
+    // The bytes from `at` to the end of the file, its own end record not counted.
+    qint64 bytesLeftFrom(qint64 at);
     int endData();
 
 public:

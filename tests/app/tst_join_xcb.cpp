@@ -58,6 +58,7 @@ void TstJoinXcb::exitCodes_data()
     QTest::addColumn<bool>("box");
     QTest::newRow("complete") << "whole" << 0 << false;
     QTest::newRow("an input cut") << "cut" << 2 << true;
+    QTest::newRow("an input damaged") << "damaged" << 2 << true;
     QTest::newRow("an input refused") << "refused" << 1 << true;
     QTest::newRow("an input unreadable") << "unreadable" << 1 << true;
 }
@@ -73,6 +74,8 @@ void TstJoinXcb::exitCodes()
         secondBytes = recording(T0, 2).bytes();
     else if (second == "cut")
         secondBytes = cutRecording().bytes();
+    else if (second == "damaged")
+        secondBytes = QByteArray(cutRecording().bytes()).insert(14 * 12, "\x55\x55\x55");
     else if (second == "unreadable")
         secondBytes = readfault::largeRecording(T0).bytes();
     const QString secondPath = saveFile(m_dir, second + ".DAT", secondBytes);
@@ -113,7 +116,7 @@ void TstJoinXcb::exitCodes()
     QCOMPARE(program.exitCode(), exitCode);
     // After an error nothing is at the output path; otherwise the join is.
     QCOMPARE(QFileInfo::exists(out), exitCode != 1);
-    if (second == "cut")
+    if (second == "cut" || second == "damaged")
         QCOMPARE(splitRecords(readFile(out)).size(), 1 + bodyRecords(readFile(first)).size() + 11 + 1);
 }
 
