@@ -30,9 +30,10 @@ bool Converter::readFiles(LogReader *sharedReader, const FileStep &step)
         const int code = reader->ValidateHeader();
         if (code != HeaderUsable) {
             askAboutFile(*reader, code);
-        } else if (needsStartTime && !reader->GetStartRecordGmtDateTime().isValid()) {
-            // skipped without a word
         } else if (!reader->CheckDateRange(rangeStart, rangeEnd)) {
+            // skipped without a word; the range first, as a recording far
+            // from it is decided without reading it
+        } else if (needsStartTime && !reader->GetStartRecordGmtDateTime().isValid()) {
             // skipped without a word
         } else if (!step(*reader, path)) {
             return false;

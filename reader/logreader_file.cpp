@@ -47,6 +47,7 @@ void LogReader::SetNewFile(const QString &path)
     endFatTime = 0;
     needsRepair = false;
     span = MessageSpan();
+    startScanned = false;
     useTimeDate = useSystemTime = useGnssTime = false;
     aisFleet = nullptr;
     fileName = path;
