@@ -18,9 +18,10 @@ namespace {
 const char OutputExistsText[] = "Output file is already exists:\r\n";
 const char CannotCreateText[] = "Unable to create output file:\r\n";
 const char CorruptedText[] = "File is corrupted:\r\n";
+const char ReadErrorText[] = "File read error:\r\n";
 const char CannotWriteText[] = "Unable to write output file:\r\n";
-const char InputsCutText[] = "Output file is saved, but some input files are cut at a zero minute gap, as their "
-                             "repaired copies would be; the records after it are left out:\r\n\r\n";
+const char InputsCutText[] = "Output file is saved, but some input files are cut at a zero minute gap or at damaged "
+                             "data, as their repaired copies would be; what follows is left out:\r\n\r\n";
 
 constexpr uint64_t MaxDurationMinutes = std::numeric_limits<uint16_t>::max();
 
@@ -68,14 +69,18 @@ int joinRecordings(const QStringList &inputs, const QString &output, const Messa
     for (int i = 0; i < inputs.size(); ++i) {
         const QString &input = inputs.at(i);
         LogReader reader(0);
+        // An input that could not be read to its end is not joined in part.
+        const auto refused = [&fail, &reader, &input] {
+            return fail(reader.ReadFailed() ? ReadErrorText : CorruptedText, input);
+        };
         reader.SetNewFile(input);
         if (reader.ValidateHeader() != HeaderUsable)
-            return fail(CorruptedText, input);
+            return refused();
         // A copy of every accepted file, with an end record even when its times are unknown.
         reader.DirtyHack();
         const int signatureLength = reader.GetFirstRecord(record.data());
         if (signatureLength == 0)
-            return fail(CorruptedText, input);
+            return refused();
         // The signature record of the first input only.
         const FirstRecord signature = i == 0 ? FirstRecord::Written : FirstRecord::Skipped;
         if (copyRecords(reader, record.data(), signatureLength, signature, out) != CopyResult::Copied)
@@ -83,6 +88,8 @@ int joinRecordings(const QStringList &inputs, const QString &output, const Messa
         totalMs += reader.elapsedMs;
         // Copied as a repaired copy would be, but not without a word.
         const LogReader::CutTail left = reader.LeftAfterCut();
+        if (reader.ReadFailed())
+            return refused();
         if (left.any())
             cut << input + QLatin1String(" (") + leftOutText(left) + QLatin1Char(')');
 

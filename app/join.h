@@ -11,7 +11,7 @@
 enum ExitCode {
     ExitSuccess = 0,    // every input joined whole
     ExitFailure = 1,    // nothing at the output path
-    ExitInputsCut = 2,  // joined, but inputs were cut where they are marked for repair
+    ExitInputsCut = 2,  // joined, but inputs were cut where they are marked for repair (a zero gap, damage)
 };
 
 using MessageFn = std::function<void(const QString &)>;

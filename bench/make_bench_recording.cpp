@@ -2,8 +2,11 @@
 // with --real, a long recording of real traffic repeated from a capture
 // (see realrecording.h).
 //
-//   make_bench_recording [--sparse] OUT.DAT [megabytes]             default 500
-//   make_bench_recording --real CAPTURE.DAT OUT.DAT [megabytes]     default 500
+//   make_bench_recording [--sparse] [--gnss-time] OUT.DAT [megabytes]   default 500
+//   make_bench_recording --real CAPTURE.DAT OUT.DAT [megabytes]         default 500
+//
+// --gnss-time: no system time (126992); the times come from the GNSS
+// position data (129029) alone.
 
 #include "realrecording.h"
 #include "voyage.h"
@@ -21,6 +24,7 @@ int main(int argc, char **argv)
     constexpr qint64 MiB = 1024 * 1024;
     QStringList args = app.arguments().mid(1);
     const bool sparse = args.removeAll(QStringLiteral("--sparse")) > 0;
+    const bool gnssTime = args.removeAll(QStringLiteral("--gnss-time")) > 0;
     QString capture;
     const int real = args.indexOf(QStringLiteral("--real"));
     if (real >= 0 && real + 1 < args.size()) {
@@ -28,8 +32,9 @@ int main(int argc, char **argv)
         args.erase(args.begin() + real, args.begin() + real + 2);
     }
     const qint64 megabytes = args.size() > 1 ? args.at(1).toLongLong() : 500;
-    if (args.isEmpty() || args.size() > 2 || megabytes <= 0 || (real >= 0 && (capture.isEmpty() || sparse))) {
-        std::fprintf(stderr, "usage: make_bench_recording [--sparse] OUT.DAT [megabytes]\n"
+    if (args.isEmpty() || args.size() > 2 || megabytes <= 0
+        || (real >= 0 && (capture.isEmpty() || sparse || gnssTime))) {
+        std::fprintf(stderr, "usage: make_bench_recording [--sparse] [--gnss-time] OUT.DAT [megabytes]\n"
                              "       make_bench_recording --real CAPTURE.DAT OUT.DAT [megabytes]\n");
         return 2;
     }
@@ -48,6 +53,7 @@ int main(int argc, char **argv)
         Voyage voyage;
         voyage.density = sparse ? VoyageDensity::Sparse : VoyageDensity::Dense;
         voyage.bytes = megabytes * MiB;
+        voyage.systemTime = !gnssTime;
         if (!writeVoyage(path, voyage)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;

@@ -129,6 +129,9 @@ bool Converter::bookFile(BookRun &book, LogReader &reader)
 {
     const qint64 start = reader.GetStartRecordGmtDateTime().toMSecsSinceEpoch();
     const qint64 firstRow = start + RowWindowMs;
+    // The file starts before a row time already set (the range's start, or
+    // the one a file before reached): the gap window up to it is a lead-in.
+    bool leadIn = false;
     if (!book.rowTime) {
         book.step = intervalMs;
         book.lead = 0;
@@ -145,11 +148,13 @@ bool Converter::bookFile(BookRun &book, LogReader &reader)
             book.rowTime = rangeStartMs;
             book.lead = rangeStartMs - firstRow;
             book.collect = inRange(start);
+            leadIn = true;
         }
     } else if (firstRow < *book.rowTime) {
         book.lead = *book.rowTime - firstRow;
         book.step = intervalMs;
         book.collect = inRange(start);
+        leadIn = true;
     } else {
         if (!pendingRow(book, reader))
             return false;
@@ -161,13 +166,26 @@ bool Converter::bookFile(BookRun &book, LogReader &reader)
         book.collect = true;
     }
     book.lead = std::max<qint64>(book.lead, 0);
+    leadIn = leadIn && book.lead > 0;
 
-    bool more = reader.ProcessFirstData(book.lead > 0 ? book.lead : RowWindowMs);
+    // The lead-in runs up to the row time's window on the messages' own
+    // clock: a clock that jumps ahead meanwhile leaves the messages after
+    // the jump to the windows, which find the pause.
+    const qint64 leadInEnd = *book.rowTime - RowWindowMs;
+    bool more = leadIn ? reader.ProcessFirstLeadIn(leadInEnd)
+                       : reader.ProcessFirstData(book.lead > 0 ? book.lead : RowWindowMs);
     const bool windowsRead = more;
-    for (; more; more = reader.ProcessNextData(book.lead > 0 ? book.lead : RowWindowMs)) {
+    for (; more; more = leadIn ? reader.ProcessLeadIn(leadInEnd)
+                               : reader.ProcessNextData(book.lead > 0 ? book.lead : RowWindowMs)) {
         fileProgress(reader);
-        if (!bookWindow(book, reader))
+        // A lead-in cut short by the record limit goes on, one gap window.
+        if (leadIn && !reader.LeadInDone()) {
+            if (book.collect)
+                collectWindow(book, reader);
+        } else if (!bookWindow(book, reader)) {
             return false;
+        }
+        leadIn = leadIn && !reader.LeadInDone();
         reader.ResetVars();
         if (stopRequested())
             break;

@@ -30,13 +30,18 @@ bool Converter::readFiles(LogReader *sharedReader, const FileStep &step)
         const int code = reader->ValidateHeader();
         if (code != HeaderUsable) {
             askAboutFile(*reader, code);
-        } else if (needsStartTime && !reader->GetStartRecordGmtDateTime().isValid()) {
-            // skipped without a word
         } else if (!reader->CheckDateRange(rangeStart, rangeEnd)) {
+            // skipped without a word; the range first, as a recording far
+            // from it is decided without reading it
+        } else if (needsStartTime && !reader->GetStartRecordGmtDateTime().isValid()) {
             // skipped without a word
         } else if (!step(*reader, path)) {
             return false;
         }
+        // A file that could not be read to its end is no shorter recording,
+        // whether the checks or the reading met the failure.
+        if (code == HeaderUsable && reader->ReadFailed() && !stopRequested())
+            askAboutFile(*reader, HeaderReadError);
         sendProgress(progress.fileDone());
     }
     return true;

@@ -60,7 +60,8 @@ bool Converter::rawFile(RawRun &raw, LogReader &reader, const QString &path)
     raw.format->beginFile();
     raw.length = reader.GetFirstData(&raw.message.id, &raw.message.sequence, nullptr, raw.data);
     if (raw.length == 0 && reader.DataEnded()) {
-        askAboutFile(reader, ErrorTooShortForInterval);
+        if (!reader.ReadFailed())  // else the file loop asks about that
+            askAboutFile(reader, ErrorTooShortForInterval);
         return true;  // no messages, no repaired copy
     }
     for (unsigned tick = 0;; ++tick) {

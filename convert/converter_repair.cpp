@@ -85,7 +85,9 @@ std::shared_ptr<const Folder> Converter::sharedCopyFolder(std::shared_ptr<const 
 
 bool Converter::repairFile(LogReader &reader, const QString &path, long long &repaired)
 {
-    if (!doRepair || !(reader.needsRepair || doForce) || stopRequested())
+    // A file that could not be read to its end has no copy: it would pass
+    // for the whole recording.
+    if (!doRepair || !(reader.needsRepair || doForce) || stopRequested() || reader.ReadFailed())
         return true;
     if (doForce)
         reader.ForceRepair();
@@ -119,6 +121,8 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
     case CopyResult::Copied:
         break;
     }
+    if (reader.ReadFailed())
+        return true;  // the copy goes, the file loop asks about the file
     const int m = reader.GetLastRecord(buffer);
     if ((m > 0 && !out.append(reinterpret_cast<const char *>(buffer), m)) || !out.flush()
         || (pendingCopies.size() >= OpenPendingCopies && !copy->file->park())) {

@@ -82,15 +82,19 @@ bool Converter::trackFile(TrackRun &track, LogReader &reader, const QString &pat
     if (optionBits & OptAisTracks)
         reader.aisFleet = &track.fleet;
 
+    // The lead-in only brings the reading up to one interval before the grid
+    // time, on the messages' own clock: a clock that jumps ahead meanwhile
+    // leaves the messages after the jump to the windows.
     bool leadIn = start.leadIn;
-    for (bool more = reader.ProcessFirstData(start.firstWindowMs); more; more = reader.ProcessNextData(intervalMs)) {
+    const qint64 leadInEnd = start.grid - intervalMs;
+    bool more = leadIn ? reader.ProcessFirstLeadIn(leadInEnd) : reader.ProcessFirstData(start.firstWindowMs);
+    for (; more; more = leadIn ? reader.ProcessLeadIn(leadInEnd) : reader.ProcessNextData(intervalMs)) {
         fileProgress(reader);
-        // The lead-in only brings the reading up to one interval before the grid time.
         if (!leadIn && !windowPoint(track)) {
             writerFailed(track.writer);
             return false;
         }
-        leadIn = false;
+        leadIn = leadIn && !reader.LeadInDone();
         reader.ResetVars();
         if (stopRequested())
             break;

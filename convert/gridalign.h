@@ -21,7 +21,9 @@ struct GridStart {
     qint64 grid = 0;           // where the file's first point window ends
     qint64 firstWindowMs = 0;  // length of the first window read from the file
     // The first window is a lead-in: its values are dropped and no point is
-    // written for it; windows of one interval follow, the first ending at `grid`.
+    // written for it; windows of one interval follow, the first ending at
+    // `grid`. It is read up to one interval before `grid` on the messages'
+    // own clock, which lies `firstWindowMs` on while it keeps the recorder's pace.
     bool leadIn = false;
     // The grid lay before the file: the previous file's partial window is due
     // as a pending point at the grid time before alignment, and the point

@@ -16,7 +16,15 @@ void BlockBuffer::attach(QIODevice *device)
     m_blockLength = 0;
     m_devicePos = device ? device->pos() : 0;
     m_deviceEnd = device == nullptr;
+    m_deviceSize = device && !device->isSequential() ? device->size() : -1;
+    m_failed = false;
     m_pos = 0;
+}
+
+void BlockBuffer::fail()
+{
+    m_failed = true;
+    m_deviceEnd = true;
 }
 
 void BlockBuffer::refill()
@@ -26,7 +34,7 @@ void BlockBuffer::refill()
         // A jump away from the block: start a new one at the position.
         m_blockStart = m_pos;
         m_blockLength = 0;
-        m_deviceEnd = m_device == nullptr;
+        m_deviceEnd = m_device == nullptr || m_failed;
     } else {
         // Keep the unread tail and append behind it.
         const int keep = int(blockEnd - m_pos);
@@ -37,9 +45,16 @@ void BlockBuffer::refill()
     if (m_deviceEnd)
         return;
     const qint64 wanted = m_blockStart + m_blockLength;
+    // Short of its size the device still holds bytes: not getting them there
+    // is a failure (a bad sector, a card reader pulled out, a file cut short
+    // meanwhile), never the end. Qt retries a read interrupted by a signal.
+    const bool withinSize = m_deviceSize < 0 || wanted < m_deviceSize;
     if (m_devicePos != wanted) {
         if (!m_device->seek(wanted)) {
-            m_deviceEnd = true;
+            if (withinSize)
+                fail();
+            else
+                m_deviceEnd = true;
             return;
         }
         m_devicePos = wanted;
@@ -48,8 +63,11 @@ void BlockBuffer::refill()
     while (m_blockLength < capacity) {
         const qint64 n = m_device->read(reinterpret_cast<char *>(m_block.data()) + m_blockLength,
                                         capacity - m_blockLength);
-        if (n <= 0) {
-            // End of the device, or a read error, which ends the data the same way.
+        if (n < 0 || (n == 0 && m_deviceSize >= 0 && m_devicePos < m_deviceSize)) {
+            fail();
+            break;
+        }
+        if (n == 0) {
             m_deviceEnd = true;
             break;
         }

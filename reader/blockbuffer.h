@@ -3,6 +3,11 @@
 // position that moves exactly as plain reads and seeks would move the
 // device's: stepping back over bytes still in the block costs nothing, and
 // sequential reading costs one device read per block.
+//
+// A read that fails is never taken for the end of the data: only a device
+// that has nothing more at or beyond the size it had when attached ends
+// there. A failure ends the bytes at the point it was met, and no read of
+// the device follows until the next attach.
 
 #include <QtGlobal>
 
@@ -26,6 +31,9 @@ public:
 
     // Starts reading `device` (or nothing, when null) at position 0.
     void attach(QIODevice *device);
+    // A read or seek of the device failed, or the device ended before its
+    // size: the bytes end where that was met.
+    bool failed() const { return m_failed; }
 
     qint64 pos() const { return m_pos; }
     // Any position from 0 on; the device is touched only by the next read.
@@ -47,6 +55,8 @@ public:
 
 private:
     void refill();
+    // Reading stops here for good.
+    void fail();
     const unsigned char *peekSlow(int max, int &available);
 
     QIODevice *m_device = nullptr;
@@ -54,6 +64,8 @@ private:
     qint64 m_blockStart = 0;   // device position of m_block[0]
     int m_blockLength = 0;     // bytes of m_block that hold data
     qint64 m_devicePos = 0;    // where the device is positioned
-    bool m_deviceEnd = false;  // the device had nothing behind the block
+    bool m_deviceEnd = true;   // the device had nothing behind the block (none attached yet)
+    qint64 m_deviceSize = -1;  // when attached; -1 for a sequential device
+    bool m_failed = false;
     qint64 m_pos = 0;
 };

@@ -83,7 +83,13 @@ public:
 
     // --- the file -------------------------------------------------------------
     void SetNewFile(const QString &path);
+    // HeaderReadError also when any read of the check failed, the recovery
+    // scan of a file without a valid end record included.
     int ValidateHeader();
+    // A read of the file failed (an I/O error, or the file ended before its
+    // size): what was read before stands, nothing after it is read, and the
+    // file was not read to its end. Until the next SetNewFile.
+    bool ReadFailed() const { return block.failed(); }
     QString ErrorMessage(int code) const;
     QString addFileName(const QString &text) const;
     double GetProgress() const;
@@ -98,12 +104,14 @@ public:
     int GetFirstRecord(unsigned char *buffer);
     int GetNextRecord(unsigned char *buffer);
     int GetLastRecord(unsigned char *buffer);
-    // After GetNextRecord returned 0: what the stream left out by stopping at
-    // a minute gap with a zero difference, which marks the rest of the file
-    // for repair: the records to the end record or to damage, then the bytes
-    // from the damage to the end of the file (its end record not counted);
-    // nothing when it stopped anywhere else. Reads on to count them: the
-    // stream hands out nothing more, and GetLastRecord is as before.
+    // After GetNextRecord returned 0: what the stream left out by stopping
+    // short of the file's end. At a minute gap with a zero difference, which
+    // marks the rest of the file for repair: the records to an end record or
+    // to damage, then the bytes behind (the file's own end record not
+    // counted). At damage: the bytes from it to the end of the file, the same
+    // way. Nothing when it stopped at an end record, another 'Y' record or
+    // the file's end. Reads on to count them: the stream hands out nothing
+    // more, and GetLastRecord is as before.
     struct CutTail {
         int64_t records = 0;
         int64_t bytes = 0;
@@ -115,11 +123,14 @@ public:
     void initGmtStartTime(int64_t fallback);
     QDateTime GetStartRecordGmtDateTime();
     // Whether the recording may hold messages from `from` to `to`, both
-    // included, at the times the outputs give them: false only when none of
-    // its messages can lie there, or when its end is unknown; true when
-    // either bound is invalid (no range). A range near the recording's start
-    // has its first message read, one near its end has its messages walked
-    // once to their last; the file is then read from its first record again.
+    // included, at the times the outputs give them, whatever its clocks do:
+    // false only when none of its messages can lie there; true when either
+    // bound is invalid (no range). A recording farther from the range than
+    // a time message can move its clock is decided by its header; nearer,
+    // its start and first message are read, and a range beyond the pace of
+    // its start has its messages walked once to their last. The file is then
+    // read from its first record again. A recording without a message is
+    // decided by the recorder's own clock.
     bool CheckDateRange(const QDateTime &from, const QDateTime &to);
     int MsFrom1stRecord() const;
     void ForceRepair();
@@ -139,16 +150,29 @@ public:
 
 private:
     bool dataEnded = false; // the raw-message stream has reached its end
-    // The times of the file's first and last messages (the lowest int64_t
-    // when it has none), found once each by CheckDateRange; the last one
-    // only `toTheLast`, as it takes a walk over the whole file.
+    // The times of the file's first and last messages (NoMessage when it
+    // has none), found once each by CheckDateRange; the last one only
+    // `toTheLast`, as it takes a walk over the whole file.
+    static constexpr int64_t NoMessage = INT64_MIN;
     struct MessageSpan {
         std::optional<int64_t> first;
         std::optional<int64_t> last;
     };
     MessageSpan messageSpan(bool toTheLast);
     MessageSpan span;
-    bool recordsCut = false; // the record stream stopped at a zero minute gap
+    bool startScanned = false; // the quick scan ran and found no start
+    // Where the record stream stopped, for LeftAfterCut.
+    enum class StreamStop : uint8_t {
+        Whole,      // at an end record, another 'Y' record or the end of the file
+        ZeroGap,    // at a zero minute gap: records may follow
+        Unreadable, // at damage, at `unreadableAt`
+    };
+    StreamStop streamStop = StreamStop::Whole;
+    // Where the record readers last met damage: the start of the record
+    // that did not read, or the end of the file.
+    qint64 unreadableAt = 0;
+    // The bytes from `at` to the end of the file, its own end record not counted.
+    qint64 bytesLeftFrom(qint64 at);
     int endData();
 
 public:
@@ -166,6 +190,18 @@ public:
     // without empty windows.
     bool ProcessFirstData(int64_t intervalMs);
     bool ProcessNextData(int64_t intervalMs);
+    // A lead-in instead of the first window: reads the records whose own
+    // time (the time the messages have in the raw outputs) lies up to
+    // `untilMs`, milliseconds since 1970 UTC, as a window whose values the
+    // caller drops; the first record beyond is read again by the next
+    // window, which ends one interval after `untilMs` on the messages' own
+    // clock, or one interval after that record when the clock jumped past
+    // `untilMs` on the way to it. False at the end of the data; after
+    // MaxRecordsPerWindow records it returns true with LeadInDone() false,
+    // and ProcessLeadIn goes on with it.
+    bool ProcessFirstLeadIn(int64_t untilMs);
+    bool ProcessLeadIn(int64_t untilMs);
+    bool LeadInDone() const { return leadInDone; }
     // Where the window read last ended, milliseconds since 1970 UTC. After a
     // skipped pause it lies whole windows beyond the end the caller expected.
     int64_t windowEndMs() const;
@@ -467,6 +503,11 @@ protected:
     // it, so a point lies at the time its position message has in the raw
     // outputs.
     SecondsMs messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record, uint32_t pgn);
+    // What messageTime makes of the time a time message told (none: not used).
+    static SecondsMs timeOfMessage(const SecondsMs &previous, int64_t sinceMs, const std::optional<SecondsMs> &told);
+    // The time a message of the start time's kind would tell messageTime now,
+    // without taking it; none when it would not be used.
+    std::optional<SecondsMs> toldTime(const unsigned char *record, uint32_t pgn) const;
     // Time messages: seconds since 1970 and the milliseconds in `ms`, or 0
     // when the message is not used.
     bool is_valid_time(uint16_t date, uint32_t ms) const;
@@ -552,8 +593,20 @@ private:
     int copyMinuteGap(unsigned char *buffer);
 
     // --- point windows (logreader_windows.cpp) ---
+    bool leadInDone = false; // the last window was a lead-in that reached its end
+    void startWindows();
+    // One window of `interval` ms, or a lead-in up to `untilMs` when given.
+    bool readWindow(int64_t interval, std::optional<int64_t> untilMs);
+    // Puts the boundary of the next window at `untilMs` (see ProcessFirstLeadIn):
+    // `accBefore` is pointAccMs at the record read last, `nextTime` the own
+    // time of the record put back, `nextStepMs` its step.
+    void endLeadIn(int64_t untilMs, int64_t accBefore, const SecondsMs &nextTime, int64_t nextStepMs);
     // Milliseconds from the record read last to the current window's start.
     int64_t windowLead() const;
+    // The time of a time message read in the window, `stepMs` after the
+    // record before it, by messageTime and after the last point; taking it
+    // (`take`) does the decoder's bookkeeping, else the message stays unread.
+    SecondsMs timeMessageTime(const unsigned char *record, uint32_t pgn, int64_t stepMs, bool take);
     // Times a time message just consumed, `stepMs` after the record before
     // it, by messageTime: the running time moves so that the message lies there.
     void resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs);
@@ -607,8 +660,14 @@ private:
 
     void loadFilters(const QString &filtersIni);
     bool filterPasses(uint32_t id) const;
-    // A date (u16) and time of day (u32) of 126992 or 129029, as those decoders use it.
+    // A date (u16) and time of day (u32) of 126992 or 129029, as those decoders use it:
+    // the time, and the bytes that tell a repeated 129033.
     int64_t decodeDateTime(const unsigned char *dateTime, int *ms);
+    int64_t dateTimeSeconds(const unsigned char *dateTime, int *ms) const;
+    // 129033: whether it repeats the time message used last, and the time it
+    // tells when it is not the first since a reset and not a repeat.
+    bool isRepeatedTimeDate(const unsigned char *record) const;
+    int64_t timeDateSeconds(const unsigned char *record, int *ms) const;
 
     QString fileName;   // as given to SetNewFile
     qint64 fileSize = 0;

@@ -48,6 +48,7 @@ void LogReader::SetNewFile(const QString &path)
     endFatTime = 0;
     needsRepair = false;
     span = MessageSpan();
+    startScanned = false;
     useTimeDate = useSystemTime = useGnssTime = false;
     aisFleet = nullptr;
     fileName = path;
@@ -97,6 +98,9 @@ int LogReader::ValidateHeader()
         fileSeek(SignatureRecord::Size);
         recoveryTimeData(durationMin, endFatTime);
     }
+    // Times rebuilt from part of the file would list it as a shorter recording.
+    if (ReadFailed())
+        return HeaderReadError;
     fileSeek(SignatureRecord::Size);
     return HeaderUsable;
 }
@@ -156,6 +160,7 @@ int64_t LogReader::passInvalidRecord(qint64 start, int size, unsigned char *buff
     fileSeek(start);
     const int validity = validateMessage(readRecordBytes(buffer, size), buffer);
     needsRepair = true;
+    unreadableAt = start; // unless a skip succeeds
     if (validity == MessageDamaged) {
         fileSeek(afterFullRead(start, size));
         return 0;
@@ -203,7 +208,7 @@ int LogReader::GetFirstRecord(unsigned char *buffer)
         return 0;
     fileSeek(0);
     elapsedMs = 0;
-    recordsCut = false;
+    streamStop = StreamStop::Whole;
     if (fileSize < MinFileSize)
         return 0;
     if (block.read(buffer, SignatureRecord::Size) < SignatureRecord::Size)
@@ -235,8 +240,12 @@ int LogReader::GetNextRecord(unsigned char *buffer)
         const RecordStep step = readRecordStep(buffer, prevTime, 0);
         elapsedMs = saturatingAdd(elapsedMs, step.ms);
         if (step.kind == RecordKind::Stop) {
-            // A zero gap that marks the file cuts the copy there.
-            recordsCut = step.size > 0 && isServiceRecord(buffer) && serviceKind(buffer) == ServiceRecord::KindMinuteGap;
+            // A zero gap that marks the file cuts the copy there, and so does
+            // damage; an end record or another 'Y' record ends the data.
+            if (step.size == 0)
+                streamStop = StreamStop::Unreadable;
+            else if (isServiceRecord(buffer) && serviceKind(buffer) == ServiceRecord::KindMinuteGap)
+                streamStop = StreamStop::ZeroGap;
             return 0; // the end record (a new one follows from GetLastRecord), a zero gap
                       // or the end of the readable data
         }
@@ -282,29 +291,41 @@ int LogReader::copyMinuteGap(unsigned char *buffer)
     return ServiceRecordSize;
 }
 
+qint64 LogReader::bytesLeftFrom(qint64 at)
+{
+    unsigned char last[ServiceRecordSize];
+    qint64 dataEnd = fileSize;
+    fileSeek(fileSize - ServiceRecordSize);
+    if (at <= fileSize - ServiceRecordSize && block.read(last, ServiceRecordSize) == ServiceRecordSize
+        && isServiceRecord(last) && serviceKind(last) == ServiceRecord::KindEnd)
+        dataEnd -= ServiceRecordSize;
+    return std::max<qint64>(0, dataEnd - at);
+}
+
 LogReader::CutTail LogReader::LeftAfterCut()
 {
     CutTail left;
-    if (!recordsCut)
+    const StreamStop stop = streamStop;
+    streamStop = StreamStop::Whole;
+    if (stop == StreamStop::Unreadable) {
+        left.bytes = bytesLeftFrom(unreadableAt);
         return left;
-    recordsCut = false;
+    }
+    if (stop != StreamStop::ZeroGap)
+        return left;
     unsigned char record[RecordReadSize];
     uint16_t previous = prevTime; // GetLastRecord takes its time from prevTime
     for (;;) {
-        const qint64 at = filePos();
         const RecordStep step = readRecordStep(record, previous, StepZeroGapContinues | StepEndRecord);
-        if (step.kind == RecordKind::End)
+        if (step.kind == RecordKind::End) {
+            // An end record that follows the cut is no end of the file's data.
+            left.bytes = bytesLeftFrom(filePos());
             return left;
+        }
         if (step.kind == RecordKind::Stop) {
-            // What follows does not read as records: its bytes, up to the
-            // file's own end record when it has one.
-            unsigned char last[ServiceRecordSize];
-            qint64 dataEnd = fileSize;
-            fileSeek(fileSize - ServiceRecordSize);
-            if (at <= fileSize - ServiceRecordSize && block.read(last, ServiceRecordSize) == ServiceRecordSize
-                && isServiceRecord(last) && serviceKind(last) == ServiceRecord::KindEnd)
-                dataEnd -= ServiceRecordSize;
-            left.bytes = std::max<qint64>(0, dataEnd - at);
+            // What follows does not read as records, or another 'Y' record
+            // ends the data: its bytes.
+            left.bytes = bytesLeftFrom(step.size == 0 ? unreadableAt : filePos() - step.size);
             return left;
         }
         ++left.records;

@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "dostime.h"
+#include "messagetimes.h"
 #include "platformtime.h"
 #include "recordformat.h"
 #include "recordstep.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 // End records dated 2015-01-01 come from a recorder whose clock was never set.
@@ -29,9 +29,8 @@ constexpr int MaxEndYear = 2080;
 constexpr int MaxMsFromFirstRecord = 5000;
 // A FAT date-time keeps the seconds in steps of two, rounded down.
 constexpr int64_t FatSecondsStep = 2;
-// How near a range may come to a recording's start or end, on the recorder's
-// clock, before the messages' own times are looked at: more than the minute
-// by which network times may run off it.
+// How near a range may come to the end of a recording that runs at the pace
+// of its start before its last message is looked for.
 constexpr int64_t RangeEdgeMs = 2 * MsPerMinute;
 
 // Time kinds of the recovery scan, in the order of their priority.
@@ -129,10 +128,10 @@ bool LogReader::is_valid_time(uint16_t date, uint32_t ms) const
         return true;
     const int64_t endMinuteMs = (endSeconds - endSeconds % 60) * MsPerSecond;
     const int64_t t = int64_t(date) * MsPerDay + ms;
-    return t >= endMinuteMs - int64_t(durationMin) * MsPerMinute - MsPerMinute && t <= endMinuteMs + MsPerMinute;
+    return believedTimes(endMinuteMs, durationMin).meets(t, t);
 }
 
-int64_t LogReader::decodeDateTime(const unsigned char *dateTime, int *ms)
+int64_t LogReader::dateTimeSeconds(const unsigned char *dateTime, int *ms) const
 {
     const uint16_t date = plix::le16(dateTime);
     const uint32_t units = plix::le32(dateTime + DateBytes);
@@ -142,9 +141,17 @@ int64_t LogReader::decodeDateTime(const unsigned char *dateTime, int *ms)
     if (!is_valid_time(date, msOfDay))
         return 0;
     *ms = int(msOfDay % MsPerSecond);
-    lastTimeBytes.fill(0);
-    std::memcpy(lastTimeBytes.data(), dateTime, DateTimeBytes);
     return int64_t(date) * SecondsPerDay + msOfDay / MsPerSecond;
+}
+
+int64_t LogReader::decodeDateTime(const unsigned char *dateTime, int *ms)
+{
+    const int64_t seconds = dateTimeSeconds(dateTime, ms);
+    if (seconds != 0) {
+        lastTimeBytes.fill(0);
+        std::memcpy(lastTimeBytes.data(), dateTime, DateTimeBytes);
+    }
+    return seconds;
 }
 
 int64_t LogReader::onSysTime126992(const unsigned char *record, int *ms)
@@ -161,6 +168,29 @@ int64_t LogReader::onSysTime129029(const unsigned char *record, int *ms)
     return decodeDateTime(record + GnssPosition::DateOffset, ms);
 }
 
+bool LogReader::isRepeatedTimeDate(const unsigned char *record) const
+{
+    return std::memcmp(lastTimeBytes.data(), record + TimeDate::CompareOffset, TimeDate::CompareLength) == 0;
+}
+
+int64_t LogReader::timeDateSeconds(const unsigned char *record, int *ms) const
+{
+    const uint16_t date = plix::le16(record + TimeDate::DateOffset);
+    const uint32_t msOfDay = plix::le32(record + TimeDate::TimeOffset) / TimeUnitsPerMs;
+    *ms = int(msOfDay % MsPerSecond);
+    if (!is_valid_time(date, msOfDay))
+        return 0;
+    int16_t offsetMin = plix::le16s(record + TimeDate::LocalOffsetOffset);
+    if (offsetMin == TimeDate::LocalOffsetNotAvailable)
+        offsetMin = 0;
+    // No time zone lies further off: such a message would move the clock
+    // days away, where no date range could expect its recording.
+    if (offsetMin < -MaxLocalOffsetMinutes || offsetMin > MaxLocalOffsetMinutes)
+        return 0;
+    // The sender's local time, used as if it were UTC.
+    return int64_t(date) * SecondsPerDay + msOfDay / MsPerSecond + int64_t(offsetMin) * 60;
+}
+
 int64_t LogReader::onSysTime(const unsigned char *record, int *ms)
 {
     const unsigned char *bytes = record + TimeDate::CompareOffset;
@@ -170,19 +200,32 @@ int64_t LogReader::onSysTime(const unsigned char *record, int *ms)
         std::memcpy(lastTimeBytes.data(), bytes, TimeDate::CompareLength);
         return 0;
     }
-    if (std::memcmp(lastTimeBytes.data(), bytes, TimeDate::CompareLength) == 0)
+    if (isRepeatedTimeDate(record))
         return 0;
-    const uint16_t date = plix::le16(record + TimeDate::DateOffset);
-    const uint32_t msOfDay = plix::le32(record + TimeDate::TimeOffset) / TimeUnitsPerMs;
-    *ms = int(msOfDay % MsPerSecond);
     std::memcpy(lastTimeBytes.data(), bytes, TimeDate::CompareLength);
-    if (!is_valid_time(date, msOfDay))
-        return 0;
-    int16_t offsetMin = plix::le16s(record + TimeDate::LocalOffsetOffset);
-    if (offsetMin == TimeDate::LocalOffsetNotAvailable)
-        offsetMin = 0;
-    // The sender's local time, used as if it were UTC.
-    return int64_t(date) * SecondsPerDay + msOfDay / MsPerSecond + int64_t(offsetMin) * 60;
+    return timeDateSeconds(record, ms);
+}
+
+std::optional<SecondsMs> LogReader::toldTime(const unsigned char *record, uint32_t pgn) const
+{
+    int ms = 0;
+    int64_t seconds = 0;
+    if (pgn == PgnTimeDate && useTimeDate) {
+        if (timeDateSeen && !isRepeatedTimeDate(record))
+            seconds = timeDateSeconds(record, &ms);
+    } else if (pgn == PgnSystemTime && useSystemTime) {
+        seconds = dateTimeSeconds(record + SystemTime::DateOffset, &ms);
+    }
+    if (seconds == 0)
+        return std::nullopt;
+    return SecondsMs{seconds, ms};
+}
+
+SecondsMs LogReader::timeOfMessage(const SecondsMs &previous, int64_t sinceMs, const std::optional<SecondsMs> &told)
+{
+    if (!told)
+        return previous.plusMs(sinceMs);
+    return told->isLaterThan(previous) ? *told : previous;
 }
 
 SecondsMs LogReader::messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record,
@@ -194,10 +237,8 @@ SecondsMs LogReader::messageTime(const SecondsMs &previous, int64_t sinceMs, con
         seconds = onSysTime(record, &ms);
     else if (pgn == PgnSystemTime && useSystemTime)
         seconds = onSysTime126992(record, &ms);
-    if (seconds == 0)
-        return previous.plusMs(sinceMs);
-    const SecondsMs told{seconds, ms};
-    return told.isLaterThan(previous) ? told : previous;
+    return timeOfMessage(previous, sinceMs, seconds != 0 ? std::optional<SecondsMs>(SecondsMs{seconds, ms})
+                                                         : std::nullopt);
 }
 
 struct LogReader::TimeScan {
@@ -344,7 +385,10 @@ void LogReader::initGmtStartTime(int64_t fallback)
 {
     if (startTime != 0)
         return;
-    quickRecoveryScan();
+    // A recording without a time message is scanned once, not at each ask.
+    if (!startScanned)
+        quickRecoveryScan();
+    startScanned = true;
     if (startTime == 0)
         startTime = fallback;
     fileSeek(SignatureRecord::Size);
@@ -363,11 +407,16 @@ LogReader::MessageSpan LogReader::messageSpan(bool toTheLast)
     if (span.first && (span.last || !toTheLast))
         return span;
     // The raw-message stream itself: its times are the messages' times, and
-    // they never run back, so the first is the earliest and the last the latest.
+    // they never run back, so the first is the earliest and the last the
+    // latest. Without a start it starts at the fallback, as it will, but the
+    // start stays unknown to everyone else.
+    const bool noStart = startTime == 0;
+    if (noStart)
+        startTime = DefaultStartTime;
     fileSeek(SignatureRecord::Size);
     GetFirstData(nullptr, nullptr, nullptr, nullptr);
     if (dataEnded) {
-        span.first = span.last = std::numeric_limits<int64_t>::min();  // no message at all
+        span.first = span.last = NoMessage;
     } else {
         span.first = DataTimeMs();
         if (toTheLast) {
@@ -380,6 +429,8 @@ LogReader::MessageSpan LogReader::messageSpan(bool toTheLast)
         }
     }
     dataEnded = false;
+    if (noStart)
+        startTime = 0;
     fileSeek(SignatureRecord::Size);
     return span;
 }
@@ -388,29 +439,44 @@ bool LogReader::CheckDateRange(const QDateTime &from, const QDateTime &to)
 {
     if (!from.isValid() || !to.isValid())
         return true;
-    int64_t endSeconds;
-    if (endFatTime == 0 || !dosToUnixSeconds(endFatTime, &endSeconds))
-        return false;
     const int64_t fromMs = from.toMSecsSinceEpoch();
     const int64_t toMs = to.toMSecsSinceEpoch();
-    // The recorder's own clock: its end, stored in two-second steps rounded
-    // down, and a start within the minute before end less the whole minutes.
-    const int64_t endMs = (endSeconds + FatSecondsStep) * MsPerSecond;
-    const int64_t recorderStartMs = endSeconds * MsPerSecond - (int64_t(durationMin) + 1) * MsPerMinute;
-    // The messages are timed by the network's clock, which may run some
-    // seconds (a sender's local time, hours) off the recorder's: near either
-    // end of the recording that clock decides, as the outputs time them.
-    // Their first and last times are read from the recording.
-    if (toMs < recorderStartMs + RangeEdgeMs && toMs < *messageSpan(false).first)
+    int64_t endSeconds = 0;
+    const bool endKnown = endFatTime != 0 && dosToUnixSeconds(endFatTime, &endSeconds);
+    const int64_t endMinuteMs = (endSeconds - endSeconds % 60) * MsPerSecond;
+
+    // From the header alone: where the network's clock can take the
+    // messages, and where they lie when no time message gives a start. A
+    // recording far from both is decided without reading it.
+    const bool nearRecording = endKnown && possibleMessageTimes(endMinuteMs, durationMin).meets(fromMs, toMs);
+    if (!nearRecording && !fallbackMessageTimes(DefaultStartTime * MsPerSecond, durationMin).meets(fromMs, toMs))
         return false;
-    if (fromMs <= endMs - RangeEdgeMs)
+
+    // The start, and with it which time messages move the clock.
+    initGmtStartTime(0);
+    const MessageSpan first = messageSpan(false);
+    if (*first.first == NoMessage) {
+        // Nothing to time: the recorder's own clock decides, so that such a
+        // recording in the range is still read, and reported.
+        const int64_t recorderEndMs = (endSeconds + FatSecondsStep) * MsPerSecond;
+        const int64_t recorderStartMs = endSeconds * MsPerSecond - (int64_t(durationMin) + 1) * MsPerMinute;
+        return endKnown && TimeSpanMs{recorderStartMs, recorderEndMs}.meets(fromMs, toMs);
+    }
+    const int64_t firstMs = *first.first;
+    if (toMs < firstMs)
+        return false;
+    if (fromMs <= firstMs)
         return true;
-    // Network times are believed only up to a minute after the recorder's
-    // end (is_valid_time): beyond either clock's end by more, nothing lies.
-    initGmtStartTime(DefaultStartTime);
-    const int64_t networkEndMs = int64_t(startTime) * MsPerSecond + startMs + (int64_t(durationMin) + 1) * MsPerMinute;
-    if (fromMs > std::max(endMs, networkEndMs) + RangeEdgeMs)
+    const ClockMover mover = !endKnown       ? ClockMover::None
+                             : useSystemTime ? ClockMover::SystemTime
+                             : useTimeDate   ? ClockMover::TimeDate
+                                             : ClockMover::None;
+    if (fromMs > latestMessageTime(firstMs, mover, endMinuteMs, durationMin))
         return false;
+    // Well within a recording that keeps the pace of its first message its
+    // messages go on; nearer its end, or beyond, its last message decides.
+    if (fromMs <= firstMs + int64_t(durationMin) * MsPerMinute - RangeEdgeMs)
+        return true;
     return fromMs <= *messageSpan(true).last;
 }
 

@@ -20,6 +20,7 @@
 #include "timemessages.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr uint16_t MinAudioPart = 1;
@@ -41,15 +42,22 @@ int64_t LogReader::windowLead() const
     return withinMinute + boundaryMinutesAhead * MsPerMinute;
 }
 
-void LogReader::resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs)
+SecondsMs LogReader::timeMessageTime(const unsigned char *record, uint32_t pgn, int64_t stepMs, bool take)
 {
     const SecondsMs stepped = runningTime().plusMs(pointAccMs);
     const int64_t sinceMs = sinceMessageMs + stepMs;
-    SecondsMs t = messageTime(stepped.plusMs(-sinceMs), sinceMs, record, pgn);
+    const SecondsMs previous = stepped.plusMs(-sinceMs);
+    const SecondsMs t = take ? messageTime(previous, sinceMs, record, pgn)
+                             : timeOfMessage(previous, sinceMs, toldTime(record, pgn));
     // A point without a position lies at its window's end, later than the
     // messages before it: the next window's messages stay behind it.
-    if (pointFloor.isLaterThan(t))
-        t = pointFloor;
+    return pointFloor.isLaterThan(t) ? pointFloor : t;
+}
+
+void LogReader::resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs)
+{
+    const SecondsMs stepped = runningTime().plusMs(pointAccMs);
+    const SecondsMs t = timeMessageTime(record, pgn, stepMs, true);
     if (t.totalMs() != stepped.totalMs())
         setRunningTime(t.plusMs(-pointAccMs));
 }
@@ -59,7 +67,7 @@ int64_t LogReader::windowEndMs() const
     return runningTime().plusMs(windowLead()).totalMs();
 }
 
-bool LogReader::ProcessFirstData(int64_t intervalMs)
+void LogReader::startWindows()
 {
     // Without a known start the windows start at 2015-01-01 00:00:00 UTC.
     initGmtStartTime(DefaultStartTime);
@@ -69,12 +77,49 @@ bool LogReader::ProcessFirstData(int64_t intervalMs)
     sinceMessageMs = 0;
     pointFloor = SecondsMs();
     setRunningTime(SecondsMs{startTime, startMs});
+}
+
+bool LogReader::ProcessFirstData(int64_t intervalMs)
+{
+    startWindows();
     return ProcessNextData(intervalMs);
+}
+
+bool LogReader::ProcessFirstLeadIn(int64_t untilMs)
+{
+    startWindows();
+    return ProcessLeadIn(untilMs);
 }
 
 bool LogReader::ProcessNextData(int64_t intervalMs)
 {
-    const int64_t interval = std::max<int64_t>(intervalMs, 1);
+    return readWindow(std::max<int64_t>(intervalMs, 1), std::nullopt);
+}
+
+bool LogReader::ProcessLeadIn(int64_t untilMs)
+{
+    // As long as it takes: only the messages' own time ends it.
+    return readWindow(std::numeric_limits<int64_t>::max() / 4, untilMs);
+}
+
+void LogReader::endLeadIn(int64_t untilMs, int64_t accBefore, const SecondsMs &nextTime, int64_t nextStepMs)
+{
+    // The record read last lies at or before `untilMs`, the next one after
+    // it. The next window starts at `untilMs`, or, when the clock jumped past
+    // it on the way to the next record, at that record: it ends one interval
+    // later on the messages' clock.
+    const int64_t toUntil = untilMs - (nextTime.totalMs() - nextStepMs);
+    const int64_t lead = toUntil >= 0 ? toUntil : nextStepMs;
+    completePoint(accBefore + lead);
+    setRunningTime(runningTime().plusMs(accBefore));
+    nextPointTime = uint16_t((prevTime + lead) % MsPerMinute);
+    boundaryMinutesAhead = lead / MsPerMinute;
+    leadInDone = true;
+}
+
+bool LogReader::readWindow(int64_t interval, std::optional<int64_t> untilMs)
+{
+    leadInDone = false;
     int64_t lead = windowLead();
     pointAccMs = 0;
     unsigned char record[RecordReadSize];
@@ -105,7 +150,18 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
             pointAccMs += step.ms;
         }
 
-        if (pointAccMs > interval + lead) {
+        if (untilMs) {
+            // A lead-in ends before the first record whose own time lies
+            // after its end: that record is not taken, and read again.
+            const SecondsMs own = step.kind == RecordKind::Data && isTimeMessage(pgn)
+                                      ? timeMessageTime(record, pgn, step.ms, false)
+                                      : runningTime().plusMs(pointAccMs);
+            if (own.totalMs() > *untilMs) {
+                fileSeek(filePos() - step.size);
+                endLeadIn(*untilMs, accBefore, own, step.ms);
+                return true;
+            }
+        } else if (pointAccMs > interval + lead) {
             // The record belongs to the next window: read it again there,
             // and only there does it count, a time message's time included.
             fileSeek(filePos() - step.size);

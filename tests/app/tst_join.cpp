@@ -5,7 +5,9 @@
 #include "join.h"
 #include "joinfiles.h"
 #include "logreader.h"
+#include "readfault.h"
 #include "shareddata.h"
+#include "tools.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,8 +60,8 @@ DatBuilder cutRecording(qint64 startMs, int records, int cutAt)
     return b.finish();
 }
 
-const QString InputsCut = "Output file is saved, but some input files are cut at a zero minute gap, as their "
-                          "repaired copies would be; the records after it are left out:\r\n\r\n";
+const QString InputsCut = "Output file is saved, but some input files are cut at a zero minute gap or at damaged "
+                          "data, as their repaired copies would be; what follows is left out:\r\n\r\n";
 } // namespace
 
 class TestJoin : public QObject
@@ -81,6 +83,8 @@ private slots:
     void inputsCut();
     void inputCutBeforeDamage_data();
     void inputCutBeforeDamage();
+    void readError_data();
+    void readError();
     void duration_data();
     void duration();
     void realRecordings();
@@ -313,25 +317,39 @@ void TestJoin::inputsCut()
 
 void TestJoin::inputCutBeforeDamage_data()
 {
-    // After the zero gap: records, then bytes that do not read as records.
+    // Twenty records, then where the join stops: a zero gap and records, or
+    // damage (bytes that do not read as records) straight away.
+    QTest::addColumn<bool>("gap");
     QTest::addColumn<int>("records");   // messages after the gap before the damage
+    QTest::addColumn<bool>("endAfter"); // an end record after those messages
     QTest::addColumn<QByteArray>("damage");
     QTest::addColumn<int>("after");     // messages after the damage
     QTest::addColumn<bool>("endRecord");
     QTest::addColumn<QString>("leftOut");
+    const QByteArray stray(1, '\x55');
     QTest::newRow("a stray byte right after the gap")
-        << 0 << QByteArray(1, '\x55') << 50 << true << "701 byte(s) left out";
+        << true << 0 << false << stray << 50 << true << "701 byte(s) left out";
     QTest::newRow("records, then a stray byte")
-        << 10 << QByteArray(1, '\x55') << 40 << true << "10 record(s) and 561 byte(s) left out";
+        << true << 10 << false << stray << 40 << true << "10 record(s) and 561 byte(s) left out";
     QTest::newRow("records, then a tail cut short")
-        << 5 << QByteArray(7, '\x01') << 0 << false << "5 record(s) and 7 byte(s) left out";
+        << true << 5 << false << QByteArray(7, '\x01') << 0 << false << "5 record(s) and 7 byte(s) left out";
+    QTest::newRow("records, an end record, then bytes")
+        << true << 5 << true << QByteArray(20, '\x01') << 0 << true << "5 record(s) and 20 byte(s) left out";
+    QTest::newRow("records, an end record, then records")
+        << true << 5 << true << QByteArray() << 3 << true << "5 record(s) and 42 byte(s) left out";
+    QTest::newRow("no gap: three stray bytes, three records")
+        << false << 0 << false << QByteArray(3, '\x55') << 3 << true << "45 byte(s) left out";
+    QTest::newRow("no gap: a tail cut short")
+        << false << 0 << false << QByteArray(7, '\x01') << 0 << false << "7 byte(s) left out";
 }
 
 void TestJoin::inputCutBeforeDamage()
 {
     // Whatever follows the cut is left out, also where it does not read as
     // records: the join says so and ends with exit code 2.
+    QFETCH(bool, gap);
     QFETCH(int, records);
+    QFETCH(bool, endAfter);
     QFETCH(QByteArray, damage);
     QFETCH(int, after);
     QFETCH(bool, endRecord);
@@ -342,22 +360,62 @@ void TestJoin::inputCutBeforeDamage()
     for (int i = 0; i < 20; ++i)
         b.advance(1000).message(130306, wind);
     const QByteArray kept = b.bytes().mid(14);
-    b.minuteGap(uint16_t(b.clockMs() % 60000), 7, 7);
+    if (gap)
+        b.minuteGap(uint16_t(b.clockMs() % 60000), 7, 7);
     for (int i = 0; i < records; ++i)
         b.advance(1000).message(130306, wind);
+    if (endAfter)
+        b.endRecord(uint16_t(b.clockMs() % 60000), 1, DatBuilder::fatTime(2021, 7, 1, 12, 0, 0));
     b.raw(damage);
     for (int i = 0; i < after; ++i)
         b.advance(1000).message(130306, wind);
     if (endRecord)
         b.finish();
-    const QString in = save(b.bytes(), QString("damaged-%1-%2.DAT").arg(records).arg(after));
+    const QString in = save(b.bytes(), QString("damaged-%1.DAT").arg(QTest::currentDataTag()));
     const QString other = save(cutRecording(T0 + 3600000, 10, -1).bytes(), "whole.DAT");
-    const QString out = outPath(QString("joined-damaged-%1-%2.DAT").arg(records).arg(after));
+    const QString out = outPath(QString("joined-damaged-%1.DAT").arg(QTest::currentDataTag()));
     Shown shown;
     QCOMPARE(joinRecordings({in, other}, out, shown.sink()), 2);
     QCOMPARE(shown.texts, QStringList{InputsCut + in + " (" + leftOut + ")"});
-    // The first input up to its gap, then the second whole.
-    QCOMPARE(readFile(out).mid(14, kept.size()), kept);
+    // The first input up to its cut, then the second whole.
+    const QByteArray joined = readFile(out);
+    QCOMPARE(joined.mid(14, kept.size()), kept);
+    QCOMPARE(joined.mid(14 + kept.size(), 14 * 10), splitRecords(readFile(other)).mid(1, 10).join());
+}
+
+void TestJoin::readError_data()
+{
+    // A card that cannot be read is no shorter recording.
+    QTest::addColumn<int>("fromRead");  // of the unreadable input
+    QTest::addColumn<int>("position");  // of the two inputs
+    QTest::newRow("at the header, the first") << 1 << 0;
+    QTest::newRow("in the middle, the first") << 6 << 0;
+    QTest::newRow("in the middle, the second") << 6 << 1;
+}
+
+void TestJoin::readError()
+{
+    QFETCH(int, fromRead);
+    QFETCH(int, position);
+    const QString unreadable = readfault::childFile();
+    if (unreadable.isEmpty()) {
+        PLIX_REQUIRE_TOOL(strace, "strace");
+        const QString in = save(readfault::largeRecording(T0).bytes(), "unreadable.DAT");
+        readfault::Fault fault;
+        fault.fromRead = fromRead;
+        QVERIFY(readfault::runTestInChild(in, fault));
+        return;
+    }
+    // In the child, where the reads of that input fail.
+    const QString whole = save(recording(T0 + 3600000, 2).bytes(), "readable.DAT");
+    QStringList inputs{whole};
+    inputs.insert(position, unreadable);
+    const QString out = outPath("read-error.DAT");
+    Shown shown;
+    QCOMPARE(joinRecordings(inputs, out, shown.sink()), 1);
+    QCOMPARE(shown.texts, QStringList{"File read error:\r\n" + unreadable});
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(leftBeside(out), QStringList());
 }
 
 void TestJoin::duration_data()

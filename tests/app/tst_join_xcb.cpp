@@ -3,6 +3,8 @@
 // complete join, an error and a join of cut inputs apart.
 
 #include "joinfiles.h"
+#include "readfault.h"
+#include "tools.h"
 #include "xwindows.h"
 
 #include <QFileInfo>
@@ -56,7 +58,9 @@ void TstJoinXcb::exitCodes_data()
     QTest::addColumn<bool>("box");
     QTest::newRow("complete") << "whole" << 0 << false;
     QTest::newRow("an input cut") << "cut" << 2 << true;
+    QTest::newRow("an input damaged") << "damaged" << 2 << true;
     QTest::newRow("an input refused") << "refused" << 1 << true;
+    QTest::newRow("an input unreadable") << "unreadable" << 1 << true;
 }
 
 void TstJoinXcb::exitCodes()
@@ -70,13 +74,25 @@ void TstJoinXcb::exitCodes()
         secondBytes = recording(T0, 2).bytes();
     else if (second == "cut")
         secondBytes = cutRecording().bytes();
+    else if (second == "damaged")
+        secondBytes = QByteArray(cutRecording().bytes()).insert(14 * 12, "\x55\x55\x55");
+    else if (second == "unreadable")
+        secondBytes = readfault::largeRecording(T0).bytes();
     const QString secondPath = saveFile(m_dir, second + ".DAT", secondBytes);
     const QString out = m_dir.filePath("joined-" + second + ".DAT");
 
+    // Its reads failing after the first few, as a bad card's.
+    QStringList command{PLIXCONV_PATH};
+    if (second == "unreadable") {
+        PLIX_REQUIRE_TOOL(strace, "strace");
+        command = readfault::command(secondPath, readfault::Fault()) + command;
+    }
     QTRY_VERIFY(!findXWindow(BoxTitle).id);  // the boxes of the rows before are gone
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(PLIXCONV_PATH, {"/join", first, secondPath, out});
+    program.setProcessEnvironment(readfault::environment());
+    const QString executable = command.takeFirst();
+    program.start(executable, command + QStringList{"/join", first, secondPath, out});
     QVERIFY(program.waitForStarted());
     if (box) {
         XWindowInfo shown;
@@ -100,7 +116,7 @@ void TstJoinXcb::exitCodes()
     QCOMPARE(program.exitCode(), exitCode);
     // After an error nothing is at the output path; otherwise the join is.
     QCOMPARE(QFileInfo::exists(out), exitCode != 1);
-    if (second == "cut")
+    if (second == "cut" || second == "damaged")
         QCOMPARE(splitRecords(readFile(out)).size(), 1 + bodyRecords(readFile(first)).size() + 11 + 1);
 }
 

@@ -4,8 +4,10 @@
 
 #include "datbuilder.h"
 #include "modalanswer.h"
+#include "readfault.h"
 #include "shareddata.h"
 #include "testfiles.h"
+#include "tools.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -467,6 +469,45 @@ private slots:
         QCOMPARE(int(f.cursorsAtBoxes.size()), asked.size());
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(f.table()->updatesEnabled());
+    }
+
+    // A file whose check meets a read error is reported with the reader's
+    // error, not listed as a shorter recording. The check reads the whole
+    // of a recording without an end record, of another only its ends.
+    void readError_data()
+    {
+        QTest::addColumn<bool>("endRecord");
+        QTest::newRow("no end record") << false;
+        QTest::newRow("end record") << true;
+    }
+    void readError()
+    {
+        QFETCH(bool, endRecord);
+        const qint64 start = utc(QStringLiteral("2024-05-10 08:00:00")).toMSecsSinceEpoch();
+        const QString unreadable = readfault::childFile();
+        if (unreadable.isEmpty()) {
+            PLIX_REQUIRE_TOOL(strace, "strace");
+            QTemporaryDir dir;
+            const QString path = dir.filePath("card.DAT");
+            QVERIFY(writeFile(path, readfault::largeRecording(start, endRecord).bytes()));
+            QVERIFY(readfault::runTestInChild(path));
+            return;
+        }
+        // In the child, where the reads of that file fail after the first few.
+        Fixture f;
+        const QStringList good = f.make({"g=10:00:00/1"});
+        f.boxes.answer(QMessageBox::No);
+        f.addFiles({unreadable, good.first()});
+        if (endRecord) {
+            QCOMPARE(int(f.boxes.seen().size()), 0);
+            QCOMPARE(f.table()->rowCount(), 2);
+            QCOMPARE(f.table()->item(0, 1)->text(), QStringLiteral("2024-05-10 08:20:00"));
+            QCOMPARE(f.table()->item(0, 2)->text(), QStringLiteral("20"));
+            return;
+        }
+        QCOMPARE(int(f.boxes.seen().size()), 1);
+        QCOMPARE(f.boxes.seen()[0].text, "File read error:\r\n\r\n" + unreadable + "\r\n\r\n" + SkipQuestion);
+        QCOMPARE(f.names(), QStringList{"g"});
     }
 
     // Cancel keeps what the action listed before it; the folder of the

@@ -4,6 +4,9 @@
 #include "filesizelimit.h"
 #include "hardlink.h"
 #include "optionmask.h"
+#include "readfault.h"
+#include "repairflags.h"
+#include "tools.h"
 #include "writertest.h"
 
 #include <QEventLoop>
@@ -83,6 +86,8 @@ private slots:
     void questions_data();
     void questions();
     void skipErrorsAlreadySet();
+    void readError_data();
+    void readError();
     void stopDuringFile();
     void skippedWithoutWord_data();
     void skippedWithoutWord();
@@ -313,6 +318,83 @@ void TestConverter::skipErrorsAlreadySet()
     QVERIFY(dialog.questions.isEmpty());
     QCOMPARE(dialog.progress, (QList<int>{1, 50, 100}));
     QCOMPARE(dialog.errors, QStringList{trackNoData(output)});
+}
+
+void TestConverter::readError_data()
+{
+    // A file whose reads fail partway, then a good one; an earlier output at
+    // the output path. The question names the file with the reader's text.
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("skipping");  // errors already skipped in this run
+    QTest::addColumn<QString>("repair"); // "", "/repair" or "/fixdate"
+    QTest::addColumn<int>("fromRead");   // the first read that fails
+    QTest::newRow("GPX, Yes") << int(FileTypeGpx) << Answer::Yes << false << "" << 6;
+    QTest::newRow("GPX, No") << int(FileTypeGpx) << Answer::No << false << "" << 6;
+    QTest::newRow("GPX, Cancel") << int(FileTypeGpx) << Answer::Cancel << false << "" << 6;
+    QTest::newRow("GPX, errors skipped") << int(FileTypeGpx) << Answer::No << true << "" << 6;
+    QTest::newRow("GPX, at the header") << int(FileTypeGpx) << Answer::No << false << "" << 1;
+    QTest::newRow("CSV, No") << int(FileTypeCsv) << Answer::No << false << "" << 6;
+    QTest::newRow("OpenSkipper, No") << int(FileTypeOpenSkipper) << Answer::No << false << "" << 6;
+    QTest::newRow("LOG, No") << int(FileTypeCanBoat) << Answer::No << false << "" << 6;
+    QTest::newRow("LOG, Cancel") << int(FileTypeCanBoat) << Answer::Cancel << false << "" << 6;
+    QTest::newRow("CAN log, No") << int(FileTypeCanLog) << Answer::No << false << "" << 6;
+    QTest::newRow("devices, No") << int(FileTypeDevices) << Answer::No << false << "" << 6;
+    // Damaged by the failure, the file is not copied as if it were whole.
+    QTest::newRow("LOG, /repair") << int(FileTypeCanBoat) << Answer::No << false << "/repair" << 6;
+    // Read whole for the messages, it fails in its copy.
+    QTest::newRow("LOG, /fixdate, failing in the copy")
+        << int(FileTypeCanBoat) << Answer::No << false << "/fixdate" << 25;
+}
+
+void TestConverter::readError()
+{
+    QFETCH(int, type);
+    QFETCH(Answer, answer);
+    QFETCH(bool, skipping);
+    QFETCH(QString, repair);
+    QFETCH(int, fromRead);
+    const QString unreadable = readfault::childFile();
+    if (unreadable.isEmpty()) {
+        PLIX_REQUIRE_TOOL(strace, "strace");
+        const QString card = dir->filePath("card.DAT");
+        QVERIFY(writeFile(card, readfault::largeRecording(T0).bytes()));
+        readfault::Fault fault;
+        fault.fromRead = fromRead;
+        QVERIFY(readfault::runTestInChild(card, fault));
+        return;
+    }
+    // In the child, where the reads of that file fail.
+    const QByteArray before("the output of an earlier run");
+    QVERIFY(writeFile(output, before));
+    const QString good = recording(*dir, "good.DAT", T0 + 3600000);
+    doRepair = !repair.isEmpty();
+    doForce = repair == "/fixdate";
+    std::unique_ptr<ConverterProbe> c(makeConverter(type, output, {unreadable, good}, 1));
+    if (skipping) {
+        QMutexLocker lock(&c->flagsMutex);
+        c->controlFlags |= FlagSkipErrors;
+    }
+    DialogStandIn dialog(*c, answer);
+    runLikeDialog(*c, dialog);
+    doRepair = doForce = false;
+
+    QCOMPARE(dialog.questions,
+             skipping ? QStringList() : QStringList{"File read error:\r\n\r\n" + unreadable + "\r\n\r\n" + SkipQuestion});
+    QVERIFY2(dialog.errors.isEmpty(), qPrintable(dialog.errors.join('\n')));
+    QVERIFY(!QFileInfo::exists(Converter::repairedCopyPath(unreadable)));
+    if (answer == Answer::Cancel) {
+        QVERIFY(c->resultText.isEmpty());
+        QCOMPARE(readFile(output), before);
+        return;
+    }
+    // The run goes on with the next file, and completes.
+    QVERIFY(!c->resultText.isEmpty());
+    QVERIFY(readFile(output) != before);
+    QCOMPARE(flagsOf(*c) & FlagSkipErrors, skipping || answer == Answer::Yes ? int(FlagSkipErrors) : 0);
+    // Of the two, only the good one is copied, with "/fixdate".
+    if (!repair.isEmpty())
+        QVERIFY(c->resultText.endsWith(repair == "/fixdate" ? " 1 file(s) are repaired." : " 0 file(s) are repaired."));
 }
 
 void TestConverter::stopDuringFile()

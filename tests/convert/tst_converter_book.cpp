@@ -7,9 +7,11 @@
 #include "datbuilder.h"
 #include "filesizelimit.h"
 #include "foldertree.h"
+#include "movingclocks.h"
 #include "odtcheck.h"
 #include "optionmask.h"
 #include "shareddata.h"
+#include "testfiles.h"
 #include "tools.h"
 #include "unzip.h"
 #include "zipbuilder.h"
@@ -202,6 +204,8 @@ private slots:
     void rangeStartsInsideAFile();
     void rangeInsidePartialMinute_data();
     void rangeInsidePartialMinute();
+    void rangeOnMovingClocks_data();
+    void rangeOnMovingClocks();
     void twoFilesADayApart();
     void pauseInsideAFile();
     void pendingRowAtTheEnd();
@@ -350,6 +354,42 @@ void TestConverterBook::rangeStartsInsideAFile()
     // The first row at the range start, the others every interval after it;
     // the last from the three minutes the file holds after 06:37.
     QCOMPARE(rowTimes(readPages(output)).join(' '), QStringList({"06:07", "06:17", "06:27", "06:37", "06:47"}).join(' '));
+}
+
+void TestConverterBook::rangeOnMovingClocks_data()
+{
+    // The lead-in to the range's first row runs on the messages' own clock:
+    // a clock that jumped leaves the data after the jump to the rows, and a
+    // range in the time it skipped holds none.
+    using namespace movingclocks;
+    QTest::addColumn<Clock>("clock");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("jump, the minute after it") << Clock::Jump << at(12, 31, 40) << at(12, 32, 40) << "12:32";
+    QTest::newRow("jump, the last minute") << Clock::Jump << at(12, 35, 30) << at(12, 36, 40) << "12:35 12:36";
+    QTest::newRow("summer time, the hour skipped") << Clock::Dst << at(14, 31) << at(15, 30) << "";
+}
+
+void TestConverterBook::rangeOnMovingClocks()
+{
+    QFETCH(movingclocks::Clock, clock);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(QString, rows);
+    const QString input = dir->filePath("clock.DAT");
+    QVERIFY(writeFile(input, movingclocks::recording(clock)));
+    const QString output = dir->filePath("book.odt");
+    Options o;
+    o.from = from;
+    o.to = to;
+    const Run run = convertBook(output, {input}, writeTemplate(*dir, templateContent(10)), o);
+    if (rows.isEmpty()) {
+        QCOMPARE(run.errors(), QStringList{NoRecords});
+        return;
+    }
+    QCOMPARE(run.errors(), QStringList());
+    QCOMPARE(rowTimes(readPages(output)).join(' '), rows);
 }
 
 void TestConverterBook::rangeInsidePartialMinute_data()

@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 class TestBlockBuffer : public QObject
@@ -14,9 +16,56 @@ private slots:
     void readsLikeTheDevice();
     void endOfDevice();
     void noDevice();
+    void failingDevice_data();
+    void failingDevice();
 };
 
 namespace {
+// A device over bytes whose reads fail from a position on (a bad sector,
+// a card reader pulled out), or end there short of its size (a file cut
+// short meanwhile), or fail once there; it counts its reads.
+class FailingDevice : public QIODevice
+{
+public:
+    enum class Fault { Error, ShortEnd, ErrorOnce, SeekError };
+    FailingDevice(const QByteArray &data, qint64 at, Fault fault) : data(data), at(at), fault(fault) {}
+    qint64 size() const override { return data.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (fault == Fault::SeekError && pos >= at)
+            return false;
+        return QIODevice::seek(pos);
+    }
+    int reads = 0;
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        ++reads;
+        const qint64 p = pos();
+        if (p >= at && fault != Fault::SeekError) {
+            if (fault == Fault::ShortEnd)
+                return 0;
+            if (fault == Fault::Error || !failedOnce) {
+                failedOnce = true;
+                return -1;
+            }
+        }
+        // Up to the fault in one read, as a device reads up to a bad sector.
+        const qint64 end = p < at ? std::min<qint64>(at, data.size()) : data.size();
+        const qint64 n = std::max<qint64>(0, std::min(max, end - p));
+        std::memcpy(out, data.constData() + p, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray data;
+    qint64 at;
+    Fault fault;
+    bool failedOnce = false;
+};
+
 QByteArray pattern(int size)
 {
     QByteArray b(size, Qt::Uninitialized);
@@ -94,6 +143,8 @@ void TestBlockBuffer::endOfDevice()
     block.seek(5000);
     QCOMPARE(block.read(out, 270), 0);
     QCOMPARE(block.pos(), qint64(5000));
+    // The end of the device and beyond it are no failure.
+    QVERIFY(!block.failed());
     // More than a block at once is cut to the block size.
     block.seek(0);
     QCOMPARE(block.read(out, 100), 64);
@@ -107,6 +158,58 @@ void TestBlockBuffer::noDevice()
     unsigned char out[16];
     QCOMPARE(block.read(out, 16), 0);
     QCOMPARE(block.pos(), qint64(0));
+}
+
+void TestBlockBuffer::failingDevice_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("read error") << int(FailingDevice::Fault::Error);
+    QTest::newRow("ends short of its size") << int(FailingDevice::Fault::ShortEnd);
+    // Once failed, the device is not read again: the bytes end there.
+    QTest::newRow("a read error that would pass") << int(FailingDevice::Fault::ErrorOnce);
+    QTest::newRow("seek error") << int(FailingDevice::Fault::SeekError);
+}
+
+void TestBlockBuffer::failingDevice()
+{
+    // A failure is never the end of the data: the bytes before it are read,
+    // the buffer tells of it, and nothing after it is read.
+    QFETCH(int, fault);
+    const QByteArray data = pattern(1000);
+    const qint64 at = 300;
+    FailingDevice device(data, at, FailingDevice::Fault(fault));
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    BlockBuffer block(64);
+    block.attach(&device);
+    QByteArray got;
+    unsigned char out[64];
+    if (FailingDevice::Fault(fault) == FailingDevice::Fault::SeekError) {
+        // A jump into the bad part.
+        block.seek(500);
+        QCOMPARE(block.read(out, 64), 0);
+        QVERIFY(block.failed());
+        block.seek(0);
+    }
+    for (int n; (n = block.read(out, 50)) > 0;)
+        got.append(reinterpret_cast<const char *>(out), n);
+    QVERIFY(block.failed());
+    if (FailingDevice::Fault(fault) != FailingDevice::Fault::SeekError)
+        QCOMPARE(got, data.left(int(at)));
+    const int reads = device.reads;
+    block.seek(at + 100);
+    QCOMPARE(block.read(out, 50), 0);
+    block.seek(0);
+    block.read(out, 50);
+    QCOMPARE(device.reads, reads);
+    QVERIFY(block.failed());
+
+    // A new start forgets it.
+    QByteArray whole = data;
+    QBuffer fine(&whole);
+    QVERIFY(fine.open(QIODevice::ReadOnly));
+    block.attach(&fine);
+    QVERIFY(!block.failed());
+    QCOMPARE(block.read(out, 50), 50);
 }
 
 QTEST_GUILESS_MAIN(TestBlockBuffer)

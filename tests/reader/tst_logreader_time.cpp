@@ -60,6 +60,8 @@ private slots:
     void endNotStorableTriesNextKind();
     void checkDateRange_data();
     void checkDateRange();
+    void checkDateRangeByHeader_data();
+    void checkDateRangeByHeader();
     void checkDateRangeWithoutEnd();
     void msFromFirstRecord_data();
     void msFromFirstRecord();
@@ -181,6 +183,15 @@ void TestLogReaderTime::timeDateSequence()
     QCOMPARE(r.onSysTime(bytesOf(td(Noon + 2750, 0x7FFF)), &ms), int64_t(Noon / 1000 + 2));
     QCOMPARE(ms, 750);
     QCOMPARE(r.onSysTime(bytesOf(td(Noon + 3000, -60)), &ms), int64_t(Noon / 1000 + 3 - 3600));
+    // Local offsets as far as the time zones go, and no further: a message
+    // further off is not used, but remembered.
+    QCOMPARE(r.onSysTime(bytesOf(td(Noon + 3100, 840)), &ms), int64_t(Noon / 1000 + 3 + 50400));
+    QCOMPARE(r.onSysTime(bytesOf(td(Noon + 3200, -840)), &ms), int64_t(Noon / 1000 + 3 - 50400));
+    const QByteArray tooFar = td(Noon + 3300, 841);
+    QCOMPARE(r.onSysTime(bytesOf(tooFar), &ms), int64_t(0));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.lastTimeBytes.data()), 8), tooFar.mid(6, 8));
+    QCOMPARE(r.onSysTime(bytesOf(td(Noon + 3400, -841)), &ms), int64_t(0));
+    QCOMPARE(r.onSysTime(bytesOf(td(Noon + 3500, 0x7FFE)), &ms), int64_t(0));
 
     // A 129033 carrying the date and time of the last used 126992 and a zero
     // offset counts as a repeat.
@@ -473,14 +484,45 @@ void TestLogReaderTime::endNotStorableTriesNextKind()
     QCOMPARE(o.LastRecordTimeGmt(), QString("Unknown"));
 }
 
+namespace {
+// Five minutes and a part, a position every second, timed by a clock of
+// `kind`: "skew" a system time `skewMs` off the recorder's clock; "jump" a
+// system time that jumps `skewMs` ahead after 10 s; "dst" a time and date
+// at a local offset of +120 min, +180 min from 4 min on; "gnss" GNSS
+// position data only; "none" no time message.
+QByteArray clockRecording(const QString &kind, qint64 skewMs, bool endRecord)
+{
+    DatBuilder b;
+    b.start(T0);
+    for (int second = 0; second < 330; ++second) {
+        b.advance(150);
+        const qint64 now = b.clockMs();
+        if (kind == "skew")
+            b.message(126992, DatBuilder::systemTime126992(now + skewMs));
+        else if (kind == "jump")
+            b.message(126992, DatBuilder::systemTime126992(now + (second >= 10 ? skewMs : 0)));
+        else if (kind == "dst")
+            b.message(129033, DatBuilder::timeDate129033(now, int16_t(second >= 240 ? 180 : 120)));
+        else if (kind == "gnss")
+            b.message(129029, DatBuilder::gnssPosition129029(now, 50.1, -1.5));
+        b.advance(850).message(129025, DatBuilder::position129025(50.1, -1.5));
+    }
+    if (endRecord)
+        b.finish();
+    return b.bytes();
+}
+} // namespace
+
 void TestLogReaderTime::checkDateRange_data()
 {
-    // A range near either end of a recording whose system time runs off the
-    // recorder's clock: the file may be passed over only when none of its
-    // messages, at the times the raw-message stream gives them, lies in it.
-    QTest::addColumn<qint64>("skewMs");     // the sender's clock less the recorder's
+    // A range near either end of a recording whose time messages run off the
+    // recorder's clock, or jump: the file may be passed over only when none
+    // of its messages, at the times the raw-message stream gives them, lies
+    // in it.
+    QTest::addColumn<QString>("kind");      // as clockRecording takes it
+    QTest::addColumn<qint64>("skewMs");
     QTest::addColumn<bool>("endRecord");    // else its times are rebuilt from the messages
-    QTest::addColumn<QString>("anchor");    // "first" or "last" message, or "" for T0
+    QTest::addColumn<QString>("anchor");    // "first" or "last" message, or the "recorder"'s start
     QTest::addColumn<qint64>("fromMs");     // from the anchor
     QTest::addColumn<qint64>("toMs");
     const struct {
@@ -494,63 +536,101 @@ void TestLogReaderTime::checkDateRange_data()
         {"the first seconds", "first", -10000, 3500},
         {"inside", "first", 60000, 120000},
         {"the last seconds", "last", -3500, 10000},
+        {"the last two minutes", "last", -120000, -100},
         {"starts at the last message", "last", 0, 60000},
         {"starts just after the last message", "last", 1, 60000},
         {"an hour before", "first", -3600000, -3000000},
         {"an hour after", "last", 3000000, 3600000},
         {"around", "first", -3600000, 86400000},
+        {"the recorder's span", "recorder", 0, 300000},
     };
-    for (qint64 skew : {qint64(0), qint64(3000), qint64(-3000), qint64(59000)}) {
+    const struct {
+        const char *kind;
+        qint64 skew;
+    } clocks[] = {{"skew", 0},      {"skew", 3000},  {"skew", -3000}, {"skew", 59000},
+                  {"jump", 300000}, {"dst", 0},      {"gnss", 0},     {"none", 0}};
+    for (const auto &c : clocks) {
         for (bool endRecord : {true, false}) {
             for (const auto &r : ranges)
-                QTest::addRow("clock %+lld ms, %s, %s", skew, endRecord ? "end record" : "no end record", r.name)
-                    << skew << endRecord << QString(r.anchor) << r.from << r.to;
+                QTest::addRow("%s %+lld ms, %s, %s", c.kind, c.skew, endRecord ? "end record" : "no end record",
+                              r.name)
+                    << QString(c.kind) << c.skew << endRecord << QString(r.anchor) << r.from << r.to;
         }
     }
 }
 
 void TestLogReaderTime::checkDateRange()
 {
+    QFETCH(QString, kind);
     QFETCH(qint64, skewMs);
     QFETCH(bool, endRecord);
     QFETCH(QString, anchor);
     QFETCH(qint64, fromMs);
     QFETCH(qint64, toMs);
-    // Five minutes and a part, its end record on the recorder's clock.
-    DatBuilder b;
-    b.start(T0);
-    for (int second = 0; second < 330; ++second) {
-        b.advance(150).message(126992, DatBuilder::systemTime126992(b.clockMs() + skewMs));
-        b.advance(850).message(129025, DatBuilder::position129025(50.1, -1.5));
-    }
-    if (endRecord)
-        b.finish();
-    const QString path = writeFile(m_dir, "skewed.DAT", b.bytes());
+    const QString path = writeFile(m_dir, "clock.DAT", clockRecording(kind, skewMs, endRecord));
     // Where its messages lie, as the raw outputs show them.
     QList<qint64> times;
+    bool startKnown;
     {
         ReaderProbe all;
         QCOMPARE(all.open(path), 0);
+        startKnown = all.GetStartRecordGmtDateTime().isValid();
         all.GetFirstData(nullptr, nullptr, nullptr, nullptr);
         for (; !all.DataEnded(); all.GetNextData(nullptr, nullptr, nullptr, nullptr))
             times << all.DataTimeMs();
     }
-    QVERIFY(times.size() > 600);
-    const qint64 at = anchor == "first" ? times.first() : times.last();
+    QVERIFY(times.size() > 300);
+    QCOMPARE(startKnown, kind != "none");
+    const qint64 at = anchor == "first" ? times.first() : anchor == "last" ? times.last() : T0;
     const qint64 from = at + fromMs;
     const qint64 to = at + toMs;
     const bool holds = std::any_of(times.begin(), times.end(), [&](qint64 t) { return t >= from && t <= to; });
-    // Both the point outputs, which know the start first, and the raw ones.
-    for (bool startKnown : {true, false}) {
+    // Only a walk over the messages finds a range in the gap a clock jumped
+    // over: there the check may say yes.
+    const bool inGap = !holds && from > times.first() && to < times.last();
+    // Both the point outputs, which may know the start first, and the raw ones.
+    for (bool startFirst : {true, false}) {
         ReaderProbe r;
         QCOMPARE(r.open(path), 0);
-        if (startKnown)
-            QVERIFY(r.GetStartRecordGmtDateTime().isValid());
-        QCOMPARE(r.CheckDateRange(utc(from), utc(to)), holds);
+        if (startFirst)
+            r.GetStartRecordGmtDateTime();
+        const bool meets = r.CheckDateRange(utc(from), utc(to));
+        if (!inGap)
+            QCOMPARE(meets, holds);
+        // A recording without a start keeps none for the point outputs.
+        QCOMPARE(r.GetStartRecordGmtDateTime().isValid(), startKnown);
         // Read from its first message again, whatever the check read.
         QCOMPARE(r.GetFirstData(nullptr, nullptr, nullptr, nullptr) > 0, true);
         QCOMPARE(r.DataTimeMs(), times.first());
     }
+}
+
+void TestLogReaderTime::checkDateRangeByHeader_data()
+{
+    // Farther from the range than any time message can move the clock, a
+    // recording is decided by its header: not even its start is looked for
+    // (which would read a recording without system time in full).
+    QTest::addColumn<qint64>("fromMs");  // from the recording's start
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<bool>("read");
+    const qint64 day = 86400000;
+    QTest::newRow("a day before") << -day - 3600000 << -day << false;
+    QTest::newRow("a day after") << day << day + 3600000 << false;
+    QTest::newRow("15 hours after") << 15 * 3600000LL << 16 * 3600000LL << false;
+    QTest::newRow("13 hours after") << 13 * 3600000LL << 14 * 3600000LL << true;
+    QTest::newRow("13 hours before") << -14 * 3600000LL << -13 * 3600000LL << true;
+}
+
+void TestLogReaderTime::checkDateRangeByHeader()
+{
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    QFETCH(bool, read);
+    const QString path = writeFile(m_dir, "gnss.DAT", clockRecording("gnss", 0, true));
+    ReaderProbe r;
+    QCOMPARE(r.open(path), 0);
+    QVERIFY(!r.CheckDateRange(utc(T0 + fromMs), utc(T0 + toMs)));
+    QCOMPARE(r.startTime != 0, read);
 }
 
 void TestLogReaderTime::checkDateRangeWithoutEnd()

@@ -169,9 +169,10 @@ void engineDynamic(B &b, double t, uint8_t engine)
     b.message(127489, m, Engine, 2);
 }
 
-void oneHertz(B &b, double t, double lat, double lon, qint64 second)
+void oneHertz(B &b, double t, double lat, double lon, qint64 second, bool systemTime)
 {
-    b.message(126992, B::systemTime126992(b.clockMs()), Gps);
+    if (systemTime)
+        b.message(126992, B::systemTime126992(b.clockMs()), Gps);
     b.advance(2).message(129029, B::gnssPosition129029(b.clockMs(), lat, lon), Gps);
 
     QByteArray m = payload({0xFF});
@@ -483,7 +484,7 @@ bool writeVoyage(const QString &path, const Voyage &voyage)
             if (dense)
                 denseTick(b, tickTime, tickLat, lon, second * TicksPerSecond + tick);
             if (tick == 0)
-                oneHertz(b, t, lat, lon, second);
+                oneHertz(b, t, lat, lon, second, voyage.systemTime);
             else if (tick == TicksPerSecond / 2)
                 aisTraffic(b, voyage.sailedSeconds + second, lat, lon, voyage.aisTargets);
             if (dense && (tick == DenseSecondTicks[0] || tick == DenseSecondTicks[1]))

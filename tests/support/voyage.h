@@ -33,6 +33,9 @@ struct Voyage {
     qint64 seconds = 0;
     // AIS targets in reach at a time, each for half an hour.
     int aisTargets = 12;
+    // The GPS sends the system time (126992) with its position data; without
+    // it, the recording's times come from the GNSS position data alone.
+    bool systemTime = true;
     // With its end record, or cut short as when the card is pulled out while
     // recording: no end record, and the last record cut `cutBytes` short.
     bool endRecord = true;
