@@ -87,13 +87,15 @@ Converter::CommitOutcome Converter::commitOutput(ReplacingFile &file)
     if (!file.prepareCommit() || !file.completeCommit())
         return file.renameFailed() ? CommitOutcome::NameFailed : CommitOutcome::WriteFailed;
     committedBytes = file.committedSize();
-    // The copies follow the output, which they belong to.
+    // The copies follow the output, which they belong to; one that cannot
+    // take its name keeps none of the others from theirs.
+    bool copiesCommitted = true;
     for (const std::unique_ptr<PendingCopy> &copy : pendingCopies) {
         if (!copy->file->completeCommit()) {
             emit ShowMessage(tr(CopyWriteFailed) + copy->path);
-            return CommitOutcome::CopyFailed;
+            copiesCommitted = false;
         }
     }
     pendingCopies.clear();
-    return CommitOutcome::Committed;
+    return copiesCommitted ? CommitOutcome::Committed : CommitOutcome::CopyFailed;
 }

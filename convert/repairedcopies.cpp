@@ -63,8 +63,13 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
         if (!place.folder)
             continue;  // an input that cannot be read has no copy
         const FileId folderId = place.folder->status().id;
+        // One name, or two names that are one entry of the folder (letter
+        // case on a memory card's file system): one existing file with no
+        // second name. Hard links are names of their own, each replaced alone.
+        const FileStatus existing = place.folder->entryStatus(place.name);
         auto same = std::find_if(uses.begin(), uses.end(), [&](const CopyUse &u) {
-            return u.folderId == folderId && u.name == place.name;
+            return (u.folderId == folderId && u.name == place.name)
+                   || (u.existing.id == existing.id && existing.links == 1);
         });
         if (same == uses.end()) {
             CopyUse use;
@@ -72,7 +77,7 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
             use.name = place.name;
             use.path = place.path;
             use.tooLong = place.name.size() > place.folder->longestName();
-            use.existing = place.folder->entryStatus(place.name);
+            use.existing = existing;
             use.inputs << input;
             use.inputIds.push_back(inputId);
             uses.push_back(std::move(use));

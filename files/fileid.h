@@ -31,11 +31,3 @@ struct FileStatus {
 // The identity of the file `path` leads to, links followed; unknown when
 // there is none. A path given as text that cannot name a file has none.
 FileId fileIdOf(const QString &path);
-
-// True when both exist and are the same file.
-bool isSameFile(const QString &a, const QString &b);
-// True when `path` exists and is one of `others`.
-bool isSameFileAsAny(const QString &path, const QStringList &others);
-// Whether two paths are one name as the platform compares names: letter
-// case counts on Linux, not on Windows. Neither needs to exist.
-bool samePathName(const QString &a, const QString &b);

@@ -9,7 +9,9 @@
 #include <optional>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -117,6 +119,28 @@ bool copyBytes(int to, int from, qint64 size)
     }
     return true;
 }
+// Whether the file system of `fd` writes every overwritten block anew
+// (copy on write), whatever room was taken for the file before.
+bool copiesOnWrite(int fd)
+{
+    constexpr long Btrfs = 0x9123683E;
+    constexpr long Zfs = 0x2fc12fc1;
+    constexpr long Bcachefs = 0xca451a4e;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const long type = long(fs.f_type);
+    return type == Btrfs || type == Zfs || type == Bcachefs;
+}
+
+// The bytes the user may still write on the file system of `fd`.
+qint64 freeBytes(int fd)
+{
+    struct statvfs fs {};
+    if (::fstatvfs(fd, &fs) != 0)
+        return 0;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
 } // namespace
 
 bool giveAttributes(int to, int from, const FileStatus &was)
@@ -140,14 +164,18 @@ bool overwriteWith(int to, int from, qint64 size)
     struct stat old {};
     if (::fstat(to, &old) != 0)
         return false;
-    if (size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
-        if (errno != EOPNOTSUPP && errno != ENOSYS)
-            return false;
-        // No room can be taken here: at least it must be free.
-        struct statvfs fs {};
-        if (::fstatvfs(to, &fs) != 0 || qint64(fs.f_bavail) * qint64(fs.f_frsize) < size - qint64(old.st_size))
-            return false;
-    }
+    // Blocks the file shares with another (a copy made by reflink) become
+    // its own first, so that writing over them needs no more room.
+    if (size > 0)
+        ::fallocate(to, FALLOC_FL_UNSHARE_RANGE, 0, std::min<qint64>(size, old.st_size));
+    // Where every block is written anew, the old ones are freed only after:
+    // the whole new size must be free, not only what the file grows by.
+    const qint64 needed = copiesOnWrite(to) ? size : size - qint64(old.st_size);
+    const qint64 available = freeBytes(to);  // before the room below is taken from it
+    if (size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    if (needed > 0 && available < needed)
+        return false;
     if (!copyBytes(to, from, size) || ::ftruncate(to, size) != 0)
         return false;
     return !diskSyncOn() || ::fsync(to) == 0 || errno == EINVAL || errno == ENOTSUP;

@@ -27,6 +27,11 @@ void removeLeftoversOnSignals();
 // with a dead run's mark, the user's own.
 void removeDeadRunsLeftovers(const Folder &folder);
 
+// Runs `step` whole: a signal that would end the program meanwhile waits
+// until it is done (SIGKILL and a power cut cannot be made to wait). For a
+// step that must not stop half way, such as writing into an existing file.
+bool withoutInterruption(const std::function<bool()> &step);
+
 // One name the program made in a folder, listed while it lives: removed
 // when a signal ends the program. Only what the program has itself just
 // made can be listed; the name is always a marked one of its own making.
@@ -40,8 +45,9 @@ public:
 
     // Each makes a new marked name from `base` in `folder` and lists it;
     // false (or -1) with nothing made. Only one name at a time.
-    // A new empty file, opened for reading and writing: its descriptor.
-    int createFile(std::shared_ptr<const Folder> folder, const QByteArray &base);
+    // A new empty file, opened for reading and writing, with `permissions`
+    // less the umask: its descriptor.
+    int createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int permissions = 0666);
     // A name for the open file `fd` that has none (unnamedfile.h).
     bool nameFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int fd);
     // A new folder that only the user may enter.

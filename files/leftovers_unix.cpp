@@ -41,7 +41,9 @@ struct Registry {
 
 Registry &registry()
 {
-    static Registry r;
+    // Never destroyed: the listener may still need it while the program
+    // ends, after the static objects have gone.
+    static Registry &r = *new Registry;
     return r;
 }
 
@@ -105,6 +107,12 @@ constexpr int SelfSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP
 constexpr int SelfWaitMs = 2000;
 constexpr auto ListWait = std::chrono::milliseconds(1000);
 
+// Faults whose instruction runs again when the handler returns.
+bool repeatsItself(int signal)
+{
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+}
+
 bool isSelfSignal(int signal)
 {
     return std::find(std::begin(SelfSignals), std::end(SelfSignals), signal) != std::end(SelfSignals);
@@ -125,9 +133,10 @@ extern "C" void onEndingSignal(int signal, siginfo_t *info, void *)
         pollfd done{donePipe[0], POLLIN, 0};
         ::poll(&done, 1, SelfWaitMs);
         ::sigaction(signal, &previousActions[signal], nullptr);
-        // A fault comes again when the instruction runs again; a signal
-        // that was sent (abort(), kill) is sent once more.
-        if (info == nullptr || info->si_code <= 0)
+        // A fault of the processor comes again when its instruction runs
+        // again; a signal that was sent (abort(), kill) and a trap, after
+        // which the program would go on, are raised once more.
+        if (info == nullptr || info->si_code <= 0 || !repeatsItself(signal))
             ::raise(signal);
     }
     errno = saved;
@@ -206,10 +215,17 @@ void removeLeftoversOnSignals()
         ::fcntl(signalPipe[0], F_SETFL, 0);
         listeningProcess = ::getpid();
         std::thread(watchSignals).detach();
+        // A stack of its own for the handler where this thread overflows its
+        // own (other threads use theirs, where they have one).
+        static std::vector<char> handlerStack(std::max<size_t>(SIGSTKSZ, 64 * 1024));
+        stack_t stack{};
+        stack.ss_sp = handlerStack.data();
+        stack.ss_size = handlerStack.size();
+        ::sigaltstack(&stack, nullptr);
         struct sigaction action {};
         action.sa_sigaction = onEndingSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
         for (const int signal : EndingSignals)
             handle(signal, action);
         for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
@@ -217,6 +233,15 @@ void removeLeftoversOnSignals()
         for (const int signal : SelfSignals)
             handle(signal, action);
     });
+}
+
+bool withoutInterruption(const std::function<bool()> &step)
+{
+    // The listener takes this lock before it removes anything and ends the
+    // program, so it waits here.
+    Registry &r = registry();
+    const std::lock_guard<std::timed_mutex> lock(r.mutex);
+    return step();
 }
 
 void removeDeadRunsLeftovers(const Folder &folder)
@@ -303,12 +328,13 @@ int Leftover::makeListed(std::shared_ptr<const Folder> folder, const QByteArray 
     return -1;
 }
 
-int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base)
+int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int permissions)
 {
     const int dirfd = folder ? folder->fd() : -1;
-    return makeListed(std::move(folder), base, Kind::File, [dirfd](const QByteArray &name) {
+    return makeListed(std::move(folder), base, Kind::File, [dirfd, permissions](const QByteArray &name) {
         // Made here or not at all: nothing that stands at the name is followed.
-        return ::openat(dirfd, name.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return ::openat(dirfd, name.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC,
+                        mode_t(permissions));
     });
 }
 

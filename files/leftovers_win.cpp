@@ -39,6 +39,11 @@ void removeLeftoversOnSignals() {}
 
 void removeDeadRunsLeftovers(const Folder &) {}
 
+bool withoutInterruption(const std::function<bool()> &step)
+{
+    return step();
+}
+
 bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind)
 {
     slot = 0;
@@ -47,7 +52,7 @@ bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name
     return true;
 }
 
-int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base)
+int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int)
 {
     if (listed() || !folder || !validName(base))
         return -1;

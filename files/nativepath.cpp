@@ -1,11 +1,14 @@
 #include "nativepath.h"
 
 #include <QFile>
+#include <QTextCodec>
 
 namespace {
 // A byte that is no part of a valid UTF-8 sequence stands for itself as a
 // lone low surrogate, which no encoding turns into bytes.
 constexpr ushort EscapedByte = 0xDC00;
+// The encoding's number for UTF-8 (IANA MIBenum).
+constexpr int Utf8Mib = 106;
 
 // The length of the valid UTF-8 sequence at `s` (of `n` bytes left), 0 when
 // there is none: overlong forms, surrogates and code points beyond U+10FFFF
@@ -81,6 +84,13 @@ QString argumentText(const char *argument)
     // ANSI code page; the text of each argument is that page's.
     return QString::fromLocal8Bit(argument);
 #else
+    // File names are bytes in the locale's encoding, as Qt encodes them.
+    const QTextCodec *codec = QTextCodec::codecForLocale();
+    if (codec && codec->mibEnum() != Utf8Mib) {
+        const QByteArray raw(argument);
+        const QString text = QFile::decodeName(raw);
+        return QFile::encodeName(text) == raw ? text : text + QChar(EscapedByte);
+    }
     const auto *bytes = reinterpret_cast<const unsigned char *>(argument);
     const int size = int(qstrlen(argument));
     QString text;

@@ -18,7 +18,8 @@ std::optional<QByteArray> nativePath(const QString &path);
 // Text to show for bytes from the system; not to be used as a path again.
 QString displayPath(const QByteArray &path);
 
-// A command-line argument as text. Bytes that are not valid in the
-// system's encoding become characters that nativePath refuses, so that such
-// an argument never names another file than the one the user gave.
+// A command-line argument as text, in the encoding of the system's file
+// names (the locale's, UTF-8 nearly always). Bytes that are not valid in it
+// become characters that nativePath refuses, so that such an argument never
+// names another file than the one the user gave.
 QString argumentText(const char *argument);

@@ -39,10 +39,6 @@ struct OutputTarget {
     std::shared_ptr<const UniqueFd> existingFd;
 
     bool usable() const { return state == State::NewFile || state == State::ExistingFile; }
-    // Refused for want of the user's rights, as a plain open would be.
-    bool forbidden() const { return state == State::NotWritable || state == State::NotFollowed; }
-    // The path, for messages only.
-    QString displayName() const;
 };
 
 // The target of the path `path` (bytes).

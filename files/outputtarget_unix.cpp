@@ -1,6 +1,5 @@
 #include "outputtarget.h"
 
-#include "nativepath.h"
 #include "statusof.h"
 
 #include <QFile>
@@ -86,14 +85,6 @@ OutputTarget::State openExisting(OutputTarget &t, const struct stat &st)
     return OutputTarget::State::ExistingFile;
 }
 } // namespace
-
-QString OutputTarget::displayName() const
-{
-    if (!folder)
-        return QString();
-    const QString dir = folder->displayName();
-    return (dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/')) + displayPath(name);
-}
 
 OutputTarget findOutputTarget(const QByteArray &path, Links links)
 {

@@ -2,7 +2,6 @@
 // and their targets absolute: Qt's reading of them is the system's.
 #include "outputtarget.h"
 
-#include "nativepath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,11 +9,6 @@
 namespace {
 constexpr int MaxLinks = 40;
 } // namespace
-
-QString OutputTarget::displayName() const
-{
-    return folder ? QDir(folder->textPath()).filePath(QString::fromUtf8(name)) : QString();
-}
 
 OutputTarget findOutputTarget(const QByteArray &path, Links links)
 {

@@ -9,6 +9,8 @@
 
 namespace {
 std::atomic<bool> unnamedAllowed{true};
+// Permissions of a scratch file that only this program reads.
+constexpr int OwnerOnly = 0600;
 } // namespace
 
 qint64 WriteBackFile::writeData(const char *data, qint64 length)
@@ -60,9 +62,11 @@ bool ReplacingFile::createScratch()
     const std::shared_ptr<const Folder> temporary = Folder::temporary();
     if (!temporary)
         return false;
-    fd = unnamedAllowed ? createUnnamedFile(*temporary) : -1;
+    removeDeadRunsLeftovers(*temporary);
+    // Another folder than the output's, which others may read: the user's alone.
+    fd = unnamedAllowed ? createUnnamedFile(*temporary, OwnerOnly) : -1;
     if (fd < 0)
-        fd = leftover.createFile(temporary, m_target->name);
+        fd = leftover.createFile(temporary, m_target->name, OwnerOnly);
     return fd >= 0;
 }
 
@@ -93,11 +97,19 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
         m_naming = Naming::InPlace;
     } else if (existing) {
         const bool given = giveAttributes(fd, t.existingFd->get(), t.existing);
-        // A name of the program's own is replaced, never written through.
-        if (allowed == AtPath::FileOrLinkedFile && (!given || t.existing.links > 1))
+        // A name of the program's own is replaced, never written through:
+        // what stood there is then not held open while the file waits.
+        if (allowed == AtPath::FileOrLinkedFile && (!given || t.existing.links > 1)) {
             m_naming = Naming::InPlace;
+        } else if (allowed != AtPath::FileOrLinkedFile) {
+            auto released = std::make_shared<OutputTarget>(t);
+            released->existingFd.reset();
+            m_target = std::move(released);
+        }
     }
-    file.restartWriteBack(use == Use::Output ? WriteBackFile::WriteBack::On : WriteBackFile::WriteBack::Off);
+    // A file written in place is only read back: the disk need not have it.
+    const bool writeBack = use == Use::Output && m_naming != Naming::InPlace;
+    file.restartWriteBack(writeBack ? WriteBackFile::WriteBack::On : WriteBackFile::WriteBack::Off);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         UniqueFd unopened(fd);
         fd = -1;
@@ -123,7 +135,9 @@ bool ReplacingFile::prepare()
         return false;
     // On the disk before the name moves: a crash then leaves the old file or
     // the new one.
-    if (!syncToDisk(file) || file.error() != QFileDevice::NoError)
+    // In place, the existing file is synced once it was written into.
+    const bool flushed = m_naming == Naming::InPlace ? file.flush() : syncToDisk(file);
+    if (!flushed || file.error() != QFileDevice::NoError)
         return fail(Failure::Write);
     m_committedSize = file.size();
     // Named beside the target first: a rename is what replaces a name whole.
@@ -156,7 +170,8 @@ bool ReplacingFile::completeCommit()
         // at the name.
         if (t.folder->entryStatus(t.name).id != t.existing.id)
             return fail(Failure::Naming);
-        if (!overwriteWith(t.existingFd->get(), fd, m_committedSize))
+        // A logout in the middle would leave the file half old, half new.
+        if (!withoutInterruption([&t, this] { return overwriteWith(t.existingFd->get(), fd, m_committedSize); }))
             return fail(Failure::Write);
         file.close();
         leftover.remove();
@@ -180,9 +195,10 @@ bool ReplacingFile::completeCommit()
     fd = -1;
     pending = false;
     prepared = false;
-    // The new name on the disk too: until then a power cut may lose it.
-    if (!syncFolder(*t.folder))
-        return fail(Failure::Write);
+    // The new name on the disk too: until then a power cut may lose it. The
+    // file has its name whatever this says, so the commit stands (as a
+    // database's journal does).
+    syncFolder(*t.folder);
     commitReached(CommitStep::Renamed);
     return true;
 }

@@ -10,7 +10,7 @@
 namespace {
 const char MarkPrefix[] = ".plix-";
 constexpr int RandomLength = 8;
-constexpr int IdLength = 8;
+constexpr int IdLength = RunIdLength;
 // Enough of the final name to tell what a left-over file was, short enough
 // for any name length limit with the mark behind it.
 constexpr int NamePartLength = 64;
@@ -126,6 +126,8 @@ bool isDeadRun(const RunMark &mark)
         return false;  // its process numbers are not ours to look up
     if (mark.pid == self.pid)
         return mark.startTicks != self.startTicks;
-    const std::optional<quint64> start = runmark_detail::processStart(mark.pid);
-    return !start || *start != mark.startTicks;
+    // Gone only for certain: a process whose start cannot be read (hidden
+    // from this user, no descriptor left to read it) may still be writing.
+    const runmark_detail::ProcessLook look = runmark_detail::lookAtProcess(mark.pid);
+    return look.gone || (look.startTicks && *look.startTicks != mark.startTicks);
 }

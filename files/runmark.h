@@ -10,9 +10,12 @@
 
 #include <optional>
 
+// Hex digits kept of the machine's and of the boot's identity.
+constexpr int RunIdLength = 8;
+
 struct RunMark {
-    QByteArray machine;  // 8 hex digits of the machine's identity
-    QByteArray boot;     // 8 hex digits of the boot's identity
+    QByteArray machine;  // RunIdLength hex digits of the machine's identity
+    QByteArray boot;     // RunIdLength hex digits of the boot's identity
     quint64 pidNamespace = 0;
     qint64 pid = 0;
     quint64 startTicks = 0;  // when the process started, in clock ticks since the boot
@@ -50,6 +53,14 @@ bool isDeadRun(const RunMark &mark);
 namespace runmark_detail {
 // The process's identity as the system tells it (not cached).
 RunMark readCurrentRun();
-// The start ticks of process `pid` in this namespace, none when it is gone.
+// What the system tells of process `pid` in this namespace: gone for
+// certain, or there, with its start ticks where they can be read (another
+// user's process may be hidden from /proc).
+struct ProcessLook {
+    bool gone = false;
+    std::optional<quint64> startTicks;
+};
+ProcessLook lookAtProcess(qint64 pid);
+// The start ticks of process `pid`, none where they cannot be read.
 std::optional<quint64> processStart(qint64 pid);
 } // namespace runmark_detail

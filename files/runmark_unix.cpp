@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QList>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-constexpr int IdLength = 8;
+constexpr int IdLength = RunIdLength;
 
 // The first bytes of a file that the system keeps, or none.
 QByteArray readSmallFile(const char *path)
@@ -67,6 +69,16 @@ RunMark readCurrentRun()
     run.pidNamespace = quint64(ns.st_ino);
     run.startTicks = *start;
     return run;
+}
+
+ProcessLook lookAtProcess(qint64 pid)
+{
+    ProcessLook look;
+    // Only "no such process" is certain; permission refused means it is there.
+    look.gone = pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+    if (!look.gone)
+        look.startTicks = processStart(pid);
+    return look;
 }
 
 std::optional<quint64> processStart(qint64 pid)

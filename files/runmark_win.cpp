@@ -12,6 +12,11 @@ RunMark readCurrentRun()
     return run;
 }
 
+ProcessLook lookAtProcess(qint64)
+{
+    return ProcessLook();
+}
+
 std::optional<quint64> processStart(qint64)
 {
     return std::nullopt;

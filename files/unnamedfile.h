@@ -8,9 +8,9 @@
 #include <QFile>
 
 // A new file without a name in `folder`, open for reading and writing, for
-// permissions 0666 less the umask: its descriptor, or -1 (errno set) where
-// the folder's file system cannot make one.
-int createUnnamedFile(const Folder &folder);
+// `permissions` less the umask: its descriptor, or -1 (errno set) where the
+// folder's file system cannot make one.
+int createUnnamedFile(const Folder &folder, int permissions = 0666);
 // Whether this process can give such a file a name later: it names it
 // through /proc, or, without /proc, only a privileged process may.
 bool canNameUnnamedFiles();

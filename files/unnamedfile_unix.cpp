@@ -26,14 +26,15 @@ bool procAvailable()
 }
 } // namespace
 
-int createUnnamedFile(const Folder &folder)
+int createUnnamedFile(const Folder &folder, int permissions)
 {
 #ifdef O_TMPFILE
     // Read-write whatever the caller writes: the kernel wants a handle that
     // can write, and a file written into another in place is read back.
-    return ::openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    return ::openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(permissions));
 #else
     Q_UNUSED(folder)
+    Q_UNUSED(permissions)
     errno = EOPNOTSUPP;
     return -1;
 #endif
@@ -59,11 +60,13 @@ bool openScratchFile(QFile &file)
     const std::shared_ptr<const Folder> folder = Folder::temporary();
     if (!folder)
         return false;
-    int fd = createUnnamedFile(*folder);
+    // In a folder others may read: the user's alone.
+    constexpr int OwnerOnly = 0600;
+    int fd = createUnnamedFile(*folder, OwnerOnly);
     if (fd < 0) {
         removeDeadRunsLeftovers(*folder);
         Leftover named;
-        fd = named.createFile(folder, "plixconv-scratch");
+        fd = named.createFile(folder, "plixconv-scratch", OwnerOnly);
         named.remove();
     }
     if (fd < 0)

@@ -11,7 +11,7 @@
 #include <share.h>
 #include <sys/stat.h>
 
-int createUnnamedFile(const Folder &)
+int createUnnamedFile(const Folder &, int)
 {
     errno = EOPNOTSUPP;
     return -1;

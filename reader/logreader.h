@@ -163,9 +163,10 @@ private:
     bool startScanned = false; // the quick scan ran and found no start
     // Where the record stream stopped, for LeftAfterCut.
     enum class StreamStop : uint8_t {
-        Whole,      // at an end record, another 'Y' record or the end of the file
+        Whole,      // at an end record or another 'Y' record
         ZeroGap,    // at a zero minute gap: records may follow
-        Unreadable, // at damage, at `unreadableAt`
+        Unreadable, // at damage or at the end of the file, at `unreadableAt`
+                    // (at the end, nothing follows)
     };
     StreamStop streamStop = StreamStop::Whole;
     // Where the record readers last met damage: the start of the record
@@ -604,9 +605,10 @@ private:
     // Milliseconds from the record read last to the current window's start.
     int64_t windowLead() const;
     // The time of a time message read in the window, `stepMs` after the
-    // record before it, by messageTime and after the last point; taking it
-    // (`take`) does the decoder's bookkeeping, else the message stays unread.
-    SecondsMs timeMessageTime(const unsigned char *record, uint32_t pgn, int64_t stepMs, bool take);
+    // record before it, by messageTime and after the last point. Taking it
+    // does the decoder's bookkeeping; a look leaves the message unread.
+    enum class TimeMessageUse { Take, Look };
+    SecondsMs timeMessageTime(const unsigned char *record, uint32_t pgn, int64_t stepMs, TimeMessageUse use);
     // Times a time message just consumed, `stepMs` after the record before
     // it, by messageTime: the running time moves so that the message lies there.
     void resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs);

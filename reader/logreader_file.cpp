@@ -160,7 +160,7 @@ int64_t LogReader::passInvalidRecord(qint64 start, int size, unsigned char *buff
     fileSeek(start);
     const int validity = validateMessage(readRecordBytes(buffer, size), buffer);
     needsRepair = true;
-    unreadableAt = start; // unless a skip succeeds
+    unreadableAt = start; // where the data ends, should this record end it
     if (validity == MessageDamaged) {
         fileSeek(afterFullRead(start, size));
         return 0;

@@ -42,12 +42,12 @@ int64_t LogReader::windowLead() const
     return withinMinute + boundaryMinutesAhead * MsPerMinute;
 }
 
-SecondsMs LogReader::timeMessageTime(const unsigned char *record, uint32_t pgn, int64_t stepMs, bool take)
+SecondsMs LogReader::timeMessageTime(const unsigned char *record, uint32_t pgn, int64_t stepMs, TimeMessageUse use)
 {
     const SecondsMs stepped = runningTime().plusMs(pointAccMs);
     const int64_t sinceMs = sinceMessageMs + stepMs;
     const SecondsMs previous = stepped.plusMs(-sinceMs);
-    const SecondsMs t = take ? messageTime(previous, sinceMs, record, pgn)
+    const SecondsMs t = use == TimeMessageUse::Take ? messageTime(previous, sinceMs, record, pgn)
                              : timeOfMessage(previous, sinceMs, toldTime(record, pgn));
     // A point without a position lies at its window's end, later than the
     // messages before it: the next window's messages stay behind it.
@@ -57,7 +57,7 @@ SecondsMs LogReader::timeMessageTime(const unsigned char *record, uint32_t pgn, 
 void LogReader::resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs)
 {
     const SecondsMs stepped = runningTime().plusMs(pointAccMs);
-    const SecondsMs t = timeMessageTime(record, pgn, stepMs, true);
+    const SecondsMs t = timeMessageTime(record, pgn, stepMs, TimeMessageUse::Take);
     if (t.totalMs() != stepped.totalMs())
         setRunningTime(t.plusMs(-pointAccMs));
 }
@@ -154,7 +154,7 @@ bool LogReader::readWindow(int64_t interval, std::optional<int64_t> untilMs)
             // A lead-in ends before the first record whose own time lies
             // after its end: that record is not taken, and read again.
             const SecondsMs own = step.kind == RecordKind::Data && isTimeMessage(pgn)
-                                      ? timeMessageTime(record, pgn, step.ms, false)
+                                      ? timeMessageTime(record, pgn, step.ms, TimeMessageUse::Look)
                                       : runningTime().plusMs(pointAccMs);
             if (own.totalMs() > *untilMs) {
                 fileSeek(filePos() - step.size);

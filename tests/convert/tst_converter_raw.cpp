@@ -6,6 +6,7 @@
 #include "datbuilder.h"
 #include "filesizelimit.h"
 #include "foldertree.h"
+#include "forkedchild.h"
 #include "immutable.h"
 #include "openfiles.h"
 #include "repairflags.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +123,7 @@ private slots:
     void repairThroughLinkedFolder();
     void killedWhileCopiesAreNamed();
     void repairedCopyName();
+    void manyCopiesFewDescriptors();
 
 private:
     QByteArray convert(int type, const QStringList &inputs, QStringList *errors = nullptr,
@@ -994,6 +997,36 @@ void TestConverterRaw::killedWhileCopiesAreNamed()
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     QCOMPARE(folderEntries(dir->filePath("in")), (QStringList{"a.DAT", "a.R.DAT"}));
     QVERIFY(readFile(olderCopy) != "older copy");
+}
+
+void TestConverterRaw::manyCopiesFewDescriptors()
+{
+    // Copies waiting for the commit hold no more than their own files: an
+    // older copy they will replace is not held open meanwhile, so that a
+    // folder of recordings that were all repaired before still converts
+    // under the usual limit of open files (here scaled down).
+    constexpr int Inputs = 40;
+    constexpr rlim_t Descriptors = 80;
+    doRepair = true;
+    QStringList inputs;
+    for (int i = 0; i < Inputs; ++i) {
+        inputs << damagedRecording(*dir, QStringLiteral("r%1.DAT").arg(i));
+        QVERIFY(writeFile(dir->filePath(QStringLiteral("r%1.R.DAT").arg(i)), "older copy"));
+    }
+    const int code = inForkedChild([&] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 10;
+        limit.rlim_cur = Descriptors;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 11;
+        QStringList errors;
+        convert(FileTypeCanBoat, inputs, &errors);
+        return errors.isEmpty() ? 0 : 12;
+    });
+    QCOMPARE(code, 0);
+    for (int i = 0; i < Inputs; ++i)
+        QVERIFY(readFile(dir->filePath(QStringLiteral("r%1.R.DAT").arg(i))) != "older copy");
 }
 
 void TestConverterRaw::repairedCopyName()

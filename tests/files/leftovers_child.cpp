@@ -7,6 +7,11 @@
 //                                  then renamed to it), prints "ready" and waits
 //   leftovers_child --fault FOLDER lists the same, prints "ready" and then
 //                                  writes through a null pointer
+//   leftovers_child --trap FOLDER  the same, then a breakpoint instruction
+//   leftovers_child --overflow FOLDER  the same, then a stack overflow
+//   leftovers_child --uninterrupted FOLDER  the same, then prints "in step"
+//                                  within a step that must be done whole and
+//                                  makes the folder "step done" at its end
 //   leftovers_child --churn FOLDER two threads make and remove listed files
 //                                  without end; prints "ready" once they run
 //   leftovers_child --fsize FILE   writes FILE beyond a 1000-byte size limit
@@ -22,8 +27,11 @@
 #include <cstdio>
 #include <thread>
 
+#include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -40,6 +48,16 @@ bool listEverything(const std::shared_ptr<const Folder> &folder, Leftover &file,
     const int done = finished.createFile(folder, "finished");
     return inside >= 0 && done >= 0 && finished.moveTo("finished", Leftover::Replacing::Yes)
            && writeFile(folder->textPath() + "/unlisted", "x");
+}
+
+// Recurs until the stack is gone, each frame kept by its own bytes.
+int overflow(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = char(depth);
+    // Far deeper than any stack goes: the stack ends first.
+    constexpr int Deeper = 1 << 30;
+    return depth < Deeper ? overflow(depth + 1) + frame[0] : frame[0];
 }
 
 [[noreturn]] void churn(std::shared_ptr<const Folder> folder, std::atomic<bool> &running)
@@ -99,6 +117,24 @@ int main(int argc, char **argv)
         void *page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (page != MAP_FAILED)
             *static_cast<volatile int *>(page) = 1;
+    } else if (mode == QLatin1String("--trap")) {
+        // A breakpoint with no debugger: after its handler the program
+        // would go on, its names gone.
+        asm volatile("int3");
+    } else if (mode == QLatin1String("--overflow")) {
+        overflow(0);
+    } else if (mode == QLatin1String("--uninterrupted")) {
+        // A step that must be done whole: the signal that comes during it
+        // waits for it.
+        withoutInterruption([&folder] {
+            std::printf("in step\n");
+            std::fflush(stdout);
+            // As long as a write of many megabytes: a signal does not cut it short.
+            timespec left{0, 400 * 1000 * 1000};
+            while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+            }
+            return ::mkdirat(folder->fd(), "step done", 0700) == 0;
+        });
     }
     for (;;)
         ::pause();

@@ -13,7 +13,7 @@ private slots:
     void initTestCase();
     void sameFile_data();
     void sameFile();
-    void anyOf();
+    void nothingIsItself();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -63,19 +63,17 @@ void TestSameFile::sameFile()
     QFETCH(bool, same);
     const QString a = dir.filePath("a.DAT");
     const QString b = second.isEmpty() ? QString() : dir.filePath(second);
-    QCOMPARE(isSameFile(a, b), same);
-    QCOMPARE(isSameFile(b, a), same);
+    QCOMPARE(fileIdOf(a) == fileIdOf(b), same);
+    QCOMPARE(fileIdOf(b) == fileIdOf(a), same);
 }
 
-void TestSameFile::anyOf()
+void TestSameFile::nothingIsItself()
 {
-    const QString a = write("one.DAT", "1");
-    const QString b = write("two.DAT", "2");
-    QVERIFY(hardLink(b, dir.filePath("two.gpx")));
-    QVERIFY(isSameFileAsAny(dir.filePath("two.gpx"), {a, b}));
-    QVERIFY(!isSameFileAsAny(dir.filePath("two.gpx"), {a}));
-    QVERIFY(!isSameFileAsAny(dir.filePath("absent.gpx"), {a, b, dir.filePath("absent.gpx")}));
-    QVERIFY(!isSameFileAsAny(a, {}));
+    // What is not there has no identity, not even one shared with itself.
+    const QString absent = dir.filePath("absent.gpx");
+    QVERIFY(!fileIdOf(absent).known);
+    QVERIFY(fileIdOf(absent) != fileIdOf(absent));
+    QVERIFY(!fileIdOf(QString()).known);
 }
 
 QTEST_GUILESS_MAIN(TestSameFile)

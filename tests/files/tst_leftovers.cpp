@@ -1,6 +1,7 @@
 // What a program ended by a signal leaves behind: nothing it listed as
 // unfinished, everything else; what a killed run left is recognised by its
 // mark and removed by a later run; scratch files never had a name.
+#include "childmounts.h"
 #include "foldertree.h"
 #include "leftovers.h"
 #include "otheruser.h"
@@ -57,7 +58,10 @@ class TestLeftovers : public QObject
 private slots:
     void removedOnSignal_data();
     void removedOnSignal();
+    void removedOnFault_data();
     void removedOnFault();
+    void signalWaitsForAWholeStep();
+    void liveRunHiddenFromTheUser();
     void ignoredSignalStaysIgnored();
     void nothingMadeAfterTheRemoval();
     void killedRunsLeftoversRemovedLater();
@@ -107,16 +111,62 @@ void TestLeftovers::removedOnSignal()
     QCOMPARE(folderEntries(dir.path()), Kept);
 }
 
+void TestLeftovers::removedOnFault_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("a write to a read-only page") << "--fault";
+    QTest::newRow("a breakpoint without a debugger") << "--trap";
+    QTest::newRow("a stack overflow") << "--overflow";
+}
+
 void TestLeftovers::removedOnFault()
 {
-    // A fault of the program itself: the listed names go before it ends.
+    // A fault of the program itself: the listed names go before it ends,
+    // and it does end.
+    QFETCH(QString, fault);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess child;
-    QVERIFY(startChild(child, {"--fault", dir.path()}));
+    QVERIFY(startChild(child, {fault, dir.path()}));
     QVERIFY(child.waitForFinished(WaitMs));
     QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
     QCOMPARE(folderEntries(dir.path()), Kept);
+}
+
+void TestLeftovers::signalWaitsForAWholeStep()
+{
+    // A signal during a step that must not stop half way (an output written
+    // into in place) ends the program only once the step is done.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    QVERIFY(startChild(child, {"--uninterrupted", dir.path()}));
+    QVERIFY(child.canReadLine() || child.waitForReadyRead(WaitMs));
+    QCOMPARE(child.readLine(), QByteArray("in step\n"));
+    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QVERIFY(child.waitForFinished(WaitMs));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{"finished", "step done", "unlisted"}));
+}
+
+void TestLeftovers::liveRunHiddenFromTheUser()
+{
+    // A live run's process that /proc hides from this user (hidepid) is
+    // still alive: its files are not a dead run's.
+    if (!runningAsRoot())
+        QSKIP("needs root to mount /proc hiding other users' processes");
+    QVERIFY(currentRun().known());
+    RunMark mark = currentRun();  // this process: alive, and root's
+    const int code = inPrivateMounts([&mark] {
+        if (::mount("proc", "/proc", "proc", 0, "hidepid=2") != 0)
+            return 10;
+        return asOtherUser([&mark] {
+            if (runmark_detail::processStart(mark.pid))
+                return 11;  // not hidden after all
+            return isDeadRun(mark) ? 12 : 0;
+        });
+    });
+    QCOMPARE(code, 0);
 }
 
 void TestLeftovers::ignoredSignalStaysIgnored()
