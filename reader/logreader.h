@@ -596,8 +596,12 @@ private:
     // --- point windows (logreader_windows.cpp) ---
     bool leadInDone = false; // the last window was a lead-in that reached its end
     void startWindows();
-    // One window of `interval` ms, or a lead-in up to `untilMs` when given.
-    bool readWindow(int64_t interval, std::optional<int64_t> untilMs);
+    // One window of `interval` ms, or a lead-in up to `untilMs` (a lead-in
+    // only).
+    // One loop for both, the lead-in's test compiled out of the windows'.
+    enum class WindowEnd { Interval, LeadIn };
+    template <WindowEnd End>
+    bool readWindow(int64_t interval, int64_t untilMs);
     // Puts the boundary of the next window at `untilMs` (see ProcessFirstLeadIn):
     // `accBefore` is pointAccMs at the record read last, `nextTime` the own
     // time of the record put back, `nextStepMs` its step.

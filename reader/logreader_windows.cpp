@@ -93,13 +93,13 @@ bool LogReader::ProcessFirstLeadIn(int64_t untilMs)
 
 bool LogReader::ProcessNextData(int64_t intervalMs)
 {
-    return readWindow(std::max<int64_t>(intervalMs, 1), std::nullopt);
+    return readWindow<WindowEnd::Interval>(std::max<int64_t>(intervalMs, 1), 0);
 }
 
 bool LogReader::ProcessLeadIn(int64_t untilMs)
 {
     // As long as it takes: only the messages' own time ends it.
-    return readWindow(std::numeric_limits<int64_t>::max() / 4, untilMs);
+    return readWindow<WindowEnd::LeadIn>(std::numeric_limits<int64_t>::max() / 4, untilMs);
 }
 
 void LogReader::endLeadIn(int64_t untilMs, int64_t accBefore, const SecondsMs &nextTime, int64_t nextStepMs)
@@ -117,7 +117,8 @@ void LogReader::endLeadIn(int64_t untilMs, int64_t accBefore, const SecondsMs &n
     leadInDone = true;
 }
 
-bool LogReader::readWindow(int64_t interval, std::optional<int64_t> untilMs)
+template <LogReader::WindowEnd End>
+bool LogReader::readWindow(int64_t interval, int64_t untilMs)
 {
     leadInDone = false;
     int64_t lead = windowLead();
@@ -150,15 +151,15 @@ bool LogReader::readWindow(int64_t interval, std::optional<int64_t> untilMs)
             pointAccMs += step.ms;
         }
 
-        if (untilMs) {
+        if constexpr (End == WindowEnd::LeadIn) {
             // A lead-in ends before the first record whose own time lies
             // after its end: that record is not taken, and read again.
             const SecondsMs own = step.kind == RecordKind::Data && isTimeMessage(pgn)
                                       ? timeMessageTime(record, pgn, step.ms, TimeMessageUse::Look)
                                       : runningTime().plusMs(pointAccMs);
-            if (own.totalMs() > *untilMs) {
+            if (own.totalMs() > untilMs) {
                 fileSeek(filePos() - step.size);
-                endLeadIn(*untilMs, accBefore, own, step.ms);
+                endLeadIn(untilMs, accBefore, own, step.ms);
                 return true;
             }
         } else if (pointAccMs > interval + lead) {
