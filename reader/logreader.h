@@ -505,7 +505,13 @@ protected:
     // outputs.
     SecondsMs messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record, uint32_t pgn);
     // What messageTime makes of the time a time message told (none: not used).
-    static SecondsMs timeOfMessage(const SecondsMs &previous, int64_t sinceMs, const std::optional<SecondsMs> &told);
+    // Inline: every time message of the raw stream takes it.
+    static SecondsMs timeOfMessage(const SecondsMs &previous, int64_t sinceMs, const std::optional<SecondsMs> &told)
+    {
+        if (!told)
+            return previous.plusMs(sinceMs);
+        return told->isLaterThan(previous) ? *told : previous;
+    }
     // The time a message of the start time's kind would tell messageTime now,
     // without taking it; none when it would not be used.
     std::optional<SecondsMs> toldTime(const unsigned char *record, uint32_t pgn) const;

@@ -221,13 +221,6 @@ std::optional<SecondsMs> LogReader::toldTime(const unsigned char *record, uint32
     return SecondsMs{seconds, ms};
 }
 
-SecondsMs LogReader::timeOfMessage(const SecondsMs &previous, int64_t sinceMs, const std::optional<SecondsMs> &told)
-{
-    if (!told)
-        return previous.plusMs(sinceMs);
-    return told->isLaterThan(previous) ? *told : previous;
-}
-
 SecondsMs LogReader::messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record,
                                  uint32_t pgn)
 {
