@@ -326,6 +326,9 @@ private:
     // The unfinished window left by a file, when it holds more than
     // `minimumMs`. False when the writer failed.
     bool writePendingPoint(TrackRun &track, qint64 minimumMs);
+    // The reader's current point, when it is one and its time lies in the
+    // range. False when the writer failed.
+    bool writePoint(TrackRun &track);
     // One track per AIS target, sorted by name. False when a write failed.
     bool writeAisTracks(TrackRun &track);
     static QString aisDescription(const AISVessel &vessel);
@@ -382,6 +385,9 @@ private:
     bool fillRow(BookRun &book, LogReader &reader);
     // The unfinished window left by a file, when it is long enough for a row.
     bool pendingRow(BookRun &book, LogReader &reader);
+    // A row at the current row time, whose window held a position: filled
+    // when the time lies in the range, else passed.
+    bool rowAt(BookRun &book, LogReader &reader);
     // Engine hours and audio notes of a window that fills no row.
     void collectWindow(BookRun &book, const LogReader &reader);
     void collectAudio(BookRun &book, const LogReader &reader);

@@ -50,9 +50,11 @@ struct Converter::BookRun {
     int row = 0;                          // the next row to fill on the page
     std::optional<qint64> rowTime;        // none until the first usable file
     std::optional<qint64> lastFilledTime; // the latest filled row's time
-    qint64 step = 0;                      // added to the row time at the next grid step
+    // A row window held a position: rows have begun, filled or, outside the
+    // range, passed; until then the row time moves on by 20 seconds.
+    bool rowsBegun = false;
+    bool rangeBeforeFirstRow = false;     // the range starts before the first file's first row window ends
     qint64 lead = 0;                      // the next gap window; 0: the next window is a row window
-    bool collect = false;                 // whether gap windows are collected
     PendingAudio pending;
     qint64 pages = 0;                     // written to the content file
     qint64 records = 0;                   // rows filled
@@ -129,63 +131,34 @@ bool Converter::bookFile(BookRun &book, LogReader &reader)
 {
     const qint64 start = reader.GetStartRecordGmtDateTime().toMSecsSinceEpoch();
     const qint64 firstRow = start + RowWindowMs;
-    // The file starts before a row time already set (the range's start, or
-    // the one a file before reached): the gap window up to it is a lead-in.
-    bool leadIn = false;
     if (!book.rowTime) {
-        book.step = intervalMs;
-        book.lead = 0;
-        if (!hasRange()) {
-            book.rowTime = firstRow;
-        } else if (rangeStartMs < firstRow) {
-            book.rowTime = firstRow;
-            // Later rows fall on the range start plus whole intervals. A first
-            // step too short for a row window moves on one interval more.
-            book.step = intervalMs - (firstRow - rangeStartMs) % intervalMs;
-            if (book.step < RowWindowMs)
-                book.step += intervalMs;
-        } else {
-            book.rowTime = rangeStartMs;
-            book.lead = rangeStartMs - firstRow;
-            book.collect = inRange(start);
-            leadIn = true;
-        }
-    } else if (firstRow < *book.rowTime) {
+        // The first row window ends 20 seconds into the file; a range that
+        // starts later lays the 20-second steps on its own phase, so that a
+        // row can fall on its start.
+        book.rowTime = hasRange() && rangeStartMs > firstRow
+                           ? firstPhasePointAtOrAfter(rangeStartMs, RowWindowMs, firstRow)
+                           : firstRow;
         book.lead = *book.rowTime - firstRow;
-        book.step = intervalMs;
-        book.collect = inRange(start);
-        leadIn = true;
+        book.rangeBeforeFirstRow = hasRange() && rangeStartMs < firstRow;
+    } else if (firstRow < *book.rowTime) {
+        // The file starts before the row time a file before reached: the gap
+        // window up to it is read as a lead-in.
+        book.lead = *book.rowTime - firstRow;
     } else {
         if (!pendingRow(book, reader))
             return false;
         // The previous file's unfinished window belongs to a row time gone by.
         reader.ResetVars();
-        *book.rowTime = firstGridPointAtOrAfter(*book.rowTime + book.step, intervalMs, firstRow);
-        book.step = intervalMs;
+        *book.rowTime = firstGridPointAtOrAfter(*book.rowTime + intervalMs, intervalMs, firstRow);
         book.lead = *book.rowTime - firstRow;
-        book.collect = true;
     }
-    book.lead = std::max<qint64>(book.lead, 0);
-    leadIn = leadIn && book.lead > 0;
 
-    // The lead-in runs up to the row time's window on the messages' own
-    // clock: a clock that jumps ahead meanwhile leaves the messages after
-    // the jump to the windows, which find the pause.
-    const qint64 leadInEnd = *book.rowTime - RowWindowMs;
-    bool more = leadIn ? reader.ProcessFirstLeadIn(leadInEnd)
-                       : reader.ProcessFirstData(book.lead > 0 ? book.lead : RowWindowMs);
+    bool more = reader.ProcessFirstData(book.lead > 0 ? book.lead : RowWindowMs);
     const bool windowsRead = more;
-    for (; more; more = leadIn ? reader.ProcessLeadIn(leadInEnd)
-                               : reader.ProcessNextData(book.lead > 0 ? book.lead : RowWindowMs)) {
+    for (; more; more = reader.ProcessNextData(book.lead > 0 ? book.lead : RowWindowMs)) {
         fileProgress(reader);
-        // A lead-in cut short by the record limit goes on, one gap window.
-        if (leadIn && !reader.LeadInDone()) {
-            if (book.collect)
-                collectWindow(book, reader);
-        } else if (!bookWindow(book, reader)) {
+        if (!bookWindow(book, reader))
             return false;
-        }
-        leadIn = leadIn && !reader.LeadInDone();
         reader.ResetVars();
         if (stopRequested())
             break;
@@ -206,42 +179,55 @@ bool Converter::bookWindow(BookRun &book, LogReader &reader)
         // The recording paused and the reader skipped it: the row time
         // follows by whole intervals (by 20 s until the first row), as at a
         // file change, and this window, read after the pause, fills no row.
-        if (book.collect)
-            collectWindow(book, reader);
-        const qint64 stepMs = book.records > 0 ? intervalMs : RowWindowMs;
+        collectWindow(book, reader);
+        const qint64 stepMs = book.rowsBegun ? intervalMs : RowWindowMs;
         *book.rowTime = firstGridPointAtOrAfter(*book.rowTime, stepMs, end + RowWindowMs);
         book.lead = *book.rowTime - RowWindowMs - end;
-        book.step = intervalMs;
-        book.collect = true;
         return true;
     }
 
     if (!rowWindow) {
-        if (book.collect)
-            collectWindow(book, reader);
+        collectWindow(book, reader);
         book.lead = 0;
         return true;
     }
-    if (hasPosition(reader) && inRange(*book.rowTime) && !fillRow(book, reader))
+    const bool begins = !book.rowsBegun;
+    if (hasPosition(reader) && !rowAt(book, reader))
         return false;
-    if (book.records == 0) {
+    qint64 next;
+    if (!book.rowsBegun) {
         // Until the first row, every 20 seconds.
-        *book.rowTime += RowWindowMs;
+        next = *book.rowTime + RowWindowMs;
+    } else if (begins && hasRange() && (book.rangeBeforeFirstRow || *book.rowTime < rangeStartMs)) {
+        // Later rows fall on the range's start plus whole intervals; a first
+        // step too short for a row window moves on one interval more. A
+        // first row at or after the range's start is where its rows begin.
+        next = firstPhasePointAtOrAfter(rangeStartMs, intervalMs, *book.rowTime + RowWindowMs);
     } else {
-        book.lead = book.step - RowWindowMs;
-        *book.rowTime += book.step;
+        next = *book.rowTime + intervalMs;
     }
-    book.step = intervalMs;
-    book.collect = true;
+    book.lead = next - RowWindowMs - *book.rowTime;
+    *book.rowTime = next;
     return true;
 }
 
 bool Converter::pendingRow(BookRun &book, LogReader &reader)
 {
-    if (reader.pointAccMs < PendingRowMs || !hasPosition(reader) || !inRange(*book.rowTime))
+    if (reader.pointAccMs < PendingRowMs || !hasPosition(reader))
         return true;
     reader.CalcValues(reader.pointAccMs);
-    return fillRow(book, reader);
+    return rowAt(book, reader);
+}
+
+bool Converter::rowAt(BookRun &book, LogReader &reader)
+{
+    book.rowsBegun = true;
+    if (inRange(*book.rowTime))
+        return fillRow(book, reader);
+    // A row outside the range is passed as a filled one would be: the grid
+    // goes on, and its notes go with it.
+    book.pending.count = 0;
+    return true;
 }
 
 bool Converter::fillRow(BookRun &book, LogReader &reader)

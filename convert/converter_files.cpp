@@ -3,6 +3,7 @@
 
 #include "converter.h"
 
+#include "gridalign.h"
 #include "logreader.h"
 
 #include <memory>
@@ -17,6 +18,11 @@ bool Converter::readFiles(LogReader *sharedReader, const FileStep &step)
 {
     // The point outputs need a start time to lay their grid on.
     const bool needsStartTime = outputType(fileType)->needsStartTime;
+    // A point lies up to one window (the first may run the tolerance
+    // longer) after the messages it is made of: a recording whose messages
+    // end that little before the range may still give it a point.
+    const QDateTime messagesFrom =
+        needsStartTime && hasRange() ? rangeStart.addMSecs(-(intervalMs + GridToleranceMs)) : rangeStart;
     for (const QString &path : qAsConst(files)) {
         if (stopRequested())
             break;
@@ -30,7 +36,7 @@ bool Converter::readFiles(LogReader *sharedReader, const FileStep &step)
         const int code = reader->ValidateHeader();
         if (code != HeaderUsable) {
             askAboutFile(*reader, code);
-        } else if (!reader->CheckDateRange(rangeStart, rangeEnd)) {
+        } else if (!reader->CheckDateRange(messagesFrom, rangeEnd)) {
             // skipped without a word; the range first, as a recording far
             // from it is decided without reading it
         } else if (needsStartTime && !reader->GetStartRecordGmtDateTime().isValid()) {

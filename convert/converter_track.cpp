@@ -30,6 +30,9 @@ struct Converter::TrackRun {
     // Where the current window is expected to end; none until the first
     // usable file. Milliseconds since 1970 UTC.
     std::optional<qint64> grid;
+    // The time of the latest point, in the range or not: none goes back
+    // before it.
+    std::optional<qint64> lastPointMs;
     qint64 points = 0;
     qint64 vessels = 0;
 };
@@ -82,19 +85,15 @@ bool Converter::trackFile(TrackRun &track, LogReader &reader, const QString &pat
     if (optionBits & OptAisTracks)
         reader.aisFleet = &track.fleet;
 
-    // The lead-in only brings the reading up to one interval before the grid
-    // time, on the messages' own clock: a clock that jumps ahead meanwhile
-    // leaves the messages after the jump to the windows.
     bool leadIn = start.leadIn;
-    const qint64 leadInEnd = start.grid - intervalMs;
-    bool more = leadIn ? reader.ProcessFirstLeadIn(leadInEnd) : reader.ProcessFirstData(start.firstWindowMs);
-    for (; more; more = leadIn ? reader.ProcessLeadIn(leadInEnd) : reader.ProcessNextData(intervalMs)) {
+    for (bool more = reader.ProcessFirstData(start.firstWindowMs); more; more = reader.ProcessNextData(intervalMs)) {
         fileProgress(reader);
+        // The lead-in only brings the reading up to one interval before the grid time.
         if (!leadIn && !windowPoint(track)) {
             writerFailed(track.writer);
             return false;
         }
-        leadIn = leadIn && !reader.LeadInDone();
+        leadIn = false;
         reader.ResetVars();
         if (stopRequested())
             break;
@@ -104,30 +103,34 @@ bool Converter::trackFile(TrackRun &track, LogReader &reader, const QString &pat
 
 bool Converter::windowPoint(TrackRun &track)
 {
-    LogReader &reader = track.reader;
-    if (pointWanted(reader)) {
-        // A point outside the range holds the grid, so that the grid time
-        // cannot run ahead of the data while the recording is out of range.
-        if (!inRange(reader.posTime * MsPerSecond))
-            return true;
-        if (inRange(*track.grid)) {
-            if (!dumpPoint(track.writer, reader))
-                return false;
-            ++track.points;
-        }
-    }
+    // Every window moves the grid on, as it does without a range: a range
+    // picks among the points by their own times and never moves the windows.
     *track.grid += intervalMs;
-    return true;
+    return writePoint(track);
 }
 
 bool Converter::writePendingPoint(TrackRun &track, qint64 minimumMs)
 {
     LogReader &reader = track.reader;
-    if (!track.grid || !pendingPointDue(reader.pointAccMs, minimumMs) || !pointWanted(reader) || !inRange(*track.grid))
+    if (!track.grid || !pendingPointDue(reader.pointAccMs, minimumMs) || !pointWanted(reader))
         return true;
     reader.CalcValues(reader.pointAccMs);
-    // Like every other point: its own time must lie in the range too.
-    if (!inRange(reader.posTime * MsPerSecond))
+    return writePoint(track);
+}
+
+bool Converter::writePoint(TrackRun &track)
+{
+    LogReader &reader = track.reader;
+    if (!pointWanted(reader))
+        return true;
+    // A file listed after a later one, or the remainder of a lead-in, would
+    // take the track back in time.
+    const qint64 time = reader.posTime * MsPerSecond + reader.posMs;
+    if (track.lastPointMs && time < *track.lastPointMs)
+        return true;
+    track.lastPointMs = time;
+    // A point is in the range when the time it shows is, to the millisecond.
+    if (!inRange(time))
         return true;
     if (!dumpPoint(track.writer, reader))
         return false;
@@ -212,7 +215,7 @@ bool Converter::writeAisTracks(TrackRun &track)
         written = writer.BeginSegment(QString()) && written;
         ++track.vessels;
         for (const AISPosition &p : vessel->positions) {
-            if (inRange(p.time * MsPerSecond)) {
+            if (inRange(p.time * MsPerSecond + p.ms)) {
                 written = writer.BeginPoint(p.lat, p.lon) && written;
                 written = writer.AddPointTime(p.time, p.ms) && written;
                 written = writer.EndPoint() && written;

@@ -10,24 +10,26 @@ qint64 firstGridPointAtOrAfter(qint64 grid, qint64 interval, qint64 limit)
     return grid + steps * interval;
 }
 
+qint64 firstPhasePointAtOrAfter(qint64 anchor, qint64 interval, qint64 limit)
+{
+    const qint64 ahead = (anchor - limit) % interval;
+    return limit + (ahead < 0 ? ahead + interval : ahead);
+}
+
 GridStart alignGrid(std::optional<qint64> grid, qint64 fileStart, qint64 interval, std::optional<qint64> rangeStart)
 {
     const qint64 earliest = fileStart + GridToleranceMs;
     GridStart g;
-    bool leadInAllowed = true;
     if (!grid) {
-        if (!rangeStart) {
-            g.grid = fileStart + interval;
-            leadInAllowed = false;
-        } else if (*rangeStart < earliest) {
-            // The range begins with the recording: keep its phase, and let the
-            // first window run a little longer rather than drop data.
-            g.grid = firstGridPointAtOrAfter(*rangeStart + interval, interval, earliest);
-            leadInAllowed = false;
-        } else {
-            g.grid = *rangeStart;
-        }
-    } else if (*grid < earliest) {
+        // The first window of the first file ends one interval after its
+        // start, or, with a range, on the range's phase; it may run a little
+        // longer rather than hold less than the tolerance. The windows before
+        // the range are read as any others.
+        g.grid = rangeStart ? firstPhasePointAtOrAfter(*rangeStart, interval, earliest) : fileStart + interval;
+        g.firstWindowMs = g.grid - fileStart;
+        return g;
+    }
+    if (*grid < earliest) {
         g.pendingDue = true;
         g.grid = firstGridPointAtOrAfter(*grid, interval, earliest);
     } else {
@@ -35,13 +37,8 @@ GridStart alignGrid(std::optional<qint64> grid, qint64 fileStart, qint64 interva
         // values gathered so far stay and this file's first window adds to them.
         g.grid = *grid;
     }
-
     const qint64 toGrid = g.grid - fileStart;
-    if (leadInAllowed && toGrid > interval) {
-        g.leadIn = true;
-        g.firstWindowMs = toGrid - interval;
-    } else {
-        g.firstWindowMs = toGrid;
-    }
+    g.leadIn = toGrid > interval;
+    g.firstWindowMs = g.leadIn ? toGrid - interval : toGrid;
     return g;
 }

@@ -5,6 +5,11 @@
 // in windows that end on grid points. All times are milliseconds since 1970
 // UTC and all lengths milliseconds, in 64 bits: an interval may be thousands
 // of hours.
+//
+// A date range does not change which windows are read, only their phase: the
+// windows of a ranged run are those of the run without it, moved by less
+// than one interval so that the range's start is a grid point. Which of
+// their points lie in the range is for the points' own times to tell.
 
 #include <QtGlobal>
 
@@ -20,10 +25,10 @@ constexpr qint64 PendingAfterLastFileMs = 60000;
 struct GridStart {
     qint64 grid = 0;           // where the file's first point window ends
     qint64 firstWindowMs = 0;  // length of the first window read from the file
-    // The first window is a lead-in: its values are dropped and no point is
-    // written for it; windows of one interval follow, the first ending at
-    // `grid`. It is read up to one interval before `grid` on the messages'
-    // own clock, which lies `firstWindowMs` on while it keeps the recorder's pace.
+    // The first window is a lead-in: the file starts before the grid time a
+    // file before reached, and what it holds up to one interval before that
+    // time is read and dropped (no point, the grid unchanged); windows of
+    // one interval follow, the first ending at `grid`.
     bool leadIn = false;
     // The grid lay before the file: the previous file's partial window is due
     // as a pending point at the grid time before alignment, and the point
@@ -34,6 +39,10 @@ struct GridStart {
 // The first grid point at or after `limit`: `grid` itself when it is not
 // before `limit`, else `grid` moved on by whole intervals.
 qint64 firstGridPointAtOrAfter(qint64 grid, qint64 interval, qint64 limit);
+
+// The first time at or after `limit` that lies whole intervals, either way,
+// from `anchor`.
+qint64 firstPhasePointAtOrAfter(qint64 anchor, qint64 interval, qint64 limit);
 
 // Aligns the grid to a file starting at `fileStart`. `grid` is the grid time
 // reached so far (none before the first usable file); `rangeStart` is the

@@ -191,18 +191,6 @@ public:
     // without empty windows.
     bool ProcessFirstData(int64_t intervalMs);
     bool ProcessNextData(int64_t intervalMs);
-    // A lead-in instead of the first window: reads the records whose own
-    // time (the time the messages have in the raw outputs) lies up to
-    // `untilMs`, milliseconds since 1970 UTC, as a window whose values the
-    // caller drops; the first record beyond is read again by the next
-    // window, which ends one interval after `untilMs` on the messages' own
-    // clock, or one interval after that record when the clock jumped past
-    // `untilMs` on the way to it. False at the end of the data; after
-    // MaxRecordsPerWindow records it returns true with LeadInDone() false,
-    // and ProcessLeadIn goes on with it.
-    bool ProcessFirstLeadIn(int64_t untilMs);
-    bool ProcessLeadIn(int64_t untilMs);
-    bool LeadInDone() const { return leadInDone; }
     // Where the window read last ended, milliseconds since 1970 UTC. After a
     // skipped pause it lies whole windows beyond the end the caller expected.
     int64_t windowEndMs() const;
@@ -512,9 +500,6 @@ protected:
             return previous.plusMs(sinceMs);
         return told->isLaterThan(previous) ? *told : previous;
     }
-    // The time a message of the start time's kind would tell messageTime now,
-    // without taking it; none when it would not be used.
-    std::optional<SecondsMs> toldTime(const unsigned char *record, uint32_t pgn) const;
     // Time messages: seconds since 1970 and the milliseconds in `ms`, or 0
     // when the message is not used.
     bool is_valid_time(uint16_t date, uint32_t ms) const;
@@ -600,25 +585,8 @@ private:
     int copyMinuteGap(unsigned char *buffer);
 
     // --- point windows (logreader_windows.cpp) ---
-    bool leadInDone = false; // the last window was a lead-in that reached its end
-    void startWindows();
-    // One window of `interval` ms, or a lead-in up to `untilMs` (a lead-in
-    // only).
-    // One loop for both, the lead-in's test compiled out of the windows'.
-    enum class WindowEnd { Interval, LeadIn };
-    template <WindowEnd End>
-    bool readWindow(int64_t interval, int64_t untilMs);
-    // Puts the boundary of the next window at `untilMs` (see ProcessFirstLeadIn):
-    // `accBefore` is pointAccMs at the record read last, `nextTime` the own
-    // time of the record put back, `nextStepMs` its step.
-    void endLeadIn(int64_t untilMs, int64_t accBefore, const SecondsMs &nextTime, int64_t nextStepMs);
     // Milliseconds from the record read last to the current window's start.
     int64_t windowLead() const;
-    // The time of a time message read in the window, `stepMs` after the
-    // record before it, by messageTime and after the last point. Taking it
-    // does the decoder's bookkeeping; a look leaves the message unread.
-    enum class TimeMessageUse { Take, Look };
-    SecondsMs timeMessageTime(const unsigned char *record, uint32_t pgn, int64_t stepMs, TimeMessageUse use);
     // Times a time message just consumed, `stepMs` after the record before
     // it, by messageTime: the running time moves so that the message lies there.
     void resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs);

@@ -206,21 +206,6 @@ int64_t LogReader::onSysTime(const unsigned char *record, int *ms)
     return timeDateSeconds(record, ms);
 }
 
-std::optional<SecondsMs> LogReader::toldTime(const unsigned char *record, uint32_t pgn) const
-{
-    int ms = 0;
-    int64_t seconds = 0;
-    if (pgn == PgnTimeDate && useTimeDate) {
-        if (timeDateSeen && !isRepeatedTimeDate(record))
-            seconds = timeDateSeconds(record, &ms);
-    } else if (pgn == PgnSystemTime && useSystemTime) {
-        seconds = dateTimeSeconds(record + SystemTime::DateOffset, &ms);
-    }
-    if (seconds == 0)
-        return std::nullopt;
-    return SecondsMs{seconds, ms};
-}
-
 SecondsMs LogReader::messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record,
                                  uint32_t pgn)
 {

@@ -12,6 +12,19 @@
 // message has the time the raw-message stream gives it (messageTime): a
 // point's time is that of its position message in the raw outputs, and
 // points never run backwards.
+//
+// Clocks and windows. Windows are counted on the recorder's clock alone:
+// each lasts its interval of recorded time, whatever the time messages say.
+// A network clock that drifts from the recorder's by tenths of a second
+// therefore moves no window, and a file read with a date range is read in
+// the very windows it is read in without one (the grid's phase aside,
+// gridalign.h). The time messages set the times the messages, and so the
+// points, show: a clock that jumps (a time source that finds its fix, a
+// change to summer time) moves those times and with them what a range
+// selects, as a range selects points by the time they show. Where the
+// network's clock runs a whole window ahead of the grid (a jump, or a pause
+// skipped in whole intervals), windowEndMs tells the caller, and the log
+// book's rows follow it.
 
 #include "logreader.h"
 
@@ -20,7 +33,6 @@
 #include "timemessages.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 constexpr uint16_t MinAudioPart = 1;
@@ -42,22 +54,15 @@ int64_t LogReader::windowLead() const
     return withinMinute + boundaryMinutesAhead * MsPerMinute;
 }
 
-SecondsMs LogReader::timeMessageTime(const unsigned char *record, uint32_t pgn, int64_t stepMs, TimeMessageUse use)
-{
-    const SecondsMs stepped = runningTime().plusMs(pointAccMs);
-    const int64_t sinceMs = sinceMessageMs + stepMs;
-    const SecondsMs previous = stepped.plusMs(-sinceMs);
-    const SecondsMs t = use == TimeMessageUse::Take ? messageTime(previous, sinceMs, record, pgn)
-                             : timeOfMessage(previous, sinceMs, toldTime(record, pgn));
-    // A point without a position lies at its window's end, later than the
-    // messages before it: the next window's messages stay behind it.
-    return pointFloor.isLaterThan(t) ? pointFloor : t;
-}
-
 void LogReader::resynchronise(const unsigned char *record, uint32_t pgn, int64_t stepMs)
 {
     const SecondsMs stepped = runningTime().plusMs(pointAccMs);
-    const SecondsMs t = timeMessageTime(record, pgn, stepMs, TimeMessageUse::Take);
+    const int64_t sinceMs = sinceMessageMs + stepMs;
+    SecondsMs t = messageTime(stepped.plusMs(-sinceMs), sinceMs, record, pgn);
+    // A point without a position lies at its window's end, later than the
+    // messages before it: the next window's messages stay behind it.
+    if (pointFloor.isLaterThan(t))
+        t = pointFloor;
     if (t.totalMs() != stepped.totalMs())
         setRunningTime(t.plusMs(-pointAccMs));
 }
@@ -67,7 +72,7 @@ int64_t LogReader::windowEndMs() const
     return runningTime().plusMs(windowLead()).totalMs();
 }
 
-void LogReader::startWindows()
+bool LogReader::ProcessFirstData(int64_t intervalMs)
 {
     // Without a known start the windows start at 2015-01-01 00:00:00 UTC.
     initGmtStartTime(DefaultStartTime);
@@ -77,50 +82,12 @@ void LogReader::startWindows()
     sinceMessageMs = 0;
     pointFloor = SecondsMs();
     setRunningTime(SecondsMs{startTime, startMs});
-}
-
-bool LogReader::ProcessFirstData(int64_t intervalMs)
-{
-    startWindows();
     return ProcessNextData(intervalMs);
-}
-
-bool LogReader::ProcessFirstLeadIn(int64_t untilMs)
-{
-    startWindows();
-    return ProcessLeadIn(untilMs);
 }
 
 bool LogReader::ProcessNextData(int64_t intervalMs)
 {
-    return readWindow<WindowEnd::Interval>(std::max<int64_t>(intervalMs, 1), 0);
-}
-
-bool LogReader::ProcessLeadIn(int64_t untilMs)
-{
-    // As long as it takes: only the messages' own time ends it.
-    return readWindow<WindowEnd::LeadIn>(std::numeric_limits<int64_t>::max() / 4, untilMs);
-}
-
-void LogReader::endLeadIn(int64_t untilMs, int64_t accBefore, const SecondsMs &nextTime, int64_t nextStepMs)
-{
-    // The record read last lies at or before `untilMs`, the next one after
-    // it. The next window starts at `untilMs`, or, when the clock jumped past
-    // it on the way to the next record, at that record: it ends one interval
-    // later on the messages' clock.
-    const int64_t toUntil = untilMs - (nextTime.totalMs() - nextStepMs);
-    const int64_t lead = toUntil >= 0 ? toUntil : nextStepMs;
-    completePoint(accBefore + lead);
-    setRunningTime(runningTime().plusMs(accBefore));
-    nextPointTime = uint16_t((prevTime + lead) % MsPerMinute);
-    boundaryMinutesAhead = lead / MsPerMinute;
-    leadInDone = true;
-}
-
-template <LogReader::WindowEnd End>
-bool LogReader::readWindow(int64_t interval, int64_t untilMs)
-{
-    leadInDone = false;
+    const int64_t interval = std::max<int64_t>(intervalMs, 1);
     int64_t lead = windowLead();
     pointAccMs = 0;
     unsigned char record[RecordReadSize];
@@ -133,8 +100,6 @@ bool LogReader::readWindow(int64_t interval, int64_t untilMs)
         if (step.kind == RecordKind::Stop)
             return false; // the end of the data, the end record or a zero gap (the file is marked)
         const int64_t accBefore = pointAccMs;
-        // Taken once here for the time check and the handler.
-        const uint32_t pgn = step.kind == RecordKind::Data ? getPGN(recordId(record)) : ServiceId;
         if (step.kind == RecordKind::MinuteGap && consumed == 0 && step.ms > interval + lead) {
             // The recording resumes after this window's end: the window
             // starts whole intervals later and holds the record.
@@ -151,18 +116,7 @@ bool LogReader::readWindow(int64_t interval, int64_t untilMs)
             pointAccMs += step.ms;
         }
 
-        if constexpr (End == WindowEnd::LeadIn) {
-            // A lead-in ends before the first record whose own time lies
-            // after its end: that record is not taken, and read again.
-            const SecondsMs own = step.kind == RecordKind::Data && isTimeMessage(pgn)
-                                      ? timeMessageTime(record, pgn, step.ms, TimeMessageUse::Look)
-                                      : runningTime().plusMs(pointAccMs);
-            if (own.totalMs() > untilMs) {
-                fileSeek(filePos() - step.size);
-                endLeadIn(untilMs, accBefore, own, step.ms);
-                return true;
-            }
-        } else if (pointAccMs > interval + lead) {
+        if (pointAccMs > interval + lead) {
             // The record belongs to the next window: read it again there,
             // and only there does it count, a time message's time included.
             fileSeek(filePos() - step.size);
@@ -176,6 +130,7 @@ bool LogReader::readWindow(int64_t interval, int64_t untilMs)
         }
 
         if (step.kind == RecordKind::Data) {
+            const uint32_t pgn = getPGN(recordId(record));
             if (isTimeMessage(pgn))
                 resynchronise(record, pgn, step.ms);
             dispatchMessage(record, int(step.size), pgn);

@@ -3,7 +3,10 @@
 // book members, and template archives written from a content text.
 
 #include "converter.h"
+#include "unzip.h"
 #include "zipbuilder.h"
+
+#include <QBuffer>
 
 #include <QByteArray>
 #include <QFile>
@@ -69,4 +72,15 @@ inline bool writeTemplate(const QString &path, const QByteArray &content)
 {
     return writeTemplate(path, {{QByteArrayLiteral("mimetype"), QByteArrayLiteral("application/vnd.oasis.opendocument.text")},
                                 {QByteArrayLiteral("content.xml"), content}});
+}
+
+// The content.xml of a filled document; empty when it cannot be read.
+inline QString documentContent(const QString &odt)
+{
+    UnZip unzip;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (unzip.openArchive(odt) != UnZip::Ok || unzip.extractFile("content.xml", &buffer) != UnZip::Ok)
+        return QString();
+    return QString::fromUtf8(buffer.data());
 }

@@ -3,6 +3,7 @@
 // break, units, stops and failures; and the document read by tools nobody
 // here wrote.
 
+#include "booktest.h"
 #include "convertertest.h"
 #include "datbuilder.h"
 #include "filesizelimit.h"
@@ -110,12 +111,7 @@ struct Page {
 // The pages of a filled document made from templateContent().
 QList<Page> readPages(const QString &odt)
 {
-    UnZip unzip;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (unzip.openArchive(odt) != UnZip::Ok || unzip.extractFile("content.xml", &buffer) != UnZip::Ok)
-        return {};
-    const QString text = QString::fromUtf8(buffer.data());
+    const QString text = documentContent(odt);
     QList<Page> pages;
     static const QRegularExpression pageRe("<page>(.*?)</page>");
     static const QRegularExpression fieldRe("<(pn|date|tz|rt|emh|etm|tmh|dmh|dlog)>([^<]*)</");
@@ -358,9 +354,10 @@ void TestConverterBook::rangeStartsInsideAFile()
 
 void TestConverterBook::rangeOnMovingClocks_data()
 {
-    // The lead-in to the range's first row runs on the messages' own clock:
-    // a clock that jumped leaves the data after the jump to the rows, and a
-    // range in the time it skipped holds none.
+    // The rows are those of the whole log book: their time keeps the
+    // recorder's pace and follows the messages' clock where it jumps ahead.
+    // A range picks the rows whose time lies in it; one in the time a jump
+    // skipped holds none.
     using namespace movingclocks;
     QTest::addColumn<Clock>("clock");
     QTest::addColumn<QDateTime>("from");

@@ -11,6 +11,7 @@
 #include "logreader.h"
 #include "optionmask.h"
 #include "pointquantities.h"
+#include "shareddata.h"
 #include "writertest.h"
 #include "xmlwriter.h"
 
@@ -35,6 +36,15 @@ void seconds(DatBuilder &b, int count, double lat = Lat, double lon = Lon)
         b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
         b.advance(200).message(129025, DatBuilder::position129025(lat, lon), 3);
         b.advance(800);
+    }
+}
+
+// Seconds with the system time alone.
+void silentSeconds(DatBuilder &b, int count)
+{
+    for (int s = 0; s < count; ++s) {
+        b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(Second);
     }
 }
 
@@ -125,6 +135,9 @@ private slots:
     void pendingBetweenFiles();
     void pendingOutOfRange();
     void overlappingFiles();
+    void recordingListedTwice_data();
+    void recordingListedTwice();
+    void laterRecordingListedFirst();
     void pendingAfterLastFile_data();
     void pendingAfterLastFile();
     void tableRowsWithoutPosition();
@@ -172,12 +185,13 @@ void TestConverterTrack::pointTimes_data()
     // position lies before the range, so the grid waits there.
     QTest::newRow("range 300 ms after the start")
         << qint64(300) << 20 * Second << everySecond(T0 + 1200, 19);
-    // The lead-in drops the first four seconds; the window that ends at the
-    // range start holds a position before it: no point, and the grid waits,
-    // so the points trail their windows by one interval. A position counts
-    // by its whole second: 8.2 s is still in a range that ends at 8 s.
+    // The windows are those of the whole recording; a point is in the range
+    // when its own time is, to the millisecond: 8.2 s lies after a range that
+    // ends at 8 s.
     QTest::newRow("range several intervals later")
-        << 5 * Second << 8 * Second << offsets(T0, {5200, 6200, 7200, 8200});
+        << 5 * Second << 8 * Second << offsets(T0, {5200, 6200, 7200});
+    QTest::newRow("range ends at a position: it is in")
+        << 5 * Second << 8 * Second + 200 << offsets(T0, {5200, 6200, 7200, 8200});
     QTest::newRow("range ends inside a window: its position is out")
         << qint64(0) << 3 * Second + 100 << everySecond(T0 + 200, 3);
 }
@@ -245,9 +259,9 @@ void TestConverterTrack::pendingBetweenFiles()
 
 void TestConverterTrack::pendingOutOfRange()
 {
-    // The range starts at 59.5 s. The first file's last window (59.5 s to
-    // 60.5 s, in the range) holds a position at 59.9 s, whose whole second
-    // lies before the range, and a time message after it; the file ends there.
+    // The range starts at 59.95 s. The first file's last window (59.5 s to
+    // 60.5 s) holds a position at 59.9 s, before the range, and a time
+    // message after it in the range; the file ends there.
     const QString first = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
         seconds(b, 59);
         b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
@@ -255,7 +269,7 @@ void TestConverterTrack::pendingOutOfRange()
         b.advance(200).message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
     });
     const QString second = recording(*dir, "b.DAT", T0 + Hour, [](DatBuilder &b) { seconds(b, 3, Lat + 2, Lon); });
-    Run run = convert(FileTypeGpx, gpx, {first, second}, 1, OptUnitMask, utc(T0 + 59500), utc(T0 + 2 * Hour));
+    Run run = convert(FileTypeGpx, gpx, {first, second}, 1, OptUnitMask, utc(T0 + 59950), utc(T0 + 2 * Hour));
     QVERIFY(run.dialog->errors.isEmpty());
     QCOMPARE(trackTimes(readGpx(gpx)), offsets(T0 + Hour, {200, 1200}));
 }
@@ -264,9 +278,11 @@ void TestConverterTrack::negativeMinuteGap()
 {
     // A minute gap record whose previous counter is out of range steps one
     // minute back; its time field lies 200 ms before the record read last,
-    // and a position follows 100 ms after it: 05:59:01.900.
+    // and a position follows 100 ms after it: 05:59:01.900. The seconds
+    // before hold no position: a point before it would keep the track from
+    // going back.
     const QString in = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
-        seconds(b, 2);
+        silentSeconds(b, 2);
         b.minuteGap(1800, 0, 14401);
         b.record(1900, 129025, DatBuilder::position129025(Lat + 1, Lon), 3);
         // The window holding it ends once the recording is back past its end.
@@ -283,13 +299,12 @@ void TestConverterTrack::negativeMinuteGap()
         const QString time = m.next().captured(1);
         QVERIFY2(threeDigits.match(time).hasMatch(), qPrintable(time));
     }
-    QCOMPARE(found, 5);  // the metadata's, then each point's time and name
-    QCOMPARE(trackTimes(readGpx(gpx)), offsets(T0, {200, -58100}));
+    QCOMPARE(found, 3);  // the metadata's, then the point's time and name
+    QCOMPARE(trackTimes(readGpx(gpx)), offsets(T0, {-58100}));
 
     run = convert(FileTypeCsv, csv, {in}, 1);
     QCOMPARE(run.dialog->errors, QStringList());
     QCOMPARE(readFile(csv), QByteArray("Time,Latitude,Longitude\r\n"
-                                       "2021-07-01 06:00:00,50.1000000,-1.5000000\r\n"
                                        "2021-07-01 05:59:01,51.1000000,-1.5000000\r\n"));
 }
 
@@ -366,6 +381,49 @@ void TestConverterTrack::overlappingFiles()
     QCOMPARE(points[10].lat, Lat + 2);
 }
 
+void TestConverterTrack::recordingListedTwice_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("intervalSec");
+    for (const char *file : {"data/susteranna.DAT", "data/dirona.DAT"})
+        for (qint64 interval : {1, 5})
+            QTest::newRow(qPrintable(QString("%1, %2 s").arg(file).arg(interval))) << QString(file) << interval;
+}
+
+void TestConverterTrack::recordingListedTwice()
+{
+    // The second copy starts before the grid time the first one reached: its
+    // lead-in drops what lies before, and the track never goes back; the
+    // points fall where the single recording's do.
+    QFETCH(QString, file);
+    QFETCH(qint64, intervalSec);
+    PLIX_REQUIRE_SHARED(in, file);
+    Run single = convert(FileTypeGpx, gpx, {in}, intervalSec);
+    QCOMPARE(single.dialog->errors, QStringList());
+    const QList<qint64> once = trackTimes(readGpx(gpx));
+    QVERIFY(!once.isEmpty());
+    Run twice = convert(FileTypeGpx, gpx, {in, in}, intervalSec);
+    QCOMPARE(twice.dialog->errors, QStringList());
+    QCOMPARE(trackTimes(readGpx(gpx)), once);
+}
+
+void TestConverterTrack::laterRecordingListedFirst()
+{
+    // Listed out of order, the earlier recording lies wholly before the grid
+    // time the later one reached: what its lead-in gathered is left over at
+    // the end, a point that would take the track an hour back.
+    const QString later = recording(*dir, "a.DAT", T0 + Hour, [](DatBuilder &b) { seconds(b, 10); });
+    const QString earlier = recording(*dir, "b.DAT", T0, [](DatBuilder &b) { seconds(b, 70, Lat + 1, Lon); });
+    for (int type : {FileTypeGpx, FileTypeCsv}) {
+        Run run = convert(type, gpx, {later, earlier});
+        QCOMPARE(run.dialog->errors, QStringList());
+        if (type == FileTypeGpx)
+            QCOMPARE(trackTimes(readGpx(gpx)), everySecond(T0 + Hour + 200, 9));
+        else
+            QCOMPARE(run.result().left(3), QString("9 d"));
+    }
+}
+
 void TestConverterTrack::pendingAfterLastFile_data()
 {
     QTest::addColumn<qint64>("tail");
@@ -373,9 +431,9 @@ void TestConverterTrack::pendingAfterLastFile_data()
     QTest::addColumn<bool>("pendingWritten");
     QTest::newRow("exactly one minute: dropped") << Minute << qint64(0) << false;
     QTest::newRow("one minute and 1 ms: a point") << Minute + 1 << qint64(0) << true;
-    // The position (3:00) lies in the range, the grid time (4:00) does not.
-    QTest::newRow("grid time after the range end: dropped") << Minute + 1 << 200 * Second << false;
-    QTest::newRow("grid time at the range end: a point") << Minute + 1 << 4 * Minute << true;
+    // A point is in the range when its position's time (3:00.001) is.
+    QTest::newRow("position after the range end: dropped") << Minute + 1 << 3 * Minute << false;
+    QTest::newRow("position at the range end: a point") << Minute + 1 << 3 * Minute + 1 << true;
 }
 
 void TestConverterTrack::pendingAfterLastFile()

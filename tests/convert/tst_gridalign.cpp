@@ -23,6 +23,8 @@ private slots:
     void align();
     void firstGridPoint_data();
     void firstGridPoint();
+    void firstPhasePoint_data();
+    void firstPhasePoint();
     void pendingPoint_data();
     void pendingPoint();
 };
@@ -53,8 +55,13 @@ void TestGridAlign::align_data()
         << false;
     QTest::newRow("range exactly one interval later: no lead-in")
         << None << I << std::optional<qint64>(S + I) << S + I << I << false << false;
-    QTest::newRow("range several intervals later: lead-in to one interval before it")
-        << None << I << std::optional<qint64>(S + 35000) << S + 35000 << qint64(25000) << true << false;
+    // The windows before the range are read as any others, on its phase.
+    QTest::newRow("range several intervals later: windows on its phase from the start")
+        << None << I << std::optional<qint64>(S + 35000) << S + 5000 << qint64(5000) << false << false;
+    QTest::newRow("range on the grid of the run without it: the same windows")
+        << None << I << std::optional<qint64>(S + 7 * I) << S + I << I << false << false;
+    QTest::newRow("range 200 ms into an interval, years later")
+        << None << I << std::optional<qint64>(S + 1000 * Day + 200) << S + 200 + I << I + 200 << false << false;
 
     // Later files.
     QTest::newRow("second file after a long gap keeps the phase")
@@ -122,6 +129,33 @@ void TestGridAlign::firstGridPoint()
     QVERIFY(g >= limit);
     QVERIFY(g == grid || g - interval < limit);
     QCOMPARE((g - grid) % interval, qint64(0));
+}
+
+void TestGridAlign::firstPhasePoint_data()
+{
+    QTest::addColumn<qint64>("anchor");
+    QTest::addColumn<qint64>("interval");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("at the limit") << S << I << S << S;
+    QTest::newRow("anchor later: back by whole intervals") << S + 3 * I + 7 << I << S << S + 7;
+    QTest::newRow("anchor later by less than one interval") << S + 7 << I << S << S + 7;
+    QTest::newRow("anchor earlier: on by whole intervals") << S - 3 * I + 7 << I << S << S + 7;
+    QTest::newRow("anchor earlier, just past a point") << S - 1 << I << S << S + I - 1;
+    QTest::newRow("anchor years later, 9999 hours") << S + 1095 * Day << Hours9999 << S
+                                                    << S + (1095 * Day) % Hours9999;
+}
+
+void TestGridAlign::firstPhasePoint()
+{
+    QFETCH(qint64, anchor);
+    QFETCH(qint64, interval);
+    QFETCH(qint64, limit);
+    const qint64 g = firstPhasePointAtOrAfter(anchor, interval, limit);
+    QTEST(g, "expected");
+    QVERIFY(g >= limit && g - interval < limit);
+    QCOMPARE((anchor - g) % interval, qint64(0));
 }
 
 void TestGridAlign::pendingPoint_data()

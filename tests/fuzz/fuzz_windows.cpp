@@ -1,9 +1,8 @@
 // Any bytes as a recorder file, through the point windows: every quantity
 // decoded and an AIS fleet attached, whose vessels are then sorted and
 // described. The input's size picks the interval, whether it grows from
-// window to window, whether windows are cut short by a small record limit,
-// and whether a lead-in on the messages' own clock comes first, as for a
-// range that starts inside the recording. At most MaxWindows windows are read: a second's interval over a
+// window to window, and whether windows are cut short by a small record
+// limit. At most MaxWindows windows are read: a second's interval over a
 // recorded day would otherwise make one input cost tens of thousands of
 // windows; a growing interval reaches the end of any span within them.
 #include "aisfleet.h"
@@ -24,8 +23,6 @@ constexpr int WindowsPerDoubling = MaxWindows / 8;
 constexpr int64_t SmallRecordLimit = 40;
 // The first window of a conversion is often shorter: it aligns the grid.
 constexpr int64_t FirstWindowDivisor = 3;
-// A lead-in runs up to this many intervals after the recording's start.
-constexpr int64_t LeadInIntervals = 3;
 
 class FuzzReader : public LogReader
 {
@@ -39,7 +36,6 @@ void windows(const QString &path, size_t choice)
     const int64_t base = Intervals[choice % std::size(Intervals)];
     const bool growing = choice / std::size(Intervals) % 2 != 0;
     const bool smallLimit = choice / (2 * std::size(Intervals)) % 2 != 0;
-    const bool leadIn = choice / (4 * std::size(Intervals)) % 2 != 0;
 
     AISFleet fleet;
     fleet.SetPointsInterval(base);
@@ -51,20 +47,8 @@ void windows(const QString &path, size_t choice)
         r.windowRecordLimit = SmallRecordLimit;
     r.aisFleet = &fleet;
     int64_t interval = base;
-    int count = 1;
-    bool ok;
-    if (leadIn) {
-        r.initGmtStartTime(DefaultStartTime);
-        const int64_t until = r.startTime * 1000 + r.startMs + LeadInIntervals * base;
-        ok = r.ProcessFirstLeadIn(until);
-        for (; ok && !r.LeadInDone() && count < MaxWindows; ++count) {
-            r.ResetVars();
-            ok = r.ProcessLeadIn(until);
-        }
-    } else {
-        ok = r.ProcessFirstData(base / FirstWindowDivisor);
-    }
-    for (; ok && count < MaxWindows; ++count) {
+    bool ok = r.ProcessFirstData(base / FirstWindowDivisor);
+    for (int count = 1; ok && count < MaxWindows; ++count) {
         (void)r.HasData();
         r.ResetVars();
         if (growing && count % WindowsPerDoubling == 0)
@@ -97,6 +81,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    windows(inputFile("input.DAT", data, size), size % (8 * std::size(Intervals)));
+    windows(inputFile("input.DAT", data, size), size % (4 * std::size(Intervals)));
     return 0;
 }
