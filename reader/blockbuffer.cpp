@@ -21,8 +21,9 @@ void BlockBuffer::attach(QIODevice *device)
     m_pos = 0;
 }
 
-void BlockBuffer::fail()
+void BlockBuffer::fail(qint64 at)
 {
+    m_failedAt = m_failed ? std::min(m_failedAt, at) : at;
     m_failed = true;
     m_deviceEnd = true;
 }
@@ -34,7 +35,7 @@ void BlockBuffer::refill()
         // A jump away from the block: start a new one at the position.
         m_blockStart = m_pos;
         m_blockLength = 0;
-        m_deviceEnd = m_device == nullptr || m_failed;
+        m_deviceEnd = m_device == nullptr || (m_failed && m_blockStart >= m_failedAt);
     } else {
         // Keep the unread tail and append behind it.
         const int keep = int(blockEnd - m_pos);
@@ -52,19 +53,21 @@ void BlockBuffer::refill()
     if (m_devicePos != wanted) {
         if (!m_device->seek(wanted)) {
             if (withinSize)
-                fail();
+                fail(wanted);
             else
                 m_deviceEnd = true;
             return;
         }
         m_devicePos = wanted;
     }
-    const int capacity = int(m_block.size());
+    // After a failure, no further than where it was met.
+    const int capacity =
+        m_failed ? int(std::min<qint64>(qint64(m_block.size()), m_failedAt - m_blockStart)) : int(m_block.size());
     while (m_blockLength < capacity) {
         const qint64 n = m_device->read(reinterpret_cast<char *>(m_block.data()) + m_blockLength,
                                         capacity - m_blockLength);
         if (n < 0 || (n == 0 && m_deviceSize >= 0 && m_devicePos < m_deviceSize)) {
-            fail();
+            fail(m_devicePos);
             break;
         }
         if (n == 0) {
@@ -74,6 +77,8 @@ void BlockBuffer::refill()
         m_blockLength += int(n);
         m_devicePos += n;
     }
+    if (m_failed && m_blockStart + m_blockLength >= m_failedAt)
+        m_deviceEnd = true;
 }
 
 const unsigned char *BlockBuffer::peekSlow(int max, int &available)

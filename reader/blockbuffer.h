@@ -6,8 +6,9 @@
 //
 // A read that fails is never taken for the end of the data: only a device
 // that has nothing more at or beyond the size it had when attached ends
-// there. A failure ends the bytes at the point it was met, and no read of
-// the device follows until the next attach.
+// there. A failure ends the bytes at the point it was met, until the next
+// attach: the device is never read there or beyond again, while what lies
+// before it can still be read after a jump back.
 
 #include <QtGlobal>
 
@@ -55,8 +56,8 @@ public:
 
 private:
     void refill();
-    // Reading stops here for good.
-    void fail();
+    // The bytes end at `at` for good.
+    void fail(qint64 at);
     const unsigned char *peekSlow(int max, int &available);
 
     QIODevice *m_device = nullptr;
@@ -67,5 +68,6 @@ private:
     bool m_deviceEnd = true;   // the device had nothing behind the block (none attached yet)
     qint64 m_deviceSize = -1;  // when attached; -1 for a sequential device
     bool m_failed = false;
+    qint64 m_failedAt = 0;     // where the bytes end after a failure
     qint64 m_pos = 0;
 };

@@ -88,6 +88,7 @@ private slots:
     void skipErrorsAlreadySet();
     void readError_data();
     void readError();
+    void rangeNearAReadError();
     void stopDuringFile();
     void skippedWithoutWord_data();
     void skippedWithoutWord();
@@ -395,6 +396,46 @@ void TestConverter::readError()
     // Of the two, only the good one is copied, with "/fixdate".
     if (!repair.isEmpty())
         QVERIFY(c->resultText.endsWith(repair == "/fixdate" ? " 1 file(s) are repaired." : " 0 file(s) are repaired."));
+}
+
+void TestConverter::rangeNearAReadError()
+{
+    // A range in the last two minutes of a 20-minute recording: the range
+    // check walks its messages to the last, and there one read fails (the
+    // eleventh: the header's four, then the walk's seventh and last block).
+    // What lies before the failure is still read after the check's jump
+    // back: the messages from the range's start up to the failure.
+    const QDateTime from = utc(T0 + 18 * 60000 + 10000);
+    const QDateTime to = utc(T0 + 86400000);
+    const auto convert = [&](const QString &in, const QString &out, QStringList &questions) {
+        std::unique_ptr<ConverterProbe> c(makeConverter(FileTypeCanBoat, out, {in}, 0, from, to));
+        DialogStandIn dialog(*c, Answer::No);
+        runLikeDialog(*c, dialog);
+        QCOMPARE(dialog.errors, QStringList());
+        questions = dialog.questions;
+    };
+    const QString unreadable = readfault::childFile();
+    if (unreadable.isEmpty()) {
+        PLIX_REQUIRE_TOOL(strace, "strace");
+        const QString card = dir->filePath("card.DAT");
+        QVERIFY(writeFile(card, readfault::largeRecording(T0).bytes()));
+        // What the range holds when every read passes, for the child.
+        QStringList questions;
+        convert(card, dir->filePath("whole.log"), questions);
+        QCOMPARE(questions, QStringList());
+        readfault::Fault fault;
+        fault.fromRead = 11;
+        fault.onward = false;
+        QVERIFY(readfault::runTestInChild(card, fault));
+        return;
+    }
+    QStringList questions;
+    convert(unreadable, output, questions);
+    QCOMPARE(questions, QStringList{"File read error:\r\n\r\n" + unreadable + "\r\n\r\n" + SkipQuestion});
+    const QList<QByteArray> cut = readFile(output).split('\n');
+    const QList<QByteArray> all = readFile(QFileInfo(unreadable).dir().filePath("whole.log")).split('\n');
+    QVERIFY2(cut.size() > 1000 && cut.size() < all.size(), qPrintable(QString("%1 of %2").arg(cut.size()).arg(all.size())));
+    QCOMPARE(cut.mid(0, cut.size() - 1), all.mid(0, cut.size() - 1));
 }
 
 void TestConverter::stopDuringFile()

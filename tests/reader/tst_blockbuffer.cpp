@@ -37,12 +37,15 @@ public:
         return QIODevice::seek(pos);
     }
     int reads = 0;
+    int readsFromFault = 0;  // reads asked at the fault or beyond
 
 protected:
     qint64 readData(char *out, qint64 max) override
     {
         ++reads;
         const qint64 p = pos();
+        if (p >= at)
+            ++readsFromFault;
         if (p >= at && fault != Fault::SeekError) {
             if (fault == Fault::ShortEnd)
                 return 0;
@@ -165,7 +168,7 @@ void TestBlockBuffer::failingDevice_data()
     QTest::addColumn<int>("fault");
     QTest::newRow("read error") << int(FailingDevice::Fault::Error);
     QTest::newRow("ends short of its size") << int(FailingDevice::Fault::ShortEnd);
-    // Once failed, the device is not read again: the bytes end there.
+    // Once failed, the device is not read there again: the bytes end there.
     QTest::newRow("a read error that would pass") << int(FailingDevice::Fault::ErrorOnce);
     QTest::newRow("seek error") << int(FailingDevice::Fault::SeekError);
 }
@@ -173,34 +176,47 @@ void TestBlockBuffer::failingDevice_data()
 void TestBlockBuffer::failingDevice()
 {
     // A failure is never the end of the data: the bytes before it are read,
-    // the buffer tells of it, and nothing after it is read.
+    // the buffer tells of it, and nothing at or after it is read again; what
+    // lies before it is read again after a jump back.
     QFETCH(int, fault);
+    const bool seekError = FailingDevice::Fault(fault) == FailingDevice::Fault::SeekError;
     const QByteArray data = pattern(1000);
     const qint64 at = 300;
     FailingDevice device(data, at, FailingDevice::Fault(fault));
     QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     BlockBuffer block(64);
     block.attach(&device);
-    QByteArray got;
     unsigned char out[64];
-    if (FailingDevice::Fault(fault) == FailingDevice::Fault::SeekError) {
-        // A jump into the bad part.
-        block.seek(500);
+    // Where the bytes end: at the failed read, or at the jump that failed.
+    const qint64 end = seekError ? 500 : at;
+    if (seekError) {
+        block.seek(end);
         QCOMPARE(block.read(out, 64), 0);
         QVERIFY(block.failed());
         block.seek(0);
     }
-    for (int n; (n = block.read(out, 50)) > 0;)
-        got.append(reinterpret_cast<const char *>(out), n);
+    const auto readToTheEnd = [&] {
+        QByteArray got;
+        for (int n; (n = block.read(out, 50)) > 0;)
+            got.append(reinterpret_cast<const char *>(out), n);
+        return got;
+    };
+    QByteArray got = readToTheEnd();
     QVERIFY(block.failed());
-    if (FailingDevice::Fault(fault) != FailingDevice::Fault::SeekError)
+    if (!seekError)
         QCOMPARE(got, data.left(int(at)));
-    const int reads = device.reads;
-    block.seek(at + 100);
+    const int faultReads = device.readsFromFault;
+    block.seek(end + 100);
     QCOMPARE(block.read(out, 50), 0);
     block.seek(0);
-    block.read(out, 50);
-    QCOMPARE(device.reads, reads);
+    QCOMPARE(readToTheEnd(), data.left(int(end)));
+    if (!seekError) {
+        // A jump near the end reads up to it; the device is never asked
+        // for the bytes at the failure again.
+        block.seek(end - 10);
+        QCOMPARE(readToTheEnd(), data.mid(int(end) - 10, 10));
+        QCOMPARE(device.readsFromFault, faultReads);
+    }
     QVERIFY(block.failed());
 
     // A new start forgets it.

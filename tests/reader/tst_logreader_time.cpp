@@ -63,6 +63,8 @@ private slots:
     void checkDateRangeByHeader_data();
     void checkDateRangeByHeader();
     void checkDateRangeWithoutEnd();
+    void checkDateRangeEdges_data();
+    void checkDateRangeEdges();
     void msFromFirstRecord_data();
     void msFromFirstRecord();
     void realDirona();
@@ -640,6 +642,51 @@ void TestLogReaderTime::checkDateRangeWithoutEnd()
     QVERIFY(r.CheckDateRange(QDateTime(), QDateTime()));
     QVERIFY(r.CheckDateRange(utc(T0), QDateTime()));
     QVERIFY(!r.CheckDateRange(utc(T0 - 3600000), utc(T0 + 3600000)));
+}
+
+void TestLogReaderTime::checkDateRangeEdges_data()
+{
+    // Where the header's own bounds decide.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("fromMs");  // from T0
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<bool>("meets");
+
+    // No message at all: the recorder's clock decides. Its end record keeps
+    // the end in steps of two seconds, rounded down: a recording that ends
+    // 1.9 s after such a step says the step, and a range in the two seconds
+    // after it may hold the recording's end.
+    const qint64 step = (T0 + 60000) / 2000 * 2000 - T0;
+    DatBuilder silent;
+    silent.signature(0).minuteGap(1900, 1, 0).endRecord(1900, 1, DatBuilder::fatTime(utc(T0 + step + 1900)));
+    QTest::newRow("no message, just after the end it tells")
+        << silent.bytes() << step + 1000 << step + 1500 << true;
+    QTest::newRow("no message, two seconds after it") << silent.bytes() << step + 2001 << step + 9000 << false;
+
+    // A recorder that counts its minutes short: five and a half minutes of
+    // GNSS time said to last four. Its last messages lie more than the
+    // minutes it tells, and one more, after its first.
+    DatBuilder shortCounted;
+    shortCounted.start(T0);
+    for (int second = 0; second < 330; ++second)
+        shortCounted.message(129029, DatBuilder::gnssPosition129029(shortCounted.clockMs(), 50.1, -1.5))
+            .advance(1000);
+    const qint64 end = shortCounted.clockMs();
+    shortCounted.endRecord(uint16_t(end % 60000), 4, DatBuilder::fatTime(utc(end)));
+    QTest::newRow("minutes counted short, after four and one") << shortCounted.bytes() << qint64(5 * 60000 + 10000)
+                                                               << qint64(10 * 60000) << true;
+    QTest::newRow("minutes counted short, after the last message")
+        << shortCounted.bytes() << qint64(5 * 60000 + 30000) << qint64(10 * 60000) << false;
+}
+
+void TestLogReaderTime::checkDateRangeEdges()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    ReaderProbe r;
+    QCOMPARE(r.open(writeFile(m_dir, "edge.DAT", bytes)), 0);
+    QTEST(r.CheckDateRange(utc(T0 + fromMs), utc(T0 + toMs)), "meets");
 }
 
 void TestLogReaderTime::msFromFirstRecord_data()
