@@ -1,5 +1,6 @@
 #include "leftovers.h"
 #include "msg.h"
+#include "nativepath.h"
 #include "program.h"
 
 #include <QApplication>
@@ -10,5 +11,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // A logout or a kill during a conversion or a join leaves nothing half written.
     removeLeftoversOnSignals();
-    return runProgram(programArguments(argc, argv), msg);
+    // The arguments Qt left, as text that names exactly the files given,
+    // or none (nativepath.h).
+    return runProgram(argumentTexts(argc, argv), msg);
 }

@@ -133,10 +133,7 @@ int main(int argc, char **argv)
     parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
     // Paths are the arguments' own bytes: one that is not valid text names
     // no file, rather than another one.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << argumentText(argv[i]);
-    parser.process(arguments);
+    parser.process(argumentTexts(argc, argv));
 
     int type = 0;
     int interval = 0;

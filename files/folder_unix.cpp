@@ -1,5 +1,6 @@
 #include "folder.h"
 
+#include "diskwrite.h"
 #include "nativepath.h"
 #include "statusof.h"
 
@@ -72,7 +73,7 @@ bool Folder::sync() const
     int fd = m_readable ? m_fd : ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return true;  // nothing the user can do more
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+    const bool synced = syncDescriptor(fd);
     if (fd != m_fd)
         ::close(fd);
     return synced;

@@ -178,5 +178,5 @@ bool overwriteWith(int to, int from, qint64 size)
         return false;
     if (!copyBytes(to, from, size) || ::ftruncate(to, size) != 0)
         return false;
-    return !diskSyncOn() || ::fsync(to) == 0 || errno == EINVAL || errno == ENOTSUP;
+    return syncDescriptor(to);
 }

@@ -24,7 +24,8 @@
 void removeLeftoversOnSignals();
 
 // Removes from `folder` what dead runs of this program left there: names
-// with a dead run's mark, the user's own.
+// with a dead run's mark, the user's own. Once for a folder held open: the
+// copies and outputs of one run that go there look once.
 void removeDeadRunsLeftovers(const Folder &folder);
 
 // Runs `step` whole: a signal that would end the program meanwhile waits
@@ -68,7 +69,7 @@ public:
 
 private:
     enum class Kind { File, Folder };
-    bool list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind kind);
+    void list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind kind);
     // Makes a new marked name with `make` (which returns -1 with errno set,
     // EEXIST when the name was taken) and lists it, in one step under the
     // list's lock. What `make` returned, or -1.

@@ -77,12 +77,11 @@ bool removeTree(int dirfd, const char *name, int depth)
     return ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
-void removeEntry(const Entry &e)
+bool removeEntry(const Entry &e)
 {
     if (e.isFolder)
-        removeTree(e.folder->fd(), e.name.constData(), 0);
-    else
-        ::unlinkat(e.folder->fd(), e.name.constData(), 0);
+        return removeTree(e.folder->fd(), e.name.constData(), 0);
+    return ::unlinkat(e.folder->fd(), e.name.constData(), 0) == 0 || errno == ENOENT;
 }
 
 // ---- signals ----------------------------------------------------------------
@@ -246,7 +245,7 @@ bool withoutInterruption(const std::function<bool()> &step)
 
 void removeDeadRunsLeftovers(const Folder &folder)
 {
-    if (!currentRun().known())
+    if (!currentRun().known() || !folder.firstLookForLeftovers())
         return;
     const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -289,7 +288,7 @@ bool validName(const QByteArray &name)
 }
 } // namespace
 
-bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind kind)
+void Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind kind)
 {
     // Called with the list's lock held, right after the name was made.
     Registry &r = registry();
@@ -305,7 +304,6 @@ bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name
     e.listed = true;
     m_folder = std::move(folder);
     m_name = name;
-    return true;
 }
 
 int Leftover::makeListed(std::shared_ptr<const Folder> folder, const QByteArray &base, Kind kind,
@@ -405,8 +403,7 @@ bool Leftover::remove()
     Registry &r = registry();
     const std::lock_guard<std::timed_mutex> lock(r.mutex);
     Entry &e = r.entries[size_t(slot)];
-    const bool removed = e.isFolder ? removeTree(m_folder->fd(), m_name.constData(), 0)
-                                    : (::unlinkat(m_folder->fd(), m_name.constData(), 0) == 0 || errno == ENOENT);
+    const bool removed = removeEntry(e);
     e = Entry();
     slot = -1;
     return removed;

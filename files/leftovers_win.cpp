@@ -44,12 +44,11 @@ bool withoutInterruption(const std::function<bool()> &step)
     return step();
 }
 
-bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind)
+void Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind)
 {
     slot = 0;
     m_folder = std::move(folder);
     m_name = name;
-    return true;
 }
 
 int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int)
@@ -83,8 +82,10 @@ bool Leftover::createFolder(std::shared_ptr<const Folder> folder, const QByteArr
     const std::lock_guard<std::mutex> lock(listMutex);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QByteArray name = markedName(base);
-        if (QDir(folder->textPath()).mkdir(QString::fromUtf8(name)))
-            return list(std::move(folder), name, Kind::Folder);
+        if (QDir(folder->textPath()).mkdir(QString::fromUtf8(name))) {
+            list(std::move(folder), name, Kind::Folder);
+            return true;
+        }
     }
     return false;
 }

@@ -9,8 +9,6 @@
 
 namespace {
 std::atomic<bool> unnamedAllowed{true};
-// Permissions of a scratch file that only this program reads.
-constexpr int OwnerOnly = 0600;
 } // namespace
 
 qint64 WriteBackFile::writeData(const char *data, qint64 length)
@@ -40,34 +38,19 @@ void ReplacingFile::setUnnamedFiles(bool allowed)
     unnamedAllowed = allowed;
 }
 
-bool ReplacingFile::createFile()
+int ReplacingFile::createFile()
 {
     const OutputTarget &t = *m_target;
-    fd = -1;
     // Unnamed only where it can be named at the commit: decided now, so that
     // no commit fails after a whole conversion.
     if (unnamedAllowed && canNameUnnamedFiles()) {
-        fd = createUnnamedFile(*t.folder);
+        const int fd = createUnnamedFile(*t.folder);
         m_naming = Naming::Unnamed;
+        if (fd >= 0)
+            return fd;
     }
-    if (fd < 0) {
-        fd = leftover.createFile(t.folder, t.name);
-        m_naming = Naming::Hidden;
-    }
-    return fd >= 0;
-}
-
-bool ReplacingFile::createScratch()
-{
-    const std::shared_ptr<const Folder> temporary = Folder::temporary();
-    if (!temporary)
-        return false;
-    removeDeadRunsLeftovers(*temporary);
-    // Another folder than the output's, which others may read: the user's alone.
-    fd = unnamedAllowed ? createUnnamedFile(*temporary, OwnerOnly) : -1;
-    if (fd < 0)
-        fd = leftover.createFile(temporary, m_target->name, OwnerOnly);
-    return fd >= 0;
+    m_naming = Naming::Hidden;
+    return leftover.createFile(t.folder, t.name);
 }
 
 bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
@@ -89,10 +72,11 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
     // What killed runs left in this folder goes before anything is added.
     removeDeadRunsLeftovers(*t.folder);
     const bool existing = t.state == OutputTarget::State::ExistingFile && t.existingFd;
-    if (!createFile()) {
+    int fd = createFile();
+    if (fd < 0) {
         // A file the user may write in a folder the user may not: a plain
         // open writes into it, and so does the commit, from a scratch file.
-        if (!existing || allowed != AtPath::FileOrLinkedFile || !createScratch())
+        if (!existing || allowed != AtPath::FileOrLinkedFile || (fd = createScratchFile()) < 0)
             return false;
         m_naming = Naming::InPlace;
     } else if (existing) {
@@ -112,7 +96,6 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
     file.restartWriteBack(writeBack ? WriteBackFile::WriteBack::On : WriteBackFile::WriteBack::Off);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         UniqueFd unopened(fd);
-        fd = -1;
         leftover.remove();
         return false;
     }
@@ -142,7 +125,7 @@ bool ReplacingFile::prepare()
     m_committedSize = file.size();
     // Named beside the target first: a rename is what replaces a name whole.
     if (m_naming == Naming::Unnamed && allowed != AtPath::MustBeFree
-        && !leftover.nameFile(m_target->folder, m_target->name, fd))
+        && !leftover.nameFile(m_target->folder, m_target->name, file.handle()))
         return fail(Failure::Naming);
     prepared = true;
     return true;
@@ -152,10 +135,8 @@ bool ReplacingFile::park()
 {
     if (!prepare())
         return false;
-    if (leftover.listed() && m_naming != Naming::InPlace) {
+    if (leftover.listed() && m_naming != Naming::InPlace)
         file.close();
-        fd = -1;
-    }
     return true;
 }
 
@@ -171,7 +152,8 @@ bool ReplacingFile::completeCommit()
         if (t.folder->entryStatus(t.name).id != t.existing.id)
             return fail(Failure::Naming);
         // A logout in the middle would leave the file half old, half new.
-        if (!withoutInterruption([&t, this] { return overwriteWith(t.existingFd->get(), fd, m_committedSize); }))
+        if (!withoutInterruption(
+                [&t, this] { return overwriteWith(t.existingFd->get(), file.handle(), m_committedSize); }))
             return fail(Failure::Write);
         file.close();
         leftover.remove();
@@ -179,7 +161,7 @@ bool ReplacingFile::completeCommit()
     case Naming::Unnamed:
         if (allowed == AtPath::MustBeFree) {
             // Fails when anything appeared at the name meanwhile.
-            if (!linkUnnamedFile(fd, *t.folder, t.name))
+            if (!linkUnnamedFile(file.handle(), *t.folder, t.name))
                 return fail(Failure::Naming);
             file.close();
             break;
@@ -192,13 +174,12 @@ bool ReplacingFile::completeCommit()
             return fail(Failure::Naming);
         break;
     }
-    fd = -1;
     pending = false;
     prepared = false;
     // The new name on the disk too: until then a power cut may lose it. The
     // file has its name whatever this says, so the commit stands (as a
     // database's journal does).
-    syncFolder(*t.folder);
+    t.folder->sync();
     commitReached(CommitStep::Renamed);
     return true;
 }
@@ -207,7 +188,6 @@ bool ReplacingFile::discard()
 {
     // An unnamed file goes when it is closed; a named one is removed.
     file.close();
-    fd = -1;
     const bool removed = !leftover.listed() || leftover.remove();
     const bool had = pending;
     pending = false;

@@ -127,9 +127,8 @@ public:
 
 private:
     enum class Failure { None, Write, Naming };
-    bool createFile();
-    // A scratch file in the temporary folder, for a file written in place.
-    bool createScratch();
+    // The new file in the target's folder: its descriptor, or -1.
+    int createFile();
     bool prepare();
     bool fail(Failure f)
     {
@@ -141,7 +140,6 @@ private:
     AtPath allowed;
     std::shared_ptr<const OutputTarget> m_target;
     Naming m_naming = Naming::Unnamed;
-    int fd = -1;              // the new file's descriptor while it is open
     bool pending = false;     // opened, and neither committed nor discarded
     bool prepared = false;
     WriteBackFile file;

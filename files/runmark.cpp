@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -14,15 +15,6 @@ constexpr int IdLength = RunIdLength;
 // Enough of the final name to tell what a left-over file was, short enough
 // for any name length limit with the mark behind it.
 constexpr int NamePartLength = 64;
-
-bool isHex(const QByteArray &s)
-{
-    for (char c : s) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
 
 bool isAlnum(const QByteArray &s)
 {
@@ -53,6 +45,11 @@ QByteArray namePart(const QByteArray &base)
     return base.left(cut);
 }
 } // namespace
+
+bool runmark_detail::isLowerHex(const QByteArray &s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 const RunMark &currentRun()
 {
@@ -95,7 +92,7 @@ std::optional<RunMark> markOf(const QByteArray &name)
     if (at < 0)
         return std::nullopt;
     const QList<QByteArray> fields = name.mid(at + int(sizeof MarkPrefix) - 1).split('-');
-    if (fields.size() != 5 || fields[0].size() != 2 * IdLength || !isHex(fields[0])
+    if (fields.size() != 5 || fields[0].size() != 2 * IdLength || !runmark_detail::isLowerHex(fields[0])
         || fields[4].size() != RandomLength || !isAlnum(fields[4]))
         return std::nullopt;
     RunMark mark;

@@ -61,6 +61,8 @@ struct ProcessLook {
     std::optional<quint64> startTicks;
 };
 ProcessLook lookAtProcess(qint64 pid);
+// Whether `s` is made of lower-case hex digits only.
+bool isLowerHex(const QByteArray &s);
 // The start ticks of process `pid`, none where they cannot be read.
 std::optional<quint64> processStart(qint64 pid);
 } // namespace runmark_detail

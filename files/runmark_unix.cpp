@@ -25,14 +25,8 @@ QByteArray shortId(QByteArray id)
 {
     id = id.trimmed().toLower();
     id.replace('-', "");
-    if (id.size() < IdLength)
-        return QByteArray();
-    for (int i = 0; i < IdLength; ++i) {
-        const char c = id.at(i);
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return QByteArray();
-    }
-    return id.left(IdLength);
+    id.truncate(IdLength);
+    return id.size() == IdLength && runmark_detail::isLowerHex(id) ? id : QByteArray();
 }
 
 // Field 22 of /proc/<pid>/stat: the start time in ticks since the boot. The

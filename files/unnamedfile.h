@@ -18,7 +18,10 @@ bool canNameUnnamedFiles();
 // nothing stands there (errno EEXIST when something does).
 bool linkUnnamedFile(int fd, const Folder &folder, const QByteArray &name);
 
-// Opens `file` for reading and writing on a scratch file in the temporary
-// folder that is gone when it is closed: unnamed where the system can, else
-// named for the moment it takes to remove the name again.
+// A scratch file in the temporary folder, only the user's, that is gone
+// when its descriptor is closed: unnamed where the system can, else named
+// for the moment it takes to remove the name again. Its descriptor, open
+// for reading and writing, or -1.
+int createScratchFile();
+// The same, opened in `file` for reading and writing.
 bool openScratchFile(QFile &file);

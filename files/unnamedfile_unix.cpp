@@ -55,11 +55,11 @@ bool linkUnnamedFile(int fd, const Folder &folder, const QByteArray &name)
     return ::linkat(fd, "", folder.fd(), name.constData(), AT_EMPTY_PATH) == 0;
 }
 
-bool openScratchFile(QFile &file)
+int createScratchFile()
 {
     const std::shared_ptr<const Folder> folder = Folder::temporary();
     if (!folder)
-        return false;
+        return -1;
     // In a folder others may read: the user's alone.
     constexpr int OwnerOnly = 0600;
     int fd = createUnnamedFile(*folder, OwnerOnly);
@@ -69,6 +69,12 @@ bool openScratchFile(QFile &file)
         fd = named.createFile(folder, "plixconv-scratch", OwnerOnly);
         named.remove();
     }
+    return fd;
+}
+
+bool openScratchFile(QFile &file)
+{
+    const int fd = createScratchFile();
     if (fd < 0)
         return false;
     if (file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
