@@ -25,7 +25,7 @@
 
 #include "converter.h"
 #include "diskwrite.h"
-#include "leftovers.h"
+#include "endingsignals.h"
 #include "nativepath.h"
 #include "peakmemory.h"
 #include "recordformat.h"
@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     setDiskSync(!parser.isSet(noSyncOption));
     holdMessages = parser.isSet(holdOption);
     // As the program: a signal that ends the run leaves nothing half written.
-    removeLeftoversOnSignals();
+    removeUnfinishedOnSignals();
 
     const int typeArg = type == FileTypeGpx ? flavour : type == FileTypeLogBook ? timezoneMin : decimal;
     const QString templatePath = parser.isSet(templateOption) ? parser.value(templateOption) : defaultTemplate();

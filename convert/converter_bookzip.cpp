@@ -8,7 +8,8 @@
 
 #include "converter.h"
 
-#include "leftovers.h"
+#include "deadruns.h"
+#include "unfinishedname.h"
 #include "maker.h"
 #include "replacingfile.h"
 #include "templatecontent.h"
@@ -57,7 +58,7 @@ public:
     QString filePath(const QString &name) const { return QDir(folderPath).filePath(name); }
 
 private:
-    Leftover folder;
+    UnfinishedName folder;
     QString folderPath;
 };
 

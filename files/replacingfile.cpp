@@ -1,6 +1,8 @@
 #include "replacingfile.h"
 
+#include "deadruns.h"
 #include "diskwrite.h"
+#include "endingsignals.h"
 #include "keptattributes.h"
 #include "nativepath.h"
 #include "unnamedfile.h"
@@ -45,12 +47,12 @@ int ReplacingFile::createFile()
     // no commit fails after a whole conversion.
     if (unnamedAllowed && canNameUnnamedFiles()) {
         const int fd = createUnnamedFile(*t.folder);
-        m_naming = Naming::Unnamed;
+        m_commit = Commit::NameUnnamed;
         if (fd >= 0)
             return fd;
     }
-    m_naming = Naming::Hidden;
-    return leftover.createFile(t.folder, t.name);
+    m_commit = Commit::RenameHidden;
+    return hiddenName.createFile(t.folder, t.name);
 }
 
 bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
@@ -78,13 +80,13 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
         // open writes into it, and so does the commit, from a scratch file.
         if (!existing || allowed != AtPath::FileOrLinkedFile || (fd = createScratchFile()) < 0)
             return false;
-        m_naming = Naming::InPlace;
+        m_commit = Commit::WriteInPlace;
     } else if (existing) {
         const bool given = giveAttributes(fd, t.existingFd->get(), t.existing);
         // A name of the program's own is replaced, never written through:
         // what stood there is then not held open while the file waits.
         if (allowed == AtPath::FileOrLinkedFile && (!given || t.existing.links > 1)) {
-            m_naming = Naming::InPlace;
+            m_commit = Commit::WriteInPlace;
         } else if (allowed != AtPath::FileOrLinkedFile) {
             auto released = std::make_shared<OutputTarget>(t);
             released->existingFd.reset();
@@ -92,11 +94,11 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
         }
     }
     // A file written in place is only read back: the disk need not have it.
-    const bool writeBack = use == Use::Output && m_naming != Naming::InPlace;
+    const bool writeBack = use == Use::Output && m_commit != Commit::WriteInPlace;
     file.restartWriteBack(writeBack ? WriteBackFile::WriteBack::On : WriteBackFile::WriteBack::Off);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         UniqueFd unopened(fd);
-        leftover.remove();
+        hiddenName.remove();
         return false;
     }
     pending = true;
@@ -119,13 +121,13 @@ bool ReplacingFile::prepare()
     // On the disk before the name moves: a crash then leaves the old file or
     // the new one.
     // In place, the existing file is synced once it was written into.
-    const bool flushed = m_naming == Naming::InPlace ? file.flush() : syncToDisk(file);
+    const bool flushed = m_commit == Commit::WriteInPlace ? file.flush() : syncToDisk(file);
     if (!flushed || file.error() != QFileDevice::NoError)
         return fail(Failure::Write);
     m_committedSize = file.size();
     // Named beside the target first: a rename is what replaces a name whole.
-    if (m_naming == Naming::Unnamed && allowed != AtPath::MustBeFree
-        && !leftover.nameFile(m_target->folder, m_target->name, file.handle()))
+    if (m_commit == Commit::NameUnnamed && allowed != AtPath::MustBeFree
+        && !hiddenName.nameFile(m_target->folder, m_target->name, file.handle()))
         return fail(Failure::Naming);
     prepared = true;
     return true;
@@ -135,7 +137,7 @@ bool ReplacingFile::park()
 {
     if (!prepare())
         return false;
-    if (leftover.listed() && m_naming != Naming::InPlace)
+    if (hiddenName.listed() && m_commit != Commit::WriteInPlace)
         file.close();
     return true;
 }
@@ -145,8 +147,8 @@ bool ReplacingFile::completeCommit()
     if (!prepared || !pending)
         return false;
     const OutputTarget &t = *m_target;
-    switch (m_naming) {
-    case Naming::InPlace:
+    switch (m_commit) {
+    case Commit::WriteInPlace:
         // Into the file found at the start, and only while it still stands
         // at the name.
         if (t.folder->entryStatus(t.name).id != t.existing.id)
@@ -156,9 +158,9 @@ bool ReplacingFile::completeCommit()
                 [&t, this] { return overwriteWith(t.existingFd->get(), file.handle(), m_committedSize); }))
             return fail(Failure::Write);
         file.close();
-        leftover.remove();
+        hiddenName.remove();
         break;
-    case Naming::Unnamed:
+    case Commit::NameUnnamed:
         if (allowed == AtPath::MustBeFree) {
             // Fails when anything appeared at the name meanwhile.
             if (!linkUnnamedFile(file.handle(), *t.folder, t.name))
@@ -167,10 +169,10 @@ bool ReplacingFile::completeCommit()
             break;
         }
         [[fallthrough]];
-    case Naming::Hidden:
+    case Commit::RenameHidden:
         file.close();
-        if (!leftover.moveTo(t.name, allowed == AtPath::MustBeFree ? Leftover::Replacing::No
-                                                                  : Leftover::Replacing::Yes))
+        if (!hiddenName.moveTo(t.name, allowed == AtPath::MustBeFree ? UnfinishedName::Replacing::No
+                                                                  : UnfinishedName::Replacing::Yes))
             return fail(Failure::Naming);
         break;
     }
@@ -188,7 +190,7 @@ bool ReplacingFile::discard()
 {
     // An unnamed file goes when it is closed; a named one is removed.
     file.close();
-    const bool removed = !leftover.listed() || leftover.remove();
+    const bool removed = !hiddenName.listed() || hiddenName.remove();
     const bool had = pending;
     pending = false;
     prepared = false;

@@ -14,8 +14,8 @@
 // existing one at the commit instead, after room for it was taken.
 
 #include "commitobserver.h"
-#include "leftovers.h"
 #include "outputtarget.h"
+#include "unfinishedname.h"
 
 #include <QFile>
 #include <QString>
@@ -69,10 +69,10 @@ public:
         MustBeFree,
     };
     // How the file is put in place at its commit.
-    enum class Naming {
-        Unnamed,  // a file without a name, named at the commit
-        Hidden,   // a hidden, marked name beside the target, renamed at the commit
-        InPlace,  // the finished bytes written into the existing file
+    enum class Commit {
+        NameUnnamed,   // a file without a name, named at the commit
+        RenameHidden,  // a hidden, marked name beside the target, renamed at the commit
+        WriteInPlace,  // the finished bytes written into the existing file
     };
     // What the file is written for: an output goes on to the disk while it
     // is written; a scratch file is most likely read back and dropped.
@@ -95,7 +95,7 @@ public:
     QFile &device() { return file; }
     // Where it goes, once open() found it.
     const std::shared_ptr<const OutputTarget> &target() const { return m_target; }
-    Naming naming() const { return m_naming; }
+    Commit commitWay() const { return m_commit; }
 
     // The commit, in two halves, so that several files can all be on the
     // disk before any of them takes its name. prepareCommit() puts the file
@@ -139,11 +139,11 @@ private:
     QString path;
     AtPath allowed;
     std::shared_ptr<const OutputTarget> m_target;
-    Naming m_naming = Naming::Unnamed;
+    Commit m_commit = Commit::NameUnnamed;
     bool pending = false;     // opened, and neither committed nor discarded
     bool prepared = false;
     WriteBackFile file;
-    Leftover leftover;        // the new file's hidden name, while it has one
+    UnfinishedName hiddenName;  // the new file's hidden name, while it has one
     Failure failure = Failure::None;
     qint64 m_committedSize = 0;
 };

@@ -1,6 +1,7 @@
 #include "unnamedfile.h"
 
-#include "leftovers.h"
+#include "deadruns.h"
+#include "unfinishedname.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -65,7 +66,7 @@ int createScratchFile()
     int fd = createUnnamedFile(*folder, OwnerOnly);
     if (fd < 0) {
         removeDeadRunsLeftovers(*folder);
-        Leftover named;
+        UnfinishedName named;
         fd = named.createFile(folder, "plixconv-scratch", OwnerOnly);
         named.remove();
     }

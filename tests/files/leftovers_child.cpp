@@ -16,7 +16,9 @@
 //                                  without end; prints "ready" once they run
 //   leftovers_child --fsize FILE   writes FILE beyond a 1000-byte size limit
 //                                  and prints whether the write failed
-#include "leftovers.h"
+#include "deadruns.h"
+#include "endingsignals.h"
+#include "unfinishedname.h"
 #include "testfiles.h"
 #include "unnamedfile.h"
 
@@ -36,7 +38,7 @@
 #include <unistd.h>
 
 namespace {
-bool listEverything(const std::shared_ptr<const Folder> &folder, Leftover &file, Leftover &named, Leftover &tree)
+bool listEverything(const std::shared_ptr<const Folder> &folder, UnfinishedName &file, UnfinishedName &named, UnfinishedName &tree)
 {
     const int fd = file.createFile(folder, "listed");
     const int unnamed = createUnnamedFile(*folder);
@@ -44,9 +46,9 @@ bool listEverything(const std::shared_ptr<const Folder> &folder, Leftover &file,
         || !tree.createFolder(folder, "tree"))
         return false;
     const int inside = ::openat(folder->fd(), (tree.name() + "/inside").constData(), O_CREAT | O_WRONLY, 0600);
-    Leftover finished;
+    UnfinishedName finished;
     const int done = finished.createFile(folder, "finished");
-    return inside >= 0 && done >= 0 && finished.moveTo("finished", Leftover::Replacing::Yes)
+    return inside >= 0 && done >= 0 && finished.moveTo("finished", UnfinishedName::Replacing::Yes)
            && writeFile(folder->textPath() + "/unlisted", "x");
 }
 
@@ -64,7 +66,7 @@ int overflow(int depth)
 {
     running = true;
     for (;;) {
-        Leftover file;
+        UnfinishedName file;
         const int fd = file.createFile(folder, "churn");
         if (fd >= 0)
             ::close(fd);
@@ -76,7 +78,7 @@ int overflow(int depth)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    removeLeftoversOnSignals();
+    removeUnfinishedOnSignals();
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == QLatin1String("--fsize")) {
         const rlimit limit{1000, 1000};
@@ -104,9 +106,9 @@ int main(int argc, char **argv)
         for (;;)
             ::pause();
     }
-    Leftover file;
-    Leftover named;
-    Leftover tree;
+    UnfinishedName file;
+    UnfinishedName named;
+    UnfinishedName tree;
     if (!listEverything(folder, file, named, tree))
         return 2;
     std::printf("ready\n");

@@ -3,7 +3,9 @@
 // mark and removed by a later run; scratch files never had a name.
 #include "childmounts.h"
 #include "foldertree.h"
-#include "leftovers.h"
+#include "deadruns.h"
+#include "endingsignals.h"
+#include "unfinishedname.h"
 #include "otheruser.h"
 #include "runmark.h"
 #include "testfiles.h"
@@ -339,13 +341,13 @@ void TestLeftovers::onlyWellFormedNames()
     removeDeadRunsLeftovers(*folder);
     QCOMPARE(folderEntries(dir.path()).size(), names.size());
     // And a leftover cannot be listed under any name but one it made.
-    Leftover leftover;
+    UnfinishedName unfinished;
     for (const QByteArray &bad : {QByteArray(), QByteArray("."), QByteArray(".."), QByteArray("a/b")}) {
-        QCOMPARE(leftover.createFile(folder, bad), -1);
-        QVERIFY(!leftover.createFolder(folder, bad));
-        QVERIFY(!leftover.listed());
+        QCOMPARE(unfinished.createFile(folder, bad), -1);
+        QVERIFY(!unfinished.createFolder(folder, bad));
+        QVERIFY(!unfinished.listed());
     }
-    QVERIFY(!leftover.createFolder(nullptr, "x"));
+    QVERIFY(!unfinished.createFolder(nullptr, "x"));
     QCOMPARE(folderEntries(dir.path()).size(), names.size());
 }
 

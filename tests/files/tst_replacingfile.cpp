@@ -597,7 +597,7 @@ void TestReplacingFile::inPlaceWhenTheDiskIsFull()
         const QByteArray bytes(newKb * 1024, 'n');
         {
             ReplacingFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.naming() != ReplacingFile::Naming::InPlace
+            if (!file.open(QIODevice::WriteOnly) || file.commitWay() != ReplacingFile::Commit::WriteInPlace
                 || file.device().write(bytes) != bytes.size())
                 return 12;
             if (file.commit() != fits)
@@ -618,11 +618,11 @@ void TestReplacingFile::unnamedOnlyWhereItCanBeNamed_data()
     // start, so that its commit never fails after a whole conversion.
     QTest::addColumn<bool>("withProc");
     QTest::addColumn<bool>("privileged");
-    QTest::addColumn<int>("naming");
-    using N = ReplacingFile::Naming;
-    QTest::newRow("/proc") << true << false << int(N::Unnamed);
-    QTest::newRow("no /proc, privileged") << false << true << int(N::Unnamed);
-    QTest::newRow("no /proc, unprivileged") << false << false << int(N::Hidden);
+    QTest::addColumn<int>("commitWay");
+    using C = ReplacingFile::Commit;
+    QTest::newRow("/proc") << true << false << int(C::NameUnnamed);
+    QTest::newRow("no /proc, privileged") << false << true << int(C::NameUnnamed);
+    QTest::newRow("no /proc, unprivileged") << false << false << int(C::RenameHidden);
 }
 
 void TestReplacingFile::unnamedOnlyWhereItCanBeNamed()
@@ -632,10 +632,10 @@ void TestReplacingFile::unnamedOnlyWhereItCanBeNamed()
         QSKIP("needs root to hide /proc");
     QFETCH(bool, withProc);
     QFETCH(bool, privileged);
-    QFETCH(int, naming);
+    QFETCH(int, commitWay);
     // Files without a name switched off: hidden names whatever the system.
     if (!unnamed)
-        naming = int(ReplacingFile::Naming::Hidden);
+        commitWay = int(ReplacingFile::Commit::RenameHidden);
     const QString path = prepare("file", "a.out");
     const QString newPath = dir->filePath("out/new.out");
     const int code = inPrivateMounts([&] {
@@ -646,7 +646,7 @@ void TestReplacingFile::unnamedOnlyWhereItCanBeNamed()
         ReplacingFile file(path);
         ReplacingFile fresh(newPath, ReplacingFile::AtPath::MustBeFree);
         for (ReplacingFile *f : {&file, &fresh}) {
-            if (!f->open(QIODevice::WriteOnly) || int(f->naming()) != naming)
+            if (!f->open(QIODevice::WriteOnly) || int(f->commitWay()) != commitWay)
                 return 12;
             if (f->device().write("after") != 5 || !f->commit())
                 return 13;

@@ -1,7 +1,6 @@
 // Windows: names the program made are listed and removed by their owners;
-// the system ends programs without a signal a program could catch, and a
-// run's mark here never names a dead run.
-#include "leftovers.h"
+// the system ends programs without a signal a program could catch.
+#include "unfinishedname.h"
 
 #include "runmark.h"
 
@@ -35,23 +34,14 @@ const wchar_t *native(const QString &path)
 }
 } // namespace
 
-void removeLeftoversOnSignals() {}
-
-void removeDeadRunsLeftovers(const Folder &) {}
-
-bool withoutInterruption(const std::function<bool()> &step)
-{
-    return step();
-}
-
-void Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind)
+void UnfinishedName::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind)
 {
     slot = 0;
     m_folder = std::move(folder);
     m_name = name;
 }
 
-int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int)
+int UnfinishedName::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int)
 {
     if (listed() || !folder || !validName(base))
         return -1;
@@ -70,12 +60,12 @@ int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray 
     return -1;
 }
 
-bool Leftover::nameFile(std::shared_ptr<const Folder>, const QByteArray &, int)
+bool UnfinishedName::nameFile(std::shared_ptr<const Folder>, const QByteArray &, int)
 {
     return false;  // no files without a name here
 }
 
-bool Leftover::createFolder(std::shared_ptr<const Folder> folder, const QByteArray &base)
+bool UnfinishedName::createFolder(std::shared_ptr<const Folder> folder, const QByteArray &base)
 {
     if (listed() || !folder || !validName(base))
         return false;
@@ -90,7 +80,7 @@ bool Leftover::createFolder(std::shared_ptr<const Folder> folder, const QByteArr
     return false;
 }
 
-bool Leftover::moveTo(const QByteArray &name, Replacing replacing)
+bool UnfinishedName::moveTo(const QByteArray &name, Replacing replacing)
 {
     if (!listed() || !validName(name))
         return false;
@@ -107,7 +97,7 @@ bool Leftover::moveTo(const QByteArray &name, Replacing replacing)
     return true;
 }
 
-bool Leftover::remove()
+bool UnfinishedName::remove()
 {
     if (!listed())
         return false;
@@ -118,7 +108,7 @@ bool Leftover::remove()
     return removed;
 }
 
-void Leftover::unlist()
+void UnfinishedName::unlist()
 {
     slot = -1;
 }

@@ -1,0 +1,6 @@
+#pragma once
+// Removing a name the program made, with all it holds when it is a folder.
+
+// Removes `name` in the folder `dirfd`, and when it is a folder all it
+// holds. A link is removed itself, never followed. True when it is gone.
+bool removeTree(int dirfd, const char *name);
