@@ -1,7 +1,6 @@
 #include "converter.h"
 
 #include "commitobserver.h"
-#include "converter_pendingcopy.h"
 #include "optionmask.h"
 #include "rawformat.h"
 #include "repairflags.h"
@@ -152,7 +151,7 @@ void Converter::run()
 {
     resultText.clear();
     macroSets = 0;
-    committedBytes = 0;
+    outputs.clear();
     if (!prepareRun())
         return;
     sendProgress(progress.start(files.size(), optionBits & OptAisTracks));
@@ -161,9 +160,7 @@ void Converter::run()
     if (const OutputType *output = outputType(fileType))
         (this->*output->branch)();
     // What was not committed goes with the run: the earlier files stay.
-    takenOutput.reset();
-    pendingCopies.clear();
-    copyFolders.clear();
+    outputs.clear();
 }
 
 bool Converter::prepareRun()

@@ -8,10 +8,9 @@
 
 #include "converter.h"
 
-#include "deadruns.h"
-#include "unfinishedname.h"
 #include "maker.h"
 #include "replacingfile.h"
+#include "scratchfolder.h"
 #include "templatecontent.h"
 #include "unzip.h"
 #include "zip.h"
@@ -33,34 +32,6 @@ QFileInfoList topLevel(const QString &folder)
     return QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
                                       QDir::Name | QDir::IgnoreCase);
 }
-// The template unpacked: a folder of the run's own in the temporary folder,
-// made and listed in one step, so that a signal removes it; one that a
-// killed run left is removed by the next log book.
-class UnpackedTemplate
-{
-public:
-    UnpackedTemplate()
-    {
-        std::shared_ptr<const Folder> temporary = Folder::temporary();
-        if (!temporary)
-            return;
-        removeDeadRunsLeftovers(*temporary);
-        const QString parent = temporary->textPath();
-        if (!parent.isEmpty() && folder.createFolder(temporary, "plixconv-template"))
-            folderPath = QDir(parent).filePath(QFile::decodeName(folder.name()));
-    }
-    ~UnpackedTemplate() { folder.remove(); }
-    UnpackedTemplate(const UnpackedTemplate &) = delete;
-    UnpackedTemplate &operator=(const UnpackedTemplate &) = delete;
-
-    // Empty when it could not be made: nothing is then unpacked, nor removed.
-    const QString &path() const { return folderPath; }
-    QString filePath(const QString &name) const { return QDir(folderPath).filePath(name); }
-
-private:
-    UnfinishedName folder;
-    QString folderPath;
-};
 
 // Copies the whole of `from` into a new file at `to`.
 bool copyWhole(QFile &from, const QString &to)
@@ -86,7 +57,7 @@ bool copyWhole(QFile &from, const QString &to)
 }
 } // namespace
 
-bool Converter::unpackTemplate(const QString &folder)
+bool Converter::unpackTemplate(const ScratchFolder &folder)
 {
     UnZip archive;
     if (archive.openArchive(templateFile) != UnZip::Ok)
@@ -103,7 +74,7 @@ bool Converter::unpackTemplate(const QString &folder)
     // Each entry is held to its declared size while it is inflated, so the
     // declared sizes bound what reaches the disk.
     const bool unpacked
-        = whole && total <= MaxTemplateBytes && archive.extractAll(folder, UnZip::KeepPaths) == UnZip::Ok;
+        = whole && total <= MaxTemplateBytes && archive.extractAll(folder.path(), UnZip::KeepPaths) == UnZip::Ok;
     archive.closeArchive();
     return unpacked;
 }
@@ -111,8 +82,8 @@ bool Converter::unpackTemplate(const QString &folder)
 bool Converter::doZip(QFile &contentFile)
 {
     // Gone with the call, and with the program when a signal ends it meanwhile.
-    const UnpackedTemplate unpacked;
-    if (unpacked.path().isEmpty() || !unpackTemplate(unpacked.path())) {
+    const ScratchFolder unpacked("plixconv-template");
+    if (unpacked.path().isEmpty() || !unpackTemplate(unpacked)) {
         emit ShowMessage(tr("Unable to process template file:\r\n\r\n") + templateFile);
         return false;
     }
@@ -124,7 +95,7 @@ bool Converter::doZip(QFile &contentFile)
     }
     emit SetProgress(100);
 
-    ReplacingFile &output = *takenOutput;
+    ReplacingFile &output = *outputs.output();
     Zip zip;
     bool written = zip.createArchive(&output.device()) == Zip::Ok;
     // Between entries a stop is looked at: a large template takes a while.
