@@ -161,6 +161,6 @@ bool withoutInterruption(const std::function<bool()> &step)
     // The listener takes this lock before it removes anything and ends the
     // program, so it waits here.
     NameRegistry &r = nameRegistry();
-    const std::lock_guard<std::timed_mutex> lock(r.mutex);
+    const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
     return step();
 }

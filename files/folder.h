@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+class RunLock;
+
 class Folder
 {
 public:
@@ -51,6 +53,10 @@ public:
     // Whether the folder could be opened for reading (listing, syncing), not
     // only for reaching its entries.
     bool readable() const { return m_readable; }
+    // The lock that keeps this process's unfinished names in the folder
+    // alive for other runs (runlock.h); asked with the list of names locked
+    // (nameregistry.h).
+    RunLock &runLock() const;
 #endif
 
 private:
@@ -61,6 +67,7 @@ private:
 #else
     int m_fd = -1;
     bool m_readable = false;
+    mutable std::unique_ptr<RunLock> m_runLock;
     QByteArray m_openedAs;  // the absolute path it was opened by, if any
 #endif
 };

@@ -2,6 +2,7 @@
 
 #include "diskwrite.h"
 #include "nativepath.h"
+#include "runlock.h"
 #include "statusof.h"
 
 #include <QFile>
@@ -46,8 +47,17 @@ std::shared_ptr<const Folder> Folder::temporary()
 
 Folder::~Folder()
 {
+    // Its lock file goes while the folder is still open.
+    m_runLock.reset();
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+RunLock &Folder::runLock() const
+{
+    if (!m_runLock)
+        m_runLock = std::make_unique<RunLock>(m_fd);
+    return *m_runLock;
 }
 
 FileStatus Folder::status() const

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+struct NameRegistry;
+
 class UnfinishedName
 {
 public:
@@ -54,8 +56,12 @@ private:
     // list's lock. What `make` returned, or -1.
     int makeListed(std::shared_ptr<const Folder> folder, const QByteArray &base, Kind kind,
                    const std::function<int(const QByteArray &name)> &make);
+    // No longer listed, and no longer keeping the folder's lock; with the
+    // list's lock held.
+    void finish(NameRegistry &registry);
 
     int slot = -1;
+    bool m_locked = false;  // counted by the folder's lock (runlock.h)
     std::shared_ptr<const Folder> m_folder;
     QByteArray m_name;
 };

@@ -1,7 +1,9 @@
 #include "unfinishedname.h"
 
 #include "nameregistry.h"
+#include "ownermode.h"
 #include "renamefree.h"
+#include "runlock.h"
 #include "runmark.h"
 #include "unnamedfile.h"
 
@@ -23,17 +25,12 @@ bool validName(const QByteArray &name)
 void UnfinishedName::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind kind)
 {
     // Called with the list's lock held, right after the name was made.
-    NameRegistry &r = nameRegistry();
-    slot = 0;
-    while (slot < int(r.entries.size()) && r.entries[size_t(slot)].listed)
-        ++slot;
-    if (slot == int(r.entries.size()))
-        r.entries.emplace_back();
-    ListedName &e = r.entries[size_t(slot)];
-    e.folder = folder;
-    e.name = name;
-    e.isFolder = kind == Kind::Folder;
-    e.listed = true;
+    ListedName entry;
+    entry.folder = folder;
+    entry.dirfd = folder->fd();
+    entry.name = name;
+    entry.kind = kind == Kind::Folder ? ListedName::Kind::Folder : ListedName::Kind::File;
+    slot = listName(nameRegistry(), std::move(entry));
     m_folder = std::move(folder);
     m_name = name;
 }
@@ -44,17 +41,22 @@ int UnfinishedName::makeListed(std::shared_ptr<const Folder> folder, const QByte
     if (listed() || !folder || !validName(base))
         return -1;
     NameRegistry &r = nameRegistry();
-    const std::lock_guard<std::timed_mutex> lock(r.mutex);
+    const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
+    // The folder's lock first: no name of this run is ever there without it.
+    const QByteArray lockId = folder->runLock().acquire();
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = markedName(base);
+        const QByteArray name = markedName(base, lockId);
         const int made = make(name);
         if (made >= 0) {
+            m_locked = !lockId.isEmpty();
             list(std::move(folder), name, kind);
             return made;
         }
         if (errno != EEXIST)
-            return -1;  // anything but a name taken: no other name will do
+            break;  // anything but a name taken: no other name will do
     }
+    if (!lockId.isEmpty())
+        folder->runLock().release();
     return -1;
 }
 
@@ -81,7 +83,7 @@ bool UnfinishedName::createFolder(std::shared_ptr<const Folder> folder, const QB
 {
     const int dirfd = folder ? folder->fd() : -1;
     return makeListed(std::move(folder), base, Kind::Folder, [dirfd](const QByteArray &name) {
-               return ::mkdirat(dirfd, name.constData(), 0700) == 0 ? 0 : -1;
+               return ::mkdirat(dirfd, name.constData(), OwnerOnlyFolder) == 0 ? 0 : -1;
            })
            >= 0;
 }
@@ -91,15 +93,14 @@ bool UnfinishedName::moveTo(const QByteArray &name, Replacing replacing)
     if (!listed() || !validName(name))
         return false;
     NameRegistry &r = nameRegistry();
-    const std::lock_guard<std::timed_mutex> lock(r.mutex);
+    const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
     const int dirfd = m_folder->fd();
     const bool moved = replacing == Replacing::Yes
                            ? ::renameat(dirfd, m_name.constData(), dirfd, name.constData()) == 0
                            : renameWithoutReplacing(dirfd, m_name.constData(), name.constData());
     if (!moved)
         return false;
-    r.entries[size_t(slot)] = ListedName();
-    slot = -1;
+    finish(r);
     return true;
 }
 
@@ -108,11 +109,9 @@ bool UnfinishedName::remove()
     if (!listed())
         return false;
     NameRegistry &r = nameRegistry();
-    const std::lock_guard<std::timed_mutex> lock(r.mutex);
-    ListedName &e = r.entries[size_t(slot)];
-    const bool removed = removeListedName(e);
-    e = ListedName();
-    slot = -1;
+    const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
+    const bool removed = removeListedName(r.entries[size_t(slot)]);
+    finish(r);
     return removed;
 }
 
@@ -121,7 +120,15 @@ void UnfinishedName::unlist()
     if (!listed())
         return;
     NameRegistry &r = nameRegistry();
-    const std::lock_guard<std::timed_mutex> lock(r.mutex);
-    r.entries[size_t(slot)] = ListedName();
+    const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
+    finish(r);
+}
+
+void UnfinishedName::finish(NameRegistry &registry)
+{
+    registry.entries[size_t(slot)] = ListedName();
     slot = -1;
+    if (m_locked)
+        m_folder->runLock().release();
+    m_locked = false;
 }

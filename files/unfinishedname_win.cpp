@@ -47,7 +47,7 @@ int UnfinishedName::createFile(std::shared_ptr<const Folder> folder, const QByte
         return -1;
     const std::lock_guard<std::mutex> lock(listMutex);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = markedName(base);
+        const QByteArray name = markedName(base, QByteArray());
         const QString path = QDir::toNativeSeparators(pathIn(*folder, name));
         int fd = -1;
         if (_wsopen_s(&fd, native(path), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
@@ -71,7 +71,7 @@ bool UnfinishedName::createFolder(std::shared_ptr<const Folder> folder, const QB
         return false;
     const std::lock_guard<std::mutex> lock(listMutex);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = markedName(base);
+        const QByteArray name = markedName(base, QByteArray());
         if (QDir(folder->textPath()).mkdir(QString::fromUtf8(name))) {
             list(std::move(folder), name, Kind::Folder);
             return true;

@@ -1,6 +1,7 @@
 #include "unnamedfile.h"
 
 #include "deadruns.h"
+#include "ownermode.h"
 #include "unfinishedname.h"
 
 #include <cerrno>
@@ -62,12 +63,11 @@ int createScratchFile()
     if (!folder)
         return -1;
     // In a folder others may read: the user's alone.
-    constexpr int OwnerOnly = 0600;
-    int fd = createUnnamedFile(*folder, OwnerOnly);
+    int fd = createUnnamedFile(*folder, OwnerOnlyFile);
     if (fd < 0) {
         removeDeadRunsLeftovers(*folder);
         UnfinishedName named;
-        fd = named.createFile(folder, "plixconv-scratch", OwnerOnly);
+        fd = named.createFile(folder, "plixconv-scratch", OwnerOnlyFile);
         named.remove();
     }
     return fd;

@@ -422,8 +422,10 @@ void TestKilledRun::logBookPacking()
         QCOMPARE(folderEntries(tmp), QStringList());
         return;
     }
-    QCOMPARE(folderEntries(tmp), markedIn(tmp));
-    QCOMPARE(folderEntries(tmp).size(), 1);
+    // The template's folder, and the lock file that said its run was alive.
+    QCOMPARE(markedIn(tmp).size(), 1);
+    QCOMPARE(folderEntries(tmp).filter(QRegularExpression("^\\.plix-[0-9a-f]+\\.lock$")).size(), 1);
+    QCOMPARE(folderEntries(tmp).size(), 2);
     QProcess next;
     start(next, {TypeLogBook, QDir(out).filePath("next.odt"), {}, {shortRecording}});
     QVERIFY(next.waitForFinished(FinishMs));

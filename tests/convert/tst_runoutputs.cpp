@@ -204,13 +204,15 @@ void TestRunOutputs::copiesBeyondThoseKeptOpen()
     const QString in = dir->filePath("in") + '/';
     int held = 0;
     for (const auto &file : openFiles()) {
-        if (file.second.startsWith(in))
+        // The copies, not the lock that says their run is alive.
+        if (file.second.startsWith(in) && !file.second.endsWith(".lock"))
             ++held;
     }
     QVERIFY2(held <= int(RunOutputs::OpenCopies), qPrintable(QString::number(held)));
     QCOMPARE(outputs.commit(*outputs.output(), goOn), RunOutputs::Outcome::Committed);
     for (int i = 0; i < copies; ++i)
         QCOMPARE(readFile(copyPath(i)), Newer);
+    outputs.clear();
     QCOMPARE(folderEntries(dir->filePath("in")), copyNames(copies));
 }
 
