@@ -1,6 +1,7 @@
 #include "converter.h"
 
 #include "commitobserver.h"
+#include "endingsignals.h"
 #include "optionmask.h"
 #include "rawformat.h"
 #include "repairflags.h"
@@ -149,6 +150,9 @@ bool Converter::beginCommit()
 
 void Converter::run()
 {
+    // A fault in this thread, an overflowed stack among them, still removes
+    // the run's unfinished names before the program ends.
+    const SignalStack signalStack;
     resultText.clear();
     macroSets = 0;
     outputs.clear();

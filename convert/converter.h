@@ -383,9 +383,10 @@ private:
     // content file; false after the message when it could not be written.
     bool finishPage(BookRun &book);
     bool writeContent(BookRun &book, const QByteArray &bytes);
-    // Unpacks the whole template into `folder`. False when it cannot be read
-    // whole, every entry of it, or holds more than a template can.
-    bool unpackTemplate(const ScratchFolder &folder);
+    // Unpacks the whole template into `folder`, and lists its files in
+    // `files`. False when it cannot be read whole, every entry of it, or
+    // holds more than a template can.
+    bool unpackTemplate(const ScratchFolder &folder, QStringList &files);
     // === end of the log book block ===
 
 private:

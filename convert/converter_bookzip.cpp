@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 // What a template may unpack to: a log book template is text and a few
 // pictures; anything near this is no template, and unpacking it would only
@@ -31,6 +33,13 @@ QFileInfoList topLevel(const QString &folder)
 {
     return QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
                                       QDir::Name | QDir::IgnoreCase);
+}
+
+// Whether every one of `files` is still below `folder`.
+bool allThere(const QString &folder, const QStringList &files)
+{
+    const QDir dir(folder);
+    return std::all_of(files.begin(), files.end(), [&dir](const QString &f) { return QFileInfo::exists(dir.filePath(f)); });
 }
 
 // Copies the whole of `from` into a new file at `to`.
@@ -57,7 +66,7 @@ bool copyWhole(QFile &from, const QString &to)
 }
 } // namespace
 
-bool Converter::unpackTemplate(const ScratchFolder &folder)
+bool Converter::unpackTemplate(const ScratchFolder &folder, QStringList &files)
 {
     UnZip archive;
     if (archive.openArchive(templateFile) != UnZip::Ok)
@@ -73,8 +82,19 @@ bool Converter::unpackTemplate(const ScratchFolder &folder)
     }
     // Each entry is held to its declared size while it is inflated, so the
     // declared sizes bound what reaches the disk.
-    const bool unpacked
-        = whole && total <= MaxTemplateBytes && archive.extractAll(folder.path(), UnZip::KeepPaths) == UnZip::Ok;
+    bool unpacked = whole && total <= MaxTemplateBytes;
+    // Entry by entry, each whole: a signal that ends the program waits for
+    // the entry and removes the folder, and no entry comes after that.
+    const QDir into(folder.path());
+    for (const UnZip::ZipEntry &entry : archive.entryList()) {
+        if (!unpacked)
+            break;
+        unpacked = folder.add([&archive, &entry, &into] {
+            return archive.extractFile(entry.filename, into, UnZip::KeepPaths) == UnZip::Ok;
+        });
+        if (entry.type == UnZip::File)
+            files << entry.filename;
+    }
     archive.closeArchive();
     return unpacked;
 }
@@ -83,13 +103,18 @@ bool Converter::doZip(QFile &contentFile)
 {
     // Gone with the call, and with the program when a signal ends it meanwhile.
     const ScratchFolder unpacked("plixconv-template");
-    if (unpacked.path().isEmpty() || !unpackTemplate(unpacked)) {
+    // What the document must carry: a file gone from the folder before it
+    // was packed would be missing from it without a word.
+    QStringList carried;
+    if (unpacked.path().isEmpty() || !unpackTemplate(unpacked, carried)) {
         emit ShowMessage(tr("Unable to process template file:\r\n\r\n") + templateFile);
         return false;
     }
     const QString content = unpacked.filePath(QLatin1String(TemplateContentEntry));
-    QFile::remove(content);
-    if (!copyWhole(contentFile, content)) {
+    if (!unpacked.add([&contentFile, &content] {
+            QFile::remove(content);
+            return copyWhole(contentFile, content);
+        })) {
         emit ShowMessage(tr("Unable to write output file (1)."));
         return false;
     }
@@ -117,6 +142,7 @@ bool Converter::doZip(QFile &contentFile)
         }
         written = added;
     }
+    written = written && allThere(unpacked.path(), carried);
     if (written && !stopped) {
         zip.setArchiveComment(QLatin1String("This archive has been created using PLIX Converter (")
                               + QLatin1String(MakerWebAddress) + QLatin1String(")."));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -29,12 +30,18 @@ pid_t listeningProcess = 0;
 constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE,   SIGALRM,
                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 // Signals that a thread brings on itself (a fault, abort()): the thread
-// waits for the removal, then the signal takes its course.
+// waits for the removal, then the signal takes its course. Sent from
+// another process, they are a request to end, as SIGTERM is.
 constexpr int SelfSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 // How long a faulting thread waits for the removal; the removal waits less
 // for the list, which the faulting thread itself may hold.
 constexpr int SelfWaitMs = 2000;
 constexpr auto ListWait = std::chrono::milliseconds(1000);
+// In the byte the handler sends: the thread that sent it waits for the
+// removal (a fault of its own), rather than the program ending after it.
+constexpr unsigned char ThreadWaits = 0x80;
+// The handler's own stack, per thread (SignalStack).
+constexpr size_t HandlerStackBytes = 128 * 1024;
 
 // Faults whose instruction runs again when the handler returns.
 bool repeatsItself(int signal)
@@ -47,6 +54,33 @@ bool isSelfSignal(int signal)
     return std::find(std::begin(SelfSignals), std::end(SelfSignals), signal) != std::end(SelfSignals);
 }
 
+// Whether the signal came from another process (kill, sigqueue), rather
+// than from the program itself (a fault, abort(), raise()).
+bool sentFromOutside(const siginfo_t *info)
+{
+    return info != nullptr && info->si_code <= 0 && info->si_pid != ::getpid();
+}
+
+// Milliseconds of the monotonic clock, as a signal handler may read it.
+long long nowMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits until the removal is done or `ms` have passed, whatever signals
+// come meanwhile.
+void waitForRemoval(int ms)
+{
+    const long long until = nowMs() + ms;
+    for (long long left = ms; left > 0; left = until - nowMs()) {
+        pollfd done{donePipe[0], POLLIN, 0};
+        if (::poll(&done, 1, int(left)) >= 0 || errno != EINTR)
+            return;
+    }
+}
+
 extern "C" void onEndingSignal(int signal, siginfo_t *info, void *)
 {
     const int saved = errno;
@@ -56,11 +90,11 @@ extern "C" void onEndingSignal(int signal, siginfo_t *info, void *)
         errno = saved;
         return;
     }
-    const unsigned char byte = static_cast<unsigned char>(signal);
+    const bool waits = isSelfSignal(signal) && !sentFromOutside(info);
+    const unsigned char byte = static_cast<unsigned char>(signal) | (waits ? ThreadWaits : 0);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-    if (isSelfSignal(signal)) {
-        pollfd done{donePipe[0], POLLIN, 0};
-        ::poll(&done, 1, SelfWaitMs);
+    if (waits) {
+        waitForRemoval(SelfWaitMs);
         ::sigaction(signal, &previousActions[signal], nullptr);
         // A fault of the processor comes again when its instruction runs
         // again; a signal that was sent (abort(), kill) and a trap, after
@@ -80,9 +114,9 @@ void watchSignals()
             continue;
         if (n != 1)
             return;  // the pipe is gone: nothing left to wait for
-        const int signal = byte;
+        const int signal = byte & ~ThreadWaits;
         NameRegistry &r = nameRegistry();
-        if (isSelfSignal(signal)) {
+        if (byte & ThreadWaits) {
             if (r.mutex.try_lock_for(ListWait)) {
                 removeEveryListedName(r);
                 for (ListedName &e : r.entries)
@@ -107,6 +141,8 @@ void watchSignals()
     }
 }
 
+extern "C" void onFileSizeLimit(int) {}
+
 void handle(int signal, const struct sigaction &action)
 {
     struct sigaction previous {};
@@ -129,20 +165,24 @@ void removeUnfinishedOnSignals()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        ::signal(SIGXFSZ, SIG_IGN);
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(donePipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
         // The watcher reads blocking; the handler never blocks on a full pipe.
         ::fcntl(signalPipe[0], F_SETFL, 0);
         listeningProcess = ::getpid();
         std::thread(watchSignals).detach();
-        // A stack of its own for the handler where this thread overflows its
-        // own (other threads use theirs, where they have one).
-        static std::vector<char> handlerStack(std::max<size_t>(SIGSTKSZ, 64 * 1024));
-        stack_t stack{};
-        stack.ss_sp = handlerStack.data();
-        stack.ss_size = handlerStack.size();
-        ::sigaltstack(&stack, nullptr);
+        // For the thread that starts the program; every other thread that
+        // may fault makes its own.
+        static const SignalStack stack;
+        // Caught rather than ignored, so that a program started from here
+        // begins with its default: a write beyond the limit fails all the same.
+        struct sigaction quiet {};
+        quiet.sa_handler = onFileSizeLimit;
+        sigemptyset(&quiet.sa_mask);
+        struct sigaction sizeLimit {};
+        if (::sigaction(SIGXFSZ, nullptr, &sizeLimit) == 0 && !(sizeLimit.sa_flags & SA_SIGINFO)
+            && sizeLimit.sa_handler == SIG_DFL)
+            ::sigaction(SIGXFSZ, &quiet, nullptr);
         struct sigaction action {};
         action.sa_sigaction = onEndingSignal;
         sigemptyset(&action.sa_mask);
@@ -163,4 +203,18 @@ bool withoutInterruption(const std::function<bool()> &step)
     NameRegistry &r = nameRegistry();
     const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
     return step();
+}
+
+SignalStack::SignalStack() : stack(HandlerStackBytes)
+{
+    stack_t own{};
+    own.ss_sp = stack.data();
+    own.ss_size = stack.size();
+    installed = ::sigaltstack(&own, &previous) == 0;
+}
+
+SignalStack::~SignalStack()
+{
+    if (installed)
+        ::sigaltstack(&previous, nullptr);
 }

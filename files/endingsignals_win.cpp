@@ -7,3 +7,7 @@ bool withoutInterruption(const std::function<bool()> &step)
 {
     return step();
 }
+
+SignalStack::SignalStack() = default;
+
+SignalStack::~SignalStack() = default;

@@ -99,7 +99,10 @@ private slots:
     void removedOnSignal();
     void removedOnFault_data();
     void removedOnFault();
+    void signalWaitsForAWholeStep_data();
     void signalWaitsForAWholeStep();
+    void faultWaitsThroughOtherSignals();
+    void programsStartWithDefaultDispositions();
     void liveRunWithoutProc();
     void ignoredSignalStaysIgnored();
     void nothingMadeAfterTheRemoval();
@@ -159,36 +162,90 @@ void TestLeftovers::removedOnFault_data()
     QTest::newRow("a write to a read-only page") << "--fault";
     QTest::newRow("a breakpoint without a debugger") << "--trap";
     QTest::newRow("a stack overflow") << "--overflow";
+    QTest::newRow("a stack overflow in another thread") << "--thread-overflow";
 }
 
 void TestLeftovers::removedOnFault()
 {
     // A fault of the program itself: the listed names go before it ends,
-    // and it does end.
+    // and it does end. A sanitizer gives no thread a signal stack of its
+    // own here: each thread that may fault has the program's.
     QFETCH(QString, fault);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":use_sigaltstack=0");
+    child.setProcessEnvironment(env);
     QVERIFY(startChild(child, {fault, dir.path()}));
     QVERIFY(child.waitForFinished(WaitMs));
     QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
     QCOMPARE(folderEntries(dir.path()), Kept);
 }
 
+void TestLeftovers::signalWaitsForAWholeStep_data()
+{
+    // A request to end, and the signals of a fault sent from outside,
+    // which are requests too: none waits less than the step.
+    QTest::addColumn<int>("signal");
+    const struct {
+        const char *name;
+        int signal;
+    } signals_[] = {{"SIGTERM", SIGTERM}, {"SIGABRT", SIGABRT}, {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS},
+                    {"SIGTRAP", SIGTRAP}, {"SIGSYS", SIGSYS},   {"SIGFPE", SIGFPE},   {"SIGILL", SIGILL}};
+    for (const auto &s : signals_)
+        QTest::newRow(s.name) << s.signal;
+}
+
 void TestLeftovers::signalWaitsForAWholeStep()
 {
     // A signal during a step that must not stop half way (an output written
     // into in place) ends the program only once the step is done.
+    QFETCH(int, signal);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess child;
     QVERIFY(startChild(child, {"--uninterrupted", dir.path()}));
     QVERIFY(child.canReadLine() || child.waitForReadyRead(WaitMs));
     QCOMPARE(child.readLine(), QByteArray("in step\n"));
-    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
     QVERIFY(child.waitForFinished(WaitMs));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QCOMPARE(folderEntries(dir.path()), (QStringList{"finished", "step done", "unlisted"}));
+}
+
+void TestLeftovers::faultWaitsThroughOtherSignals()
+{
+    // A fault while another thread is in a step that must be done whole:
+    // the removal waits for the step, and the faulting thread waits for the
+    // removal, also when a signal comes meanwhile (a logout right after).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    QVERIFY(startChild(child, {"--fault-in-step", dir.path()}));
+    QVERIFY(child.canReadLine() || child.waitForReadyRead(WaitMs));
+    QCOMPARE(child.readLine(), QByteArray("faulting\n"));
+    QThread::msleep(50);
+    ::kill(pid_t(child.processId()), SIGTERM);
+    QVERIFY(child.waitForFinished(WaitMs));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(folderEntries(dir.path()), Kept);
+}
+
+void TestLeftovers::programsStartWithDefaultDispositions()
+{
+    // The signals a program started from here (the manual's viewer) ignores
+    // are those this one ignored when it started: none of its own.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString written = dir.filePath("started");
+    QProcess child;
+    child.start(LEFTOVERS_CHILD, {"--start-program", written});
+    QVERIFY(child.waitForFinished(WaitMs));
+    QCOMPARE(child.exitCode(), 0);
+    const QByteArray atStart = child.readAllStandardOutput().trimmed();
+    QVERIFY(atStart.startsWith("SigIgn:"));
+    QCOMPARE(readFile(written).trimmed(), atStart);
 }
 
 void TestLeftovers::liveRunWithoutProc()
