@@ -1,5 +1,7 @@
 #include "runoutputs.h"
 
+#include "endingsignals.h"
+
 bool RunOutputs::takeOutput(std::shared_ptr<const OutputTarget> target, QIODevice::OpenMode mode,
                             ReplacingFile::Use use)
 {
@@ -59,15 +61,26 @@ RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::functio
             return Outcome::CopyFailed;
         }
     }
-    if (!output.prepareCommit() || !output.completeCommit())
+    if (!output.prepareCommit())
         return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed;
-    m_committedBytes = output.committedSize();
-    // The copies follow the output, which they belong to; one that cannot
-    // take its name keeps none of the others from theirs.
-    for (const Copy &copy : copies) {
-        if (!copy.file->completeCommit())
-            m_failedCopies << copy.path;
-    }
+    // The names in one step that a signal does not cut: never a new output
+    // beside the copies of the one before.
+    bool named = false;
+    withoutInterruption([this, &output, &named] {
+        named = output.completeCommit();
+        if (!named)
+            return false;
+        m_committedBytes = output.committedSize();
+        // The copies follow the output, which they belong to; one that
+        // cannot take its name keeps none of the others from theirs.
+        for (const Copy &copy : copies) {
+            if (!copy.file->completeCommit())
+                m_failedCopies << copy.path;
+        }
+        return true;
+    });
+    if (!named)
+        return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed;
     copies.clear();
     return m_failedCopies.isEmpty() ? Outcome::Committed : Outcome::CopyFailed;
 }

@@ -31,3 +31,13 @@ bool overwriteWith(int to, int from, qint64 size)
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(to));
     return !diskSyncOn() || (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0);
 }
+
+int plainOpenMode(const Folder &)
+{
+    return 0666;
+}
+
+bool givePlainOpenMode(int, const Folder &)
+{
+    return true;
+}

@@ -8,11 +8,42 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 // Folders inside an unpacked template; deeper ones are not removed.
 constexpr int MaxTreeDepth = 64;
+
+// The folder `name` in `dirfd`, opened only where it lies on the same
+// mount: never a file system mounted there, nor a folder bound there.
+int openOnSameMount(int dirfd, const char *name)
+{
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    const int fd = int(::syscall(SYS_openat2, dirfd, name, &how, sizeof how));
+    if (fd >= 0 || errno != ENOSYS)
+        return fd;
+    // A kernel without openat2: a mount's root, or another file system.
+    const int opened = ::openat(dirfd, name, how.flags);
+    if (opened < 0)
+        return -1;
+    struct stat parent {};
+    struct stat inside {};
+    struct statx root {};
+    const bool mountRoot = ::statx(opened, "", AT_EMPTY_PATH, 0, &root) == 0
+                           && (root.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+                           && (root.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    if (mountRoot || ::fstat(dirfd, &parent) != 0 || ::fstat(opened, &inside) != 0 || parent.st_dev != inside.st_dev) {
+        ::close(opened);
+        errno = EXDEV;
+        return -1;
+    }
+    return opened;
+}
 
 bool removeAt(int dirfd, const char *name, int depth)
 {
@@ -22,7 +53,7 @@ bool removeAt(int dirfd, const char *name, int depth)
         return false;
     if (depth > MaxTreeDepth)
         return false;
-    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openOnSameMount(dirfd, name);
     if (fd < 0)
         return false;
     DIR *dir = ::fdopendir(fd);

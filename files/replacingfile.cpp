@@ -5,6 +5,7 @@
 #include "endingsignals.h"
 #include "keptattributes.h"
 #include "nativepath.h"
+#include "ownermode.h"
 #include "unnamedfile.h"
 
 #include <atomic>
@@ -40,7 +41,7 @@ void ReplacingFile::setUnnamedFiles(bool allowed)
     unnamedAllowed = allowed;
 }
 
-int ReplacingFile::createFile()
+int ReplacingFile::createFile(bool existing)
 {
     const OutputTarget &t = *m_target;
     // Unnamed only where it can be named at the commit: decided now, so that
@@ -52,7 +53,11 @@ int ReplacingFile::createFile()
             return fd;
     }
     m_commit = Commit::RenameHidden;
-    return hiddenName.createFile(t.folder, t.name);
+    // Others may see its name: no one else may open it, from the first
+    // moment, beyond what the file it replaces lets them. A new file gets
+    // what a plain open gives it at the commit.
+    widenAtCommit = !existing;
+    return hiddenName.createFile(t.folder, t.name, existing ? OwnerOnlyFile & int(t.existing.mode) : OwnerOnlyFile);
 }
 
 bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
@@ -74,7 +79,8 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
     // What killed runs left in this folder goes before anything is added.
     removeDeadRunsLeftovers(*t.folder);
     const bool existing = t.state == OutputTarget::State::ExistingFile && t.existingFd;
-    int fd = createFile();
+    widenAtCommit = false;
+    int fd = createFile(existing);
     if (fd < 0) {
         // A file the user may write in a folder the user may not: a plain
         // open writes into it, and so does the commit, from a scratch file.
@@ -121,6 +127,8 @@ bool ReplacingFile::prepare()
     // On the disk before the name moves: a crash then leaves the old file or
     // the new one.
     // In place, the existing file is synced once it was written into.
+    if (widenAtCommit)
+        givePlainOpenMode(file.handle(), *m_target->folder);
     const bool flushed = m_commit == Commit::WriteInPlace ? file.flush() : syncToDisk(file);
     if (!flushed || file.error() != QFileDevice::NoError)
         return fail(Failure::Write);

@@ -127,8 +127,9 @@ public:
 
 private:
     enum class Failure { None, Write, Naming };
-    // The new file in the target's folder: its descriptor, or -1.
-    int createFile();
+    // The new file in the target's folder, beside a file there (`existing`)
+    // or not: its descriptor, or -1.
+    int createFile(bool existing);
     bool prepare();
     bool fail(Failure f)
     {
@@ -142,6 +143,7 @@ private:
     Commit m_commit = Commit::NameUnnamed;
     bool pending = false;     // opened, and neither committed nor discarded
     bool prepared = false;
+    bool widenAtCommit = false;  // made with fewer rights than a plain open gives it
     WriteBackFile file;
     UnfinishedName hiddenName;  // the new file's hidden name, while it has one
     Failure failure = Failure::None;

@@ -151,6 +151,8 @@ private slots:
     void liveRunNotSwept_data();
     void liveRunNotSwept();
     void logBookUnpacking();
+    void copiesNamedWithTheOutput();
+    void eachFolderListedOnce();
 
 private:
     void start(QProcess &p, const Run &run);
@@ -782,6 +784,70 @@ void TestKilledRun::logBookUnpacking()
     QCOMPARE(folderEntries(tmp), QStringList());
     QCOMPARE(readFile(output), Earlier);
     QCOMPARE(folderEntries(out), QStringList{"book.odt"});
+}
+
+void TestKilledRun::copiesNamedWithTheOutput()
+{
+    // The output and its repaired copies take their names in one step that
+    // a signal does not cut: one that comes once the output has its name
+    // (while its folder is synced, slowed here) waits for the copy's, and
+    // the run never leaves a new output beside the copy of the one before.
+    const QString in = work->filePath("in");
+    QVERIFY(QDir().mkpath(in));
+    const QString input = QDir(in).filePath("a.DAT");
+    QVERIFY(QFile::copy(shortRecording, input));
+    const QString olderCopy = QDir(in).filePath("a.R.DAT");
+    QVERIFY(writeFile(olderCopy, "older copy of a"));
+    const QString output = QDir(out).filePath("track.xml");
+    QVERIFY(writeFile(output, Earlier));
+    const QString mark = work->filePath("syncing");
+    Run run{TypeOpenSkipper, output, {"--fixdate"}, {input}};
+    run.env = shim("sync", out + "$", mark, {"PLIX_SHIM_SLEEP_MS=1000"});
+    QProcess p;
+    start(p, run);
+    QByteArray why;
+    QVERIFY2(waitAtWork(p, [&] { return QFileInfo::exists(mark); }, why), why.constData());
+    QVERIFY(readFile(output) != Earlier);
+    QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY(readFile(olderCopy).startsWith(readFile(input).left(14)));
+    QCOMPARE(folderEntries(in), (QStringList{"a.DAT", "a.R.DAT"}));
+    QCOMPARE(folderEntries(out), QStringList{"track.xml"});
+}
+
+void TestKilledRun::eachFolderListedOnce()
+{
+    // A run looks through each folder it writes into for what dead runs
+    // left there once, however many files it writes there: a folder of
+    // recordings that all get repaired copies, with the output among them.
+    PLIX_REQUIRE_TOOL(strace, "strace");
+    constexpr int Inputs = 12;
+    const QString in = work->filePath("in");
+    QVERIFY(QDir().mkpath(in));
+    QStringList inputs;
+    for (int i = 0; i < Inputs; ++i) {
+        inputs << QDir(in).filePath(QStringLiteral("a%1.DAT").arg(i));
+        QVERIFY(QFile::copy(shortRecording, inputs.last()));
+    }
+    const QString log = work->filePath("strace.log");
+    Run run{TypeOpenSkipper, QDir(in).filePath("track.xml"), {"--fixdate", "--named-temporary"}, inputs};
+    // The leak check of a sanitized build cannot run under a tracer.
+    run.prefix = QStringList{strace, "-f", "-y", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=getdents64",
+                             "-o", log};
+    QProcess p;
+    start(p, run);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+    QCOMPARE(folderEntries(in).size(), 2 * Inputs + 1);
+    // A listing ends where the folder has no more entries to give.
+    int listings = 0;
+    const QByteArray folder = '<' + QFile::encodeName(QFileInfo(in).canonicalFilePath()) + '>';
+    for (const QByteArray &line : readFile(log).split('\n')) {
+        if (line.contains("getdents64(") && line.contains(folder + ",") && line.trimmed().endsWith("= 0"))
+            ++listings;
+    }
+    QCOMPARE(listings, 1);
 }
 
 QTEST_GUILESS_MAIN(TestKilledRun)

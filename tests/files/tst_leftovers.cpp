@@ -20,6 +20,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -113,6 +114,8 @@ private slots:
     void othersFilesNotRemoved_data();
     void othersFilesNotRemoved();
     void onlyWellFormedNames();
+    void removalStaysOnItsMount_data();
+    void removalStaysOnItsMount();
     void fileSizeLimitIsAFailedWrite();
     void scratchFilesHaveNoName();
 };
@@ -479,6 +482,56 @@ void TestLeftovers::onlyWellFormedNames()
     }
     QVERIFY(!unfinished.createFolder(nullptr, "x"));
     QCOMPARE(folderEntries(dir.path()).size(), names.size());
+}
+
+void TestLeftovers::removalStaysOnItsMount_data()
+{
+    QTest::addColumn<bool>("bound");  // a folder of the same file system bound there, else a file system
+    QTest::addColumn<bool>("swept");  // as a dead run's, else by its own run
+    QTest::newRow("a file system mounted inside, swept") << false << true;
+    QTest::newRow("a folder bound inside, swept") << true << true;
+    QTest::newRow("a file system mounted inside, removed by its run") << false << false;
+    QTest::newRow("a folder bound inside, removed by its run") << true << false;
+}
+
+void TestLeftovers::removalStaysOnItsMount()
+{
+    // Something mounted inside a folder of the program's (a user's
+    // network share, a bind mount): removing that folder never reaches
+    // into it.
+    if (!runningAsRoot())
+        QSKIP("needs root to mount");
+    QFETCH(bool, bound);
+    QFETCH(bool, swept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path());
+    const QByteArray elsewhere = path + "/elsewhere";
+    QVERIFY(::mkdir(elsewhere.constData(), 0700) == 0);
+    const int code = inPrivateMounts([&] {
+        const std::shared_ptr<const Folder> folder = Folder::open(path);
+        UnfinishedName own;
+        QByteArray name = markedName("tree", newLockId());
+        if (swept ? ::mkdirat(folder->fd(), name.constData(), 0700) != 0 : !own.createFolder(folder, "tree"))
+            return 10;
+        if (!swept)
+            name = own.name();
+        const QByteArray inner = path + '/' + name + "/inner";
+        if (::mkdir(inner.constData(), 0700) != 0)
+            return 11;
+        const bool mounted = bound ? ::mount(elsewhere.constData(), inner.constData(), nullptr, MS_BIND, nullptr) == 0
+                                   : mountTmpfs(inner, "size=64k");
+        if (!mounted || !writeFile(QFile::decodeName(inner + "/canary"), "canary"))
+            return 12;
+        if (swept)
+            removeDeadRunsLeftovers(*Folder::open(path));
+        else
+            own.remove();
+        return readFile(QFile::decodeName(inner + "/canary")) == "canary" ? 0 : 13;
+    });
+    QCOMPARE(code, 0);
+    if (bound)
+        QCOMPARE(readFile(QFile::decodeName(elsewhere + "/canary")), QByteArray("canary"));
 }
 
 void TestLeftovers::fileSizeLimitIsAFailedWrite()

@@ -3,10 +3,13 @@
  * act while the program is at that call, every time at the same point.
  *
  *   PLIX_SHIM_CALL      open (open, openat), unlink (unlink, unlinkat),
- *                       mkdir (mkdir, mkdirat) or copy (copy_file_range);
- *                       several, separated by commas
+ *                       mkdir (mkdir, mkdirat), rename (rename, renameat,
+ *                       renameat2), sync (fsync, fdatasync) or copy
+ *                       (copy_file_range); several, separated by commas
  *   PLIX_SHIM_MATCH     what the call's path must hold: the folder and name
- *                       of a file opened, removed or made, the target of a copy
+ *                       of a file opened, removed or made, the new name of a
+ *                       rename, the file synced, the target of a copy; a "$"
+ *                       at its end: what the path must end with
  *   PLIX_SHIM_SKIP      matching calls let through first (default 0)
  *   PLIX_SHIM_SLEEP_MS  each further matching call waits so long first
  *   PLIX_SHIM_HOLD      a FIFO: the first further matching call waits until
@@ -81,11 +84,32 @@ static void makeMark(void)
         close(fd);
 }
 
+/* Whether `path` holds what the test chose (PLIX_SHIM_MATCH). */
+static int matches(const char *path)
+{
+    const char *match = setting("PLIX_SHIM_MATCH");
+    if (!match)
+        return 0;
+    const size_t length = strlen(match);
+    if (match[length - 1] != '$')
+        return strstr(path, match) != NULL;
+    const size_t pathLength = strlen(path);
+    return pathLength >= length - 1 && strncmp(path + pathLength - (length - 1), match, length - 1) == 0;
+}
+
+/* The path of the open file `fd`, as /proc tells it. */
+static void pathOfDescriptor(int fd, char *out, size_t size)
+{
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, out, size - 1);
+    out[n > 0 ? n : 0] = '\0';
+}
+
 /* Slows or holds the call when it is the one the test waits for. */
 static void act(const char *path)
 {
-    const char *match = setting("PLIX_SHIM_MATCH");
-    if (!match || !strstr(path, match))
+    if (!matches(path))
         return;
     const long skip = setting("PLIX_SHIM_SKIP") ? atol(setting("PLIX_SHIM_SKIP")) : 0;
     if (__atomic_add_fetch(&matched, 1, __ATOMIC_SEQ_CST) <= skip)
@@ -138,41 +162,20 @@ static int openIn(const char *real, int relative, int dirfd, const char *name, i
     return NEXT(int (*)(int, const char *, int, ...), real)(dirfd, name, flags, mode);
 }
 
-int open(const char *name, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    return openIn("open", 0, AT_FDCWD, name, flags, mode);
-}
+/* The four ways to open, each with its mode only when it makes a file. */
+#define OPEN_WRAPPER(real, relative, ...)                                                                      \
+    {                                                                                                          \
+        va_list args;                                                                                          \
+        va_start(args, flags);                                                                                 \
+        const mode_t mode = modeOf(flags, args);                                                               \
+        va_end(args);                                                                                          \
+        return openIn(real, relative, __VA_ARGS__, flags, mode);                                               \
+    }
 
-int open64(const char *name, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    return openIn("open64", 0, AT_FDCWD, name, flags, mode);
-}
-
-int openat(int dirfd, const char *name, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    return openIn("openat", 1, dirfd, name, flags, mode);
-}
-
-int openat64(int dirfd, const char *name, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    return openIn("openat64", 1, dirfd, name, flags, mode);
-}
+int open(const char *name, int flags, ...) OPEN_WRAPPER("open", 0, AT_FDCWD, name)
+int open64(const char *name, int flags, ...) OPEN_WRAPPER("open64", 0, AT_FDCWD, name)
+int openat(int dirfd, const char *name, int flags, ...) OPEN_WRAPPER("openat", 1, dirfd, name)
+int openat64(int dirfd, const char *name, int flags, ...) OPEN_WRAPPER("openat64", 1, dirfd, name)
 
 int unlinkat(int dirfd, const char *name, int flags)
 {
@@ -198,19 +201,55 @@ int mkdir(const char *name, mode_t mode)
     return NEXT(int (*)(const char *, mode_t), "mkdir")(name, mode);
 }
 
+int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
+{
+    atCall("rename", toDir, to);
+    return NEXT(int (*)(int, const char *, int, const char *, unsigned int), "renameat2")(fromDir, from, toDir, to,
+                                                                                        flags);
+}
+
+int renameat(int fromDir, const char *from, int toDir, const char *to)
+{
+    atCall("rename", toDir, to);
+    return NEXT(int (*)(int, const char *, int, const char *), "renameat")(fromDir, from, toDir, to);
+}
+
+int rename(const char *from, const char *to)
+{
+    atCall("rename", AT_FDCWD, to);
+    return NEXT(int (*)(const char *, const char *), "rename")(from, to);
+}
+
+static void atSync(int fd)
+{
+    if (!callIs("sync"))
+        return;
+    char path[8192];
+    pathOfDescriptor(fd, path, sizeof path);
+    act(path);
+}
+
+int fsync(int fd)
+{
+    atSync(fd);
+    return NEXT(int (*)(int), "fsync")(fd);
+}
+
+int fdatasync(int fd)
+{
+    atSync(fd);
+    return NEXT(int (*)(int), "fdatasync")(fd);
+}
+
 ssize_t copy_file_range(int in, loff_t *inOffset, int out, loff_t *outOffset, size_t length, unsigned int flags)
 {
     if (callIs("copy")) {
         char path[8192];
-        char link[64];
-        snprintf(link, sizeof link, "/proc/self/fd/%d", out);
-        const ssize_t n = readlink(link, path, sizeof path - 1);
-        path[n > 0 ? n : 0] = '\0';
+        pathOfDescriptor(out, path, sizeof path);
         act(path);
         const char *chunk = setting("PLIX_SHIM_CHUNK");
-        const char *match = setting("PLIX_SHIM_MATCH");
         const size_t most = chunk ? (size_t)atol(chunk) : 0;
-        if (match && strstr(path, match) && most > 0 && length > most)
+        if (matches(path) && most > 0 && length > most)
             length = most;
     }
     return NEXT(ssize_t (*)(int, loff_t *, int, loff_t *, size_t, unsigned int), "copy_file_range")(
