@@ -19,8 +19,8 @@ bool giveAttributes(int to, int from, const FileStatus &was);
 // the disk cannot hold the new size, `to` keeps its old bytes whole.
 bool overwriteWith(int to, int from, qint64 size);
 
-// The permissions a plain open of a new file (0666) gives it in `folder`:
-// those the folder's default ACL gives, else 0666 less the umask.
+// The permissions a plain open of a new file (PlainOpenRights) gives it in
+// `folder`: those the folder's default ACL gives, else less the umask.
 int plainOpenMode(const Folder &folder);
 // Gives the new file `fd` in `folder`, made with fewer rights so that no
 // one else could open it while it was written, the rights a plain open

@@ -1,6 +1,7 @@
 #include "keptattributes.h"
 
 #include "diskwrite.h"
+#include "ownermode.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -226,10 +227,9 @@ bool overwriteWith(int to, int from, qint64 size)
 
 int plainOpenMode(const Folder &folder)
 {
-    constexpr int Requested = 0666;
     const std::optional<QByteArray> acl = defaultAcl(folder.fd());
     if (!acl)
-        return Requested & ~int(processUmask());
+        return PlainOpenRights & ~int(processUmask());
     // The kernel's ACL record: a version, then entries of a tag, the
     // rights and an id (2, 2 and 4 bytes, little-endian). A new file's
     // owner, group class and others get the default entries' rights, less
@@ -255,7 +255,7 @@ int plainOpenMode(const Folder &folder)
             other = rights;
     }
     const int groupClass = mask >= 0 ? mask : group;
-    return Requested & ((owner << 6) | (groupClass << 3) | other);
+    return PlainOpenRights & ((owner << 6) | (groupClass << 3) | other);
 }
 
 bool givePlainOpenMode(int fd, const Folder &folder)

@@ -3,6 +3,7 @@
 #include "keptattributes.h"
 
 #include "diskwrite.h"
+#include "ownermode.h"
 
 #include <QByteArray>
 
@@ -34,7 +35,7 @@ bool overwriteWith(int to, int from, qint64 size)
 
 int plainOpenMode(const Folder &)
 {
-    return 0666;
+    return PlainOpenRights;
 }
 
 bool givePlainOpenMode(int, const Folder &)

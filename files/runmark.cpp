@@ -6,6 +6,8 @@
 #include <algorithm>
 
 namespace {
+// Hex digits of a lock's id.
+constexpr int LockIdLength = 16;
 const char MarkPrefix[] = ".plix-";
 const char LockSuffix[] = ".lock";
 constexpr int RandomLength = 8;
@@ -20,6 +22,11 @@ bool isAlnum(const QByteArray &s)
     return std::all_of(s.begin(), s.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     });
+}
+
+bool isLowerHex(const QByteArray &s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool isLockId(const QByteArray &s)
@@ -47,11 +54,6 @@ QByteArray namePart(const QByteArray &base)
     return base.left(cut);
 }
 } // namespace
-
-bool isLowerHex(const QByteArray &s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 QByteArray markedName(const QByteArray &base, const QByteArray &lockId)
 {

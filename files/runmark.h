@@ -10,12 +10,6 @@
 
 #include <optional>
 
-// Hex digits of a lock's id.
-constexpr int LockIdLength = 16;
-
-// Whether `s` is made of lower-case hex digits only.
-bool isLowerHex(const QByteArray &s);
-
 // A new hidden name for an unfinished file made from `base` (a file name;
 // shortened, so that any name length limit takes it), with the id of the
 // lock that keeps it alive; an empty id marks a name that no lock keeps,

@@ -10,6 +10,7 @@
 // writes into that folder removes it (deadruns.h).
 
 #include "folder.h"
+#include "ownermode.h"
 
 #include <QByteArray>
 
@@ -30,7 +31,7 @@ public:
     // false (or -1) with nothing made. Only one name at a time.
     // A new empty file, opened for reading and writing, with `permissions`
     // less the umask: its descriptor.
-    int createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int permissions = 0666);
+    int createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int permissions = PlainOpenRights);
     // A name for the open file `fd` that has none (unnamedfile.h).
     bool nameFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int fd);
     // A new folder that only the user may enter.

@@ -3,6 +3,7 @@
 // program ends, even when it is killed.
 
 #include "folder.h"
+#include "ownermode.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,7 +11,7 @@
 // A new file without a name in `folder`, open for reading and writing, for
 // `permissions` less the umask: its descriptor, or -1 (errno set) where the
 // folder's file system cannot make one.
-int createUnnamedFile(const Folder &folder, int permissions = 0666);
+int createUnnamedFile(const Folder &folder, int permissions = PlainOpenRights);
 // Whether this process can give such a file a name later: it names it
 // through /proc, or, without /proc, only a privileged process may.
 bool canNameUnnamedFiles();
