@@ -97,8 +97,8 @@ extern "C" void onEndingSignal(int signal, siginfo_t *info, void *)
         waitForRemoval(SelfWaitMs);
         ::sigaction(signal, &previousActions[signal], nullptr);
         // A fault of the processor comes again when its instruction runs
-        // again; a signal that was sent (abort(), kill) and a trap, after
-        // which the program would go on, are raised once more.
+        // again; a signal the program sent itself (abort(), raise()) and a
+        // trap, after which the program would go on, are raised once more.
         if (info == nullptr || info->si_code <= 0 || !repeatsItself(signal))
             ::raise(signal);
     }
