@@ -702,10 +702,11 @@ void TestKilledRun::liveRunNotSwept()
     } else {
         earlier.inputs << bad;
     }
+    // Its own process, which goes when the test's ends.
     if (apart == "time namespace")
-        earlier.prefix = QStringList{unshare, "--time", "--fork", "--boottime", "100000"};
+        earlier.prefix = QStringList{unshare, "--time", "--kill-child", "--boottime", "100000"};
     else if (apart == "pid namespace")
-        earlier.prefix = QStringList{unshare, "--pid", "--fork"};
+        earlier.prefix = QStringList{unshare, "--pid", "--kill-child"};
     QProcess p;
     start(p, earlier);
     QByteArray shown;
