@@ -1,5 +1,6 @@
-#include "leftovers.h"
+#include "endingsignals.h"
 #include "msg.h"
+#include "nativepath.h"
 #include "program.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char **argv)
     // Takes out the options Qt understands itself; argc follows.
     QApplication app(argc, argv);
     // A logout or a kill during a conversion or a join leaves nothing half written.
-    removeLeftoversOnSignals();
-    return runProgram(programArguments(argc, argv), msg);
+    removeUnfinishedOnSignals();
+    // The arguments Qt left, as text that names exactly the files given,
+    // or none (nativepath.h).
+    return runProgram(argumentTexts(argc, argv), msg);
 }

@@ -1,6 +1,5 @@
 #include "program.h"
 
-#include "nativepath.h"
 #include "openwizard.h"
 #include "recordformat.h"
 #include "repairflags.h"
@@ -22,14 +21,6 @@ const char JoinArgument[] = "/join";
 constexpr int MinJoinArguments = 5;
 constexpr int SwitchArguments = 2;
 } // namespace
-
-QStringList programArguments(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << argumentText(argv[i]);
-    return arguments;
-}
 
 void applySwitches(const QStringList &arguments)
 {

@@ -7,7 +7,8 @@
 //   plix-convert --type N [--interval SECONDS] [--mask HEX] [--flavour N]
 //                [--decimal N] [--semicolon] [--from ISO] [--to ISO]
 //                [--repair] [--fixdate] [--anypgn] [--template PATH] [--tz MINUTES]
-//                [--named-temporary] [--no-sync] [--hold-messages] -o OUT IN.DAT...
+//                [--named-temporary] [--no-sync] [--hold-messages] [--thread-stack KB]
+//                -o OUT IN.DAT...
 //
 // Types: 0 GPX, 1 CSV, 2 log book, 3 OpenSkipper XML, 4 CanBoat / Signal K
 // LOG, 5 CAN log, 6 device list. The interval (default 1 s) matters to GPX,
@@ -18,14 +19,15 @@
 //
 // --hold-messages keeps the run at each message, as the program's message
 // box does, until a line arrives on standard input: a test can end the
-// program from outside while a message is shown.
+// program from outside while a message is shown. --thread-stack gives the
+// conversion thread a stack of that size, for a test that overflows it.
 //
 // Exit code 0 when the conversion left a result, 1 when it did not, 2 for
 // wrong arguments.
 
 #include "converter.h"
 #include "diskwrite.h"
-#include "leftovers.h"
+#include "endingsignals.h"
 #include "nativepath.h"
 #include "peakmemory.h"
 #include "recordformat.h"
@@ -127,22 +129,22 @@ int main(int argc, char **argv)
     const QCommandLineOption holdOption("hold-messages",
                                         "Tests only: each message waits for a line on standard input, as the "
                                         "program's message box waits for OK.");
+    const QCommandLineOption stackOption("thread-stack",
+                                         "Tests only: the conversion thread's stack size, to overflow it.", "KB");
     parser.addOptions({typeOption, intervalOption, maskOption, flavourOption, decimalOption, semicolonOption,
                        fromOption, toOption, templateOption, tzOption, outputOption, repairOption, fixdateOption,
-                       anypgnOption, namedOption, noSyncOption, holdOption});
+                       anypgnOption, namedOption, noSyncOption, holdOption, stackOption});
     parser.addPositionalArgument("IN.DAT", "Input files, in this order.", "IN.DAT...");
     // Paths are the arguments' own bytes: one that is not valid text names
     // no file, rather than another one.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << argumentText(argv[i]);
-    parser.process(arguments);
+    parser.process(argumentTexts(argc, argv));
 
     int type = 0;
     int interval = 0;
     int flavour = 0;
     int decimal = 0;
     int timezoneMin = 0;
+    int stackKb = 0;
     unsigned long long mask = 0;
     QDateTime from;
     QDateTime to;
@@ -152,6 +154,7 @@ int main(int argc, char **argv)
         || !toInt(parser.value(flavourOption), flavour) || !toInt(parser.value(decimalOption), decimal)
         || !toTime(parser.value(fromOption), from) || !toTime(parser.value(toOption), to)
         || !toInt(parser.value(tzOption), timezoneMin) || output.isEmpty()
+        || (parser.isSet(stackOption) && !toInt(parser.value(stackOption), stackKb))
         || inputs.isEmpty()) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return 2;
@@ -165,7 +168,7 @@ int main(int argc, char **argv)
     setDiskSync(!parser.isSet(noSyncOption));
     holdMessages = parser.isSet(holdOption);
     // As the program: a signal that ends the run leaves nothing half written.
-    removeLeftoversOnSignals();
+    removeUnfinishedOnSignals();
 
     const int typeArg = type == FileTypeGpx ? flavour : type == FileTypeLogBook ? timezoneMin : decimal;
     const QString templatePath = parser.isSet(templateOption) ? parser.value(templateOption) : defaultTemplate();
@@ -176,6 +179,8 @@ int main(int argc, char **argv)
 
     Converter converter(type, from, to, output, inputs, interval, mask, typeArg, templatePath, columnSeparator);
     QObject::connect(&converter, &Converter::ShowMessage, &converter, &showMessage, Qt::DirectConnection);
+    if (stackKb > 0)
+        converter.setStackSize(uint(stackKb) * 1024);
     QElapsedTimer timer;
     timer.start();
     converter.start();

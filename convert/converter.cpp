@@ -1,7 +1,7 @@
 #include "converter.h"
 
 #include "commitobserver.h"
-#include "converter_pendingcopy.h"
+#include "endingsignals.h"
 #include "optionmask.h"
 #include "rawformat.h"
 #include "repairflags.h"
@@ -150,9 +150,12 @@ bool Converter::beginCommit()
 
 void Converter::run()
 {
+    // A fault in this thread, an overflowed stack among them, still removes
+    // the run's unfinished names before the program ends.
+    const SignalStack signalStack;
     resultText.clear();
     macroSets = 0;
-    committedBytes = 0;
+    outputs.clear();
     if (!prepareRun())
         return;
     sendProgress(progress.start(files.size(), optionBits & OptAisTracks));
@@ -161,9 +164,7 @@ void Converter::run()
     if (const OutputType *output = outputType(fileType))
         (this->*output->branch)();
     // What was not committed goes with the run: the earlier files stay.
-    takenOutput.reset();
-    pendingCopies.clear();
-    copyFolders.clear();
+    outputs.clear();
 }
 
 bool Converter::prepareRun()

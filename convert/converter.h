@@ -15,14 +15,15 @@
 //   converter_raw.cpp    raw-data outputs and the device list; their formats
 //                        behind rawformat.h, one rawformat_*.cpp each
 //   converter_repair.cpp repaired copies of damaged inputs
-//   converter_commit.cpp the output taken at the start, and its commit
+//   converter_commit.cpp the output taken at the start, and its commit with the
+//                        repaired copies (runoutputs.h)
 // Pure helpers: gridalign.h (the point grid), progress.h (progress values),
 // repairedcopies.h (where repaired copies go). The file system's side of
 // writing outputs is in files/ (replacingfile.h).
 
 #include "bookpage.h"
-#include "fileid.h"
 #include "progress.h"
+#include "runoutputs.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -41,9 +42,9 @@ class AISVessel;
 class ChunkedOutput;
 enum class UnitKind : uint8_t;
 class LogReader;
-class Folder;
 class RawFormat;
 class ReplacingFile;
+class ScratchFolder;
 struct OutputTarget;
 struct RawFormatOptions;
 class QFile;
@@ -281,25 +282,16 @@ private:
     // Opens the new output file in the target's folder: the output is taken
     // from now on. False after "Unable to open output file:".
     bool openOutput(std::shared_ptr<const OutputTarget> target);
-    enum class CommitOutcome {
-        Committed,
-        Stopped,      // a stop came before the commit began: nothing replaced
-        WriteFailed,  // the output did not reach the disk whole
-        NameFailed,   // written whole, but it could not take the output's name
-        CopyFailed,   // a repaired copy could not be committed (reported)
-    };
+    using CommitOutcome = RunOutputs::Outcome;
     // The one commit of every output type: the point of no return, then the
     // pending repaired copies and the output on the disk, then their names.
     CommitOutcome commitOutput(ReplacingFile &file);
-    // Repaired copies finished in this run, committed with the output, and
-    // the folders they go to, each held open once.
-    struct PendingCopy;
-    std::vector<std::unique_ptr<PendingCopy>> pendingCopies;
-    std::vector<std::pair<FileId, std::shared_ptr<const Folder>>> copyFolders;
-    std::shared_ptr<const Folder> sharedCopyFolder(std::shared_ptr<const Folder> folder);
-    // The output, open from the start of the run to its commit.
-    std::unique_ptr<ReplacingFile> takenOutput;
-    qint64 committedBytes = 0;  // the committed output's size
+    // The output and the repaired copies of the run, committed together.
+    RunOutputs outputs;
+    // The taken output and the committed size under the names the track and
+    // log book branches use.
+    std::unique_ptr<ReplacingFile> &takenOutput = outputs.output();
+    const qint64 &committedBytes = outputs.committedBytes();
     bool hasRange() const { return rangeValid; }
     void sendProgress(std::optional<int> value);
     // The "no data" ending: the message of the type, then the stop bit.
@@ -355,6 +347,8 @@ private:
     // written whole and left pending for the output's commit. False ends
     // the run (after its message).
     bool repairFile(LogReader &reader, const QString &path, long long &repaired);
+    // "Unable to write repaired file (2):" for the copy at `path`.
+    void reportCopyWriteFailed(const QString &path);
     // Before anything is written: whether every repaired copy the run may
     // write has a name of its own. False after the message naming the inputs.
     bool repairedCopiesClear(const OutputTarget &output);
@@ -395,9 +389,10 @@ private:
     // content file; false after the message when it could not be written.
     bool finishPage(BookRun &book);
     bool writeContent(BookRun &book, const QByteArray &bytes);
-    // Unpacks the whole template into `folder`. False when it cannot be read
-    // whole, every entry of it, or holds more than a template can.
-    bool unpackTemplate(const QString &folder);
+    // Unpacks the whole template into `folder`, and lists its files in
+    // `files`. False when it cannot be read whole, every entry of it, or
+    // holds more than a template can.
+    bool unpackTemplate(const ScratchFolder &folder, QStringList &files);
     // === end of the log book block ===
 
 private:

@@ -8,9 +8,9 @@
 
 #include "converter.h"
 
-#include "leftovers.h"
 #include "maker.h"
 #include "replacingfile.h"
+#include "scratchfolder.h"
 #include "templatecontent.h"
 #include "unzip.h"
 #include "zip.h"
@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 // What a template may unpack to: a log book template is text and a few
@@ -32,34 +34,13 @@ QFileInfoList topLevel(const QString &folder)
     return QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
                                       QDir::Name | QDir::IgnoreCase);
 }
-// The template unpacked: a folder of the run's own in the temporary folder,
-// made and listed in one step, so that a signal removes it; one that a
-// killed run left is removed by the next log book.
-class UnpackedTemplate
+
+// Whether every one of `files` is still below `folder`.
+bool allThere(const QString &folder, const QStringList &files)
 {
-public:
-    UnpackedTemplate()
-    {
-        std::shared_ptr<const Folder> temporary = Folder::temporary();
-        if (!temporary)
-            return;
-        removeDeadRunsLeftovers(*temporary);
-        const QString parent = temporary->textPath();
-        if (!parent.isEmpty() && folder.createFolder(temporary, "plixconv-template"))
-            folderPath = QDir(parent).filePath(QFile::decodeName(folder.name()));
-    }
-    ~UnpackedTemplate() { folder.remove(); }
-    UnpackedTemplate(const UnpackedTemplate &) = delete;
-    UnpackedTemplate &operator=(const UnpackedTemplate &) = delete;
-
-    // Empty when it could not be made: nothing is then unpacked, nor removed.
-    const QString &path() const { return folderPath; }
-    QString filePath(const QString &name) const { return QDir(folderPath).filePath(name); }
-
-private:
-    Leftover folder;
-    QString folderPath;
-};
+    const QDir dir(folder);
+    return std::all_of(files.begin(), files.end(), [&dir](const QString &f) { return QFileInfo::exists(dir.filePath(f)); });
+}
 
 // Copies the whole of `from` into a new file at `to`.
 bool copyWhole(QFile &from, const QString &to)
@@ -85,7 +66,7 @@ bool copyWhole(QFile &from, const QString &to)
 }
 } // namespace
 
-bool Converter::unpackTemplate(const QString &folder)
+bool Converter::unpackTemplate(const ScratchFolder &folder, QStringList &files)
 {
     UnZip archive;
     if (archive.openArchive(templateFile) != UnZip::Ok)
@@ -101,8 +82,19 @@ bool Converter::unpackTemplate(const QString &folder)
     }
     // Each entry is held to its declared size while it is inflated, so the
     // declared sizes bound what reaches the disk.
-    const bool unpacked
-        = whole && total <= MaxTemplateBytes && archive.extractAll(folder, UnZip::KeepPaths) == UnZip::Ok;
+    bool unpacked = whole && total <= MaxTemplateBytes;
+    // Entry by entry, each whole: a signal that ends the program waits for
+    // the entry and removes the folder, and no entry comes after that.
+    const QDir into(folder.path());
+    for (const UnZip::ZipEntry &entry : archive.entryList()) {
+        if (!unpacked)
+            break;
+        unpacked = folder.add([&archive, &entry, &into] {
+            return archive.extractFile(entry.filename, into, UnZip::KeepPaths) == UnZip::Ok;
+        });
+        if (entry.type == UnZip::File)
+            files << entry.filename;
+    }
     archive.closeArchive();
     return unpacked;
 }
@@ -110,20 +102,25 @@ bool Converter::unpackTemplate(const QString &folder)
 bool Converter::doZip(QFile &contentFile)
 {
     // Gone with the call, and with the program when a signal ends it meanwhile.
-    const UnpackedTemplate unpacked;
-    if (unpacked.path().isEmpty() || !unpackTemplate(unpacked.path())) {
+    const ScratchFolder unpacked("plixconv-template");
+    // What the document must carry: a file gone from the folder before it
+    // was packed would be missing from it without a word.
+    QStringList carried;
+    if (unpacked.path().isEmpty() || !unpackTemplate(unpacked, carried)) {
         emit ShowMessage(tr("Unable to process template file:\r\n\r\n") + templateFile);
         return false;
     }
     const QString content = unpacked.filePath(QLatin1String(TemplateContentEntry));
-    QFile::remove(content);
-    if (!copyWhole(contentFile, content)) {
+    if (!unpacked.add([&contentFile, &content] {
+            QFile::remove(content);
+            return copyWhole(contentFile, content);
+        })) {
         emit ShowMessage(tr("Unable to write output file (1)."));
         return false;
     }
     emit SetProgress(100);
 
-    ReplacingFile &output = *takenOutput;
+    ReplacingFile &output = *outputs.output();
     Zip zip;
     bool written = zip.createArchive(&output.device()) == Zip::Ok;
     // Between entries a stop is looked at: a large template takes a while.
@@ -145,6 +142,7 @@ bool Converter::doZip(QFile &contentFile)
         }
         written = added;
     }
+    written = written && allThere(unpacked.path(), carried);
     if (written && !stopped) {
         zip.setArchiveComment(QLatin1String("This archive has been created using PLIX Converter (")
                               + QLatin1String(MakerWebAddress) + QLatin1String(")."));

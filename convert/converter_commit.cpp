@@ -4,7 +4,6 @@
 
 #include "converter.h"
 
-#include "converter_pendingcopy.h"
 #include "fileid.h"
 #include "nativepath.h"
 #include "replacingfile.h"
@@ -63,9 +62,7 @@ bool Converter::openOutput(std::shared_ptr<const OutputTarget> target)
         mode |= QIODevice::Unbuffered;
         break;
     }
-    takenOutput = std::make_unique<ReplacingFile>(std::move(target), ReplacingFile::AtPath::FileOrLinkedFile);
-    if (!takenOutput->open(mode, use)) {
-        takenOutput.reset();
+    if (!outputs.takeOutput(std::move(target), mode, use)) {
         emit ShowMessage(tr(CannotOpenOutput) + outputFile);
         return false;
     }
@@ -74,28 +71,8 @@ bool Converter::openOutput(std::shared_ptr<const OutputTarget> target)
 
 Converter::CommitOutcome Converter::commitOutput(ReplacingFile &file)
 {
-    if (!beginCommit())
-        return CommitOutcome::Stopped;
-    // Everything on the disk before anything takes its name: a failure here
-    // leaves every earlier file as it was.
-    for (const std::unique_ptr<PendingCopy> &copy : pendingCopies) {
-        if (!copy->file->prepareCommit()) {
-            emit ShowMessage(tr(CopyWriteFailed) + copy->path);
-            return CommitOutcome::CopyFailed;
-        }
-    }
-    if (!file.prepareCommit() || !file.completeCommit())
-        return file.renameFailed() ? CommitOutcome::NameFailed : CommitOutcome::WriteFailed;
-    committedBytes = file.committedSize();
-    // The copies follow the output, which they belong to; one that cannot
-    // take its name keeps none of the others from theirs.
-    bool copiesCommitted = true;
-    for (const std::unique_ptr<PendingCopy> &copy : pendingCopies) {
-        if (!copy->file->completeCommit()) {
-            emit ShowMessage(tr(CopyWriteFailed) + copy->path);
-            copiesCommitted = false;
-        }
-    }
-    pendingCopies.clear();
-    return copiesCommitted ? CommitOutcome::Committed : CommitOutcome::CopyFailed;
+    const CommitOutcome outcome = outputs.commit(file, [this] { return beginCommit(); });
+    for (const QString &copy : outputs.failedCopies())
+        reportCopyWriteFailed(copy);
+    return outcome;
 }

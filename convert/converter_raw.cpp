@@ -37,7 +37,7 @@ struct Converter::RawRun {
 
 void Converter::runRaw()
 {
-    RawRun raw(*takenOutput);
+    RawRun raw(*outputs.output());
     raw.out = std::make_unique<ChunkedOutput>(raw.file.device());
     raw.message.data = raw.data;
     RawFormatOptions options;
@@ -114,7 +114,7 @@ void Converter::finishRaw(RawRun &raw)
         return;
     }
     resultText = QString::asprintf("%lld messages are saved. Output file size is %lld bytes.", messages,
-                                   committedBytes);
+                                   outputs.committedBytes());
     if (doRepair)
         resultText += QString::asprintf(" %lld file(s) are repaired.", raw.repaired);
 }

@@ -15,7 +15,6 @@
 #include "converter.h"
 
 #include "chunkedoutput.h"
-#include "converter_pendingcopy.h"
 #include "logreader.h"
 #include "recordcopy.h"
 #include "recordformat.h"
@@ -34,10 +33,6 @@ const char CopyNameIsOutput[] =
 const char CopyNameIsInput[] =
     QT_TRANSLATE_NOOP("Converter", "\r\n\r\nIt is an input file. It would be the repaired copy of:\r\n");
 
-// Finished copies kept open while they wait for the commit, each a
-// descriptor; beyond these, each is put aside under a hidden name.
-constexpr size_t OpenPendingCopies = 64;
-
 const char *clashText(CopyClash::Why why)
 {
     switch (why) {
@@ -54,7 +49,10 @@ const char *clashText(CopyClash::Why why)
 }
 } // namespace
 
-const char CopyWriteFailed[] = QT_TRANSLATE_NOOP("Converter", "Unable to write repaired file (2):\r\n");
+void Converter::reportCopyWriteFailed(const QString &path)
+{
+    emit ShowMessage(tr("Unable to write repaired file (2):\r\n") + path);
+}
 
 QString Converter::repairedCopyPath(const QString &input)
 {
@@ -69,18 +67,6 @@ bool Converter::repairedCopiesClear(const OutputTarget &output)
     emit ShowMessage(tr(CannotCreateCopy) + clash->copy + tr(clashText(clash->why))
                      + clash->inputs.join(QLatin1String("\r\n")));
     return false;
-}
-
-std::shared_ptr<const Folder> Converter::sharedCopyFolder(std::shared_ptr<const Folder> folder)
-{
-    // The copies of one folder's inputs hold it open once.
-    const FileId id = folder->status().id;
-    for (const auto &known : copyFolders) {
-        if (known.first == id)
-            return known.second;
-    }
-    copyFolders.emplace_back(id, folder);
-    return folder;
 }
 
 bool Converter::repairFile(LogReader &reader, const QString &path, long long &repaired)
@@ -98,23 +84,16 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
 
     // Its name clashes with no other file of the run: checked at the start.
     const CopyPlace place = repairedCopyPlace(path);
-    auto copy = std::make_unique<PendingCopy>();
-    copy->path = place.path;
-    if (place.folder) {
-        copy->file = std::make_unique<ReplacingFile>(
-            std::make_shared<const OutputTarget>(findOutputTarget(sharedCopyFolder(place.folder), place.name,
-                                                                  Links::Refuse)),
-            ReplacingFile::AtPath::FileNotLink);
-    }
-    if (!copy->file || !copy->file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        emit ShowMessage(tr(CannotCreateCopy) + copy->path);
+    std::unique_ptr<ReplacingFile> copy = outputs.openCopy(place.folder, place.name);
+    if (!copy) {
+        emit ShowMessage(tr(CannotCreateCopy) + place.path);
         return false;
     }
     // Dropping the copy before the commit removes it.
-    ChunkedOutput out(copy->file->device());
+    ChunkedOutput out(copy->device());
     switch (copyRecords(reader, buffer, n, FirstRecord::Written, out, [this] { return stopRequested(); })) {
     case CopyResult::WriteFailed:
-        emit ShowMessage(tr("Unable to write repaired file (1):\r\n") + copy->path);
+        emit ShowMessage(tr("Unable to write repaired file (1):\r\n") + place.path);
         return false;
     case CopyResult::Stopped:
         return true;  // the copy goes, the conversion goes on
@@ -125,11 +104,10 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
         return true;  // the copy goes, the file loop asks about the file
     const int m = reader.GetLastRecord(buffer);
     if ((m > 0 && !out.append(reinterpret_cast<const char *>(buffer), m)) || !out.flush()
-        || (pendingCopies.size() >= OpenPendingCopies && !copy->file->park())) {
-        emit ShowMessage(tr(CopyWriteFailed) + copy->path);
+        || !outputs.addCopy(std::move(copy), place.path)) {
+        reportCopyWriteFailed(place.path);
         return false;
     }
-    pendingCopies.push_back(std::move(copy));
     ++repaired;
     return true;
 }

@@ -4,6 +4,8 @@
 #include "nativepath.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -52,26 +54,40 @@ CopyPlace repairedCopyPlace(const QString &input)
     return place;
 }
 
+namespace {
+// A file's identity as a key of a hash.
+QByteArray keyOf(const FileId &id)
+{
+    return QByteArray::number(id.device) + ':' + QByteArray::number(id.inode);
+}
+} // namespace
+
 std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTarget &output)
 {
+    // Each input's copy looked up by its place, so that a folder of many
+    // recordings costs one look per input.
     std::vector<CopyUse> uses;
-    std::vector<FileId> inputIds;
+    QHash<QByteArray, size_t> useAt;  // folder and name, or the one entry they are
+    QSet<QByteArray> inputKeys;
     for (const QString &input : files) {
         const FileId inputId = fileIdOf(input);
-        inputIds.push_back(inputId);
+        if (inputId.known)
+            inputKeys.insert(keyOf(inputId));
         const CopyPlace place = repairedCopyPlace(input);
         if (!place.folder)
             continue;  // an input that cannot be read has no copy
         const FileId folderId = place.folder->status().id;
+        const FileStatus existing = place.folder->entryStatus(place.name);
         // One name, or two names that are one entry of the folder (letter
         // case on a memory card's file system): one existing file with no
         // second name. Hard links are names of their own, each replaced alone.
-        const FileStatus existing = place.folder->entryStatus(place.name);
-        auto same = std::find_if(uses.begin(), uses.end(), [&](const CopyUse &u) {
-            return (u.folderId == folderId && u.name == place.name)
-                   || (u.existing.id == existing.id && existing.links == 1);
-        });
-        if (same == uses.end()) {
+        const QByteArray nameKey = keyOf(folderId) + '/' + place.name;
+        const QByteArray entryKey =
+            existing.id.known && existing.links == 1 ? "entry " + keyOf(existing.id) : QByteArray();
+        auto found = useAt.constFind(nameKey);
+        if (found == useAt.cend() && !entryKey.isEmpty())
+            found = useAt.constFind(entryKey);
+        if (found == useAt.cend()) {
             CopyUse use;
             use.folderId = folderId;
             use.name = place.name;
@@ -80,11 +96,18 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
             use.existing = existing;
             use.inputs << input;
             use.inputIds.push_back(inputId);
+            useAt.insert(nameKey, uses.size());
+            if (!entryKey.isEmpty())
+                useAt.insert(entryKey, uses.size());
             uses.push_back(std::move(use));
-        } else if (std::find(same->inputIds.begin(), same->inputIds.end(), inputId) == same->inputIds.end()
-                   && !same->inputs.contains(input)) {
-            same->inputs << input;
-            same->inputIds.push_back(inputId);
+            continue;
+        }
+        CopyUse &same = uses[*found];
+        // An input listed twice, or two names of one file, make no clash.
+        if (std::find(same.inputIds.begin(), same.inputIds.end(), inputId) == same.inputIds.end()
+            && !same.inputs.contains(input)) {
+            same.inputs << input;
+            same.inputIds.push_back(inputId);
         }
     }
     const FileId outputFolder = output.folder ? output.folder->status().id : FileId();
@@ -97,7 +120,7 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
             why = CopyClash::Why::Shared;
         else if ((use.folderId == outputFolder && use.name == output.name) || (isFile && use.existing.id == output.existing.id))
             why = CopyClash::Why::IsOutput;
-        else if (isFile && std::find(inputIds.begin(), inputIds.end(), use.existing.id) != inputIds.end())
+        else if (isFile && inputKeys.contains(keyOf(use.existing.id)))
             why = CopyClash::Why::IsInput;
         if (why)
             return CopyClash{*why, use.path, use.inputs};

@@ -1,7 +1,5 @@
 #include "diskwrite.h"
 
-#include "folder.h"
-
 #include <atomic>
 
 namespace {
@@ -16,9 +14,4 @@ void setDiskSync(bool on)
 bool diskSyncOn()
 {
     return diskSync;
-}
-
-bool syncFolder(const Folder &folder)
-{
-    return !diskSync || folder.sync();
 }

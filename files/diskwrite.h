@@ -4,13 +4,14 @@
 
 #include <QFile>
 
-class Folder;
-
 // Puts what was written to the open file on the disk. A file system that
 // cannot do so at all counts as done.
 bool syncToDisk(QFile &file);
-// Puts the folder's entries (a name just given) on the disk.
-bool syncFolder(const Folder &folder);
+#ifndef Q_OS_WIN
+// Puts the file or folder `fd` on the disk. A file system that cannot do so
+// at all counts as done.
+bool syncDescriptor(int fd);
+#endif
 // While a file is written: starts the disk's write-back of what was written
 // to it since `started` (an offset, moved on), and waits until what lies
 // more than `lagBytes` before that is on the disk (`waited`, moved on), so

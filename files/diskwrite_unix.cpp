@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+bool syncDescriptor(int fd)
+{
+    return !diskSyncOn() || ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+}
+
 bool syncToDisk(QFile &file)
 {
-    if (!file.flush())
-        return false;
-    return !diskSyncOn() || ::fsync(file.handle()) == 0 || errno == EINVAL || errno == ENOTSUP;
+    return file.flush() && syncDescriptor(file.handle());
 }
 
 void writeBackBehind(QFile &file, qint64 lagBytes, qint64 &started, qint64 &waited)

@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+
+class RunLock;
 
 class Folder
 {
@@ -28,8 +31,9 @@ public:
     // What the file system says of the entry `name` in this folder, a link
     // itself and not its target.
     FileStatus entryStatus(const QByteArray &name) const;
-    // Puts the folder's own entries (a new or renamed name) on the disk.
-    // True where the file system has nothing to do for it.
+    // Puts the folder's own entries (a new or renamed name) on the disk,
+    // unless the disk sync is switched off (diskwrite.h). True where the
+    // file system has nothing to do for it.
     bool sync() const;
     // The longest name the folder's file system takes.
     long longestName() const;
@@ -38,6 +42,9 @@ public:
     // The folder's real path as text that names it again, for what can only
     // take a path; empty where there is no such text.
     QString textPath() const;
+    // True the first time it is asked: a folder held for one run is looked
+    // through for dead runs' leftovers once, however many files it takes.
+    bool firstLookForLeftovers() const { return !m_lookedForLeftovers.exchange(true); }
 
 #ifdef Q_OS_WIN
     const QString &path() const { return m_path; }
@@ -46,15 +53,21 @@ public:
     // Whether the folder could be opened for reading (listing, syncing), not
     // only for reaching its entries.
     bool readable() const { return m_readable; }
+    // The lock that keeps this process's unfinished names in the folder
+    // alive for other runs (runlock.h); asked with the list of names locked
+    // (nameregistry.h).
+    RunLock &runLock() const;
 #endif
 
 private:
     Folder() = default;
+    mutable std::atomic<bool> m_lookedForLeftovers{false};
 #ifdef Q_OS_WIN
     QString m_path;
 #else
     int m_fd = -1;
     bool m_readable = false;
+    mutable std::unique_ptr<RunLock> m_runLock;
     QByteArray m_openedAs;  // the absolute path it was opened by, if any
 #endif
 };

@@ -1,6 +1,8 @@
 #include "folder.h"
 
+#include "diskwrite.h"
 #include "nativepath.h"
+#include "runlock.h"
 #include "statusof.h"
 
 #include <QFile>
@@ -45,8 +47,17 @@ std::shared_ptr<const Folder> Folder::temporary()
 
 Folder::~Folder()
 {
+    // Its lock file goes while the folder is still open.
+    m_runLock.reset();
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+RunLock &Folder::runLock() const
+{
+    if (!m_runLock)
+        m_runLock = std::make_unique<RunLock>(m_fd);
+    return *m_runLock;
 }
 
 FileStatus Folder::status() const
@@ -72,7 +83,7 @@ bool Folder::sync() const
     int fd = m_readable ? m_fd : ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return true;  // nothing the user can do more
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+    const bool synced = syncDescriptor(fd);
     if (fd != m_fd)
         ::close(fd);
     return synced;

@@ -5,6 +5,7 @@
 // bytes are written into the old file itself.
 
 #include "fileid.h"
+#include "folder.h"
 
 #include <QtGlobal>
 
@@ -17,3 +18,11 @@ bool giveAttributes(int to, int from, const FileStatus &was);
 // to that size, on the disk when it returns. The room is taken first: when
 // the disk cannot hold the new size, `to` keeps its old bytes whole.
 bool overwriteWith(int to, int from, qint64 size);
+
+// The permissions a plain open of a new file (PlainOpenRights) gives it in
+// `folder`: those the folder's default ACL gives, else less the umask.
+int plainOpenMode(const Folder &folder);
+// Gives the new file `fd` in `folder`, made with fewer rights so that no
+// one else could open it while it was written, the rights a plain open
+// would have given it. True when it has them.
+bool givePlainOpenMode(int fd, const Folder &folder);

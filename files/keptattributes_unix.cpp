@@ -1,11 +1,14 @@
 #include "keptattributes.h"
 
 #include "diskwrite.h"
+#include "ownermode.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <cerrno>
 #include <fcntl.h>
@@ -119,6 +122,47 @@ bool copyBytes(int to, int from, qint64 size)
     }
     return true;
 }
+// The process's umask, as /proc tells it; where it does not, as umask()
+// tells it once, which sets it again at once.
+mode_t processUmask()
+{
+    static mode_t mask = 0;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (line.startsWith("Umask:") && ok) {
+                    mask = mode_t(value);
+                    return;
+                }
+            }
+        }
+        mask = ::umask(022);
+        ::umask(mask);
+    });
+    return mask;
+}
+
+// The folder's default ACL as the kernel keeps it, none when it has none.
+std::optional<QByteArray> defaultAcl(int dirfd)
+{
+    const char Name[] = "system.posix_acl_default";
+    QByteArray acl(MaxAttributeValue, Qt::Uninitialized);
+    ssize_t n = ::fgetxattr(dirfd, Name, acl.data(), size_t(acl.size()));
+    if (n < 0 && errno == EBADF) {
+        // A folder held only to reach its entries: its path in /proc.
+        const QByteArray held = "/proc/self/fd/" + QByteArray::number(dirfd);
+        n = ::getxattr(held.constData(), Name, acl.data(), size_t(acl.size()));
+    }
+    if (n <= 0)
+        return std::nullopt;
+    acl.truncate(int(n));
+    return acl;
+}
+
 // Whether the file system of `fd` writes every overwritten block anew
 // (copy on write), whatever room was taken for the file before.
 bool copiesOnWrite(int fd)
@@ -178,5 +222,43 @@ bool overwriteWith(int to, int from, qint64 size)
         return false;
     if (!copyBytes(to, from, size) || ::ftruncate(to, size) != 0)
         return false;
-    return !diskSyncOn() || ::fsync(to) == 0 || errno == EINVAL || errno == ENOTSUP;
+    return syncDescriptor(to);
+}
+
+int plainOpenMode(const Folder &folder)
+{
+    const std::optional<QByteArray> acl = defaultAcl(folder.fd());
+    if (!acl)
+        return PlainOpenRights & ~int(processUmask());
+    // The kernel's ACL record: a version, then entries of a tag, the
+    // rights and an id (2, 2 and 4 bytes, little-endian). A new file's
+    // owner, group class and others get the default entries' rights, less
+    // what the plain open did not ask for; the umask does not count.
+    constexpr int Header = 4;
+    constexpr int EntrySize = 8;
+    enum : int { UserObj = 0x01, GroupObj = 0x04, Mask = 0x10, Other = 0x20 };
+    int owner = 0;
+    int group = 0;
+    int mask = -1;
+    int other = 0;
+    for (int at = Header; at + EntrySize <= acl->size(); at += EntrySize) {
+        const auto byte = [&acl](int i) { return int(uchar(acl->at(i))); };
+        const int tag = byte(at) | (byte(at + 1) << 8);
+        const int rights = (byte(at + 2) | (byte(at + 3) << 8)) & 07;
+        if (tag == UserObj)
+            owner = rights;
+        else if (tag == GroupObj)
+            group = rights;
+        else if (tag == Mask)
+            mask = rights;
+        else if (tag == Other)
+            other = rights;
+    }
+    const int groupClass = mask >= 0 ? mask : group;
+    return PlainOpenRights & ((owner << 6) | (groupClass << 3) | other);
+}
+
+bool givePlainOpenMode(int fd, const Folder &folder)
+{
+    return ::fchmod(fd, mode_t(plainOpenMode(folder))) == 0;
 }

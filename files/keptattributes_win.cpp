@@ -3,6 +3,7 @@
 #include "keptattributes.h"
 
 #include "diskwrite.h"
+#include "ownermode.h"
 
 #include <QByteArray>
 
@@ -30,4 +31,14 @@ bool overwriteWith(int to, int from, qint64 size)
         return false;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(to));
     return !diskSyncOn() || (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0);
+}
+
+int plainOpenMode(const Folder &)
+{
+    return PlainOpenRights;
+}
+
+bool givePlainOpenMode(int, const Folder &)
+{
+    return true;
 }

@@ -114,3 +114,11 @@ QString argumentText(const char *argument)
     return text;
 #endif
 }
+
+QStringList argumentTexts(int argc, char **argv)
+{
+    QStringList texts;
+    for (int i = 0; i < argc; ++i)
+        texts << argumentText(argv[i]);
+    return texts;
+}

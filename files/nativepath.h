@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,3 +24,5 @@ QString displayPath(const QByteArray &path);
 // become characters that nativePath refuses, so that such an argument never
 // names another file than the one the user gave.
 QString argumentText(const char *argument);
+// Every argument so, the program's name first.
+QStringList argumentTexts(int argc, char **argv);

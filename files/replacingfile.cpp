@@ -1,16 +1,17 @@
 #include "replacingfile.h"
 
+#include "deadruns.h"
 #include "diskwrite.h"
+#include "endingsignals.h"
 #include "keptattributes.h"
 #include "nativepath.h"
+#include "ownermode.h"
 #include "unnamedfile.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<bool> unnamedAllowed{true};
-// Permissions of a scratch file that only this program reads.
-constexpr int OwnerOnly = 0600;
 } // namespace
 
 qint64 WriteBackFile::writeData(const char *data, qint64 length)
@@ -40,34 +41,23 @@ void ReplacingFile::setUnnamedFiles(bool allowed)
     unnamedAllowed = allowed;
 }
 
-bool ReplacingFile::createFile()
+int ReplacingFile::createFile(bool existing)
 {
     const OutputTarget &t = *m_target;
-    fd = -1;
     // Unnamed only where it can be named at the commit: decided now, so that
     // no commit fails after a whole conversion.
     if (unnamedAllowed && canNameUnnamedFiles()) {
-        fd = createUnnamedFile(*t.folder);
-        m_naming = Naming::Unnamed;
+        const int fd = createUnnamedFile(*t.folder);
+        m_commit = Commit::NameUnnamed;
+        if (fd >= 0)
+            return fd;
     }
-    if (fd < 0) {
-        fd = leftover.createFile(t.folder, t.name);
-        m_naming = Naming::Hidden;
-    }
-    return fd >= 0;
-}
-
-bool ReplacingFile::createScratch()
-{
-    const std::shared_ptr<const Folder> temporary = Folder::temporary();
-    if (!temporary)
-        return false;
-    removeDeadRunsLeftovers(*temporary);
-    // Another folder than the output's, which others may read: the user's alone.
-    fd = unnamedAllowed ? createUnnamedFile(*temporary, OwnerOnly) : -1;
-    if (fd < 0)
-        fd = leftover.createFile(temporary, m_target->name, OwnerOnly);
-    return fd >= 0;
+    m_commit = Commit::RenameHidden;
+    // Others may see its name: no one else may open it, from the first
+    // moment, beyond what the file it replaces lets them. A new file gets
+    // what a plain open gives it at the commit.
+    widenAtCommit = !existing;
+    return hiddenName.createFile(t.folder, t.name, existing ? OwnerOnlyFile & int(t.existing.mode) : OwnerOnlyFile);
 }
 
 bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
@@ -89,18 +79,20 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
     // What killed runs left in this folder goes before anything is added.
     removeDeadRunsLeftovers(*t.folder);
     const bool existing = t.state == OutputTarget::State::ExistingFile && t.existingFd;
-    if (!createFile()) {
+    widenAtCommit = false;
+    int fd = createFile(existing);
+    if (fd < 0) {
         // A file the user may write in a folder the user may not: a plain
         // open writes into it, and so does the commit, from a scratch file.
-        if (!existing || allowed != AtPath::FileOrLinkedFile || !createScratch())
+        if (!existing || allowed != AtPath::FileOrLinkedFile || (fd = createScratchFile()) < 0)
             return false;
-        m_naming = Naming::InPlace;
+        m_commit = Commit::WriteInPlace;
     } else if (existing) {
         const bool given = giveAttributes(fd, t.existingFd->get(), t.existing);
         // A name of the program's own is replaced, never written through:
         // what stood there is then not held open while the file waits.
         if (allowed == AtPath::FileOrLinkedFile && (!given || t.existing.links > 1)) {
-            m_naming = Naming::InPlace;
+            m_commit = Commit::WriteInPlace;
         } else if (allowed != AtPath::FileOrLinkedFile) {
             auto released = std::make_shared<OutputTarget>(t);
             released->existingFd.reset();
@@ -108,12 +100,11 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
         }
     }
     // A file written in place is only read back: the disk need not have it.
-    const bool writeBack = use == Use::Output && m_naming != Naming::InPlace;
+    const bool writeBack = use == Use::Output && m_commit != Commit::WriteInPlace;
     file.restartWriteBack(writeBack ? WriteBackFile::WriteBack::On : WriteBackFile::WriteBack::Off);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         UniqueFd unopened(fd);
-        fd = -1;
-        leftover.remove();
+        hiddenName.remove();
         return false;
     }
     pending = true;
@@ -136,13 +127,15 @@ bool ReplacingFile::prepare()
     // On the disk before the name moves: a crash then leaves the old file or
     // the new one.
     // In place, the existing file is synced once it was written into.
-    const bool flushed = m_naming == Naming::InPlace ? file.flush() : syncToDisk(file);
+    if (widenAtCommit)
+        givePlainOpenMode(file.handle(), *m_target->folder);
+    const bool flushed = m_commit == Commit::WriteInPlace ? file.flush() : syncToDisk(file);
     if (!flushed || file.error() != QFileDevice::NoError)
         return fail(Failure::Write);
     m_committedSize = file.size();
     // Named beside the target first: a rename is what replaces a name whole.
-    if (m_naming == Naming::Unnamed && allowed != AtPath::MustBeFree
-        && !leftover.nameFile(m_target->folder, m_target->name, fd))
+    if (m_commit == Commit::NameUnnamed && allowed != AtPath::MustBeFree
+        && !hiddenName.nameFile(m_target->folder, m_target->name, file.handle()))
         return fail(Failure::Naming);
     prepared = true;
     return true;
@@ -152,10 +145,8 @@ bool ReplacingFile::park()
 {
     if (!prepare())
         return false;
-    if (leftover.listed() && m_naming != Naming::InPlace) {
+    if (hiddenName.listed() && m_commit != Commit::WriteInPlace)
         file.close();
-        fd = -1;
-    }
     return true;
 }
 
@@ -164,41 +155,41 @@ bool ReplacingFile::completeCommit()
     if (!prepared || !pending)
         return false;
     const OutputTarget &t = *m_target;
-    switch (m_naming) {
-    case Naming::InPlace:
+    switch (m_commit) {
+    case Commit::WriteInPlace:
         // Into the file found at the start, and only while it still stands
         // at the name.
         if (t.folder->entryStatus(t.name).id != t.existing.id)
             return fail(Failure::Naming);
         // A logout in the middle would leave the file half old, half new.
-        if (!withoutInterruption([&t, this] { return overwriteWith(t.existingFd->get(), fd, m_committedSize); }))
+        if (!withoutInterruption(
+                [&t, this] { return overwriteWith(t.existingFd->get(), file.handle(), m_committedSize); }))
             return fail(Failure::Write);
         file.close();
-        leftover.remove();
+        hiddenName.remove();
         break;
-    case Naming::Unnamed:
+    case Commit::NameUnnamed:
         if (allowed == AtPath::MustBeFree) {
             // Fails when anything appeared at the name meanwhile.
-            if (!linkUnnamedFile(fd, *t.folder, t.name))
+            if (!linkUnnamedFile(file.handle(), *t.folder, t.name))
                 return fail(Failure::Naming);
             file.close();
             break;
         }
         [[fallthrough]];
-    case Naming::Hidden:
+    case Commit::RenameHidden:
         file.close();
-        if (!leftover.moveTo(t.name, allowed == AtPath::MustBeFree ? Leftover::Replacing::No
-                                                                  : Leftover::Replacing::Yes))
+        if (!hiddenName.moveTo(t.name, allowed == AtPath::MustBeFree ? UnfinishedName::Replacing::No
+                                                                  : UnfinishedName::Replacing::Yes))
             return fail(Failure::Naming);
         break;
     }
-    fd = -1;
     pending = false;
     prepared = false;
     // The new name on the disk too: until then a power cut may lose it. The
     // file has its name whatever this says, so the commit stands (as a
     // database's journal does).
-    syncFolder(*t.folder);
+    t.folder->sync();
     commitReached(CommitStep::Renamed);
     return true;
 }
@@ -207,8 +198,7 @@ bool ReplacingFile::discard()
 {
     // An unnamed file goes when it is closed; a named one is removed.
     file.close();
-    fd = -1;
-    const bool removed = !leftover.listed() || leftover.remove();
+    const bool removed = !hiddenName.listed() || hiddenName.remove();
     const bool had = pending;
     pending = false;
     prepared = false;

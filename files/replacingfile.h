@@ -14,8 +14,8 @@
 // existing one at the commit instead, after room for it was taken.
 
 #include "commitobserver.h"
-#include "leftovers.h"
 #include "outputtarget.h"
+#include "unfinishedname.h"
 
 #include <QFile>
 #include <QString>
@@ -69,10 +69,10 @@ public:
         MustBeFree,
     };
     // How the file is put in place at its commit.
-    enum class Naming {
-        Unnamed,  // a file without a name, named at the commit
-        Hidden,   // a hidden, marked name beside the target, renamed at the commit
-        InPlace,  // the finished bytes written into the existing file
+    enum class Commit {
+        NameUnnamed,   // a file without a name, named at the commit
+        RenameHidden,  // a hidden, marked name beside the target, renamed at the commit
+        WriteInPlace,  // the finished bytes written into the existing file
     };
     // What the file is written for: an output goes on to the disk while it
     // is written; a scratch file is most likely read back and dropped.
@@ -95,7 +95,7 @@ public:
     QFile &device() { return file; }
     // Where it goes, once open() found it.
     const std::shared_ptr<const OutputTarget> &target() const { return m_target; }
-    Naming naming() const { return m_naming; }
+    Commit commitWay() const { return m_commit; }
 
     // The commit, in two halves, so that several files can all be on the
     // disk before any of them takes its name. prepareCommit() puts the file
@@ -127,9 +127,9 @@ public:
 
 private:
     enum class Failure { None, Write, Naming };
-    bool createFile();
-    // A scratch file in the temporary folder, for a file written in place.
-    bool createScratch();
+    // The new file in the target's folder, beside a file there (`existing`)
+    // or not: its descriptor, or -1.
+    int createFile(bool existing);
     bool prepare();
     bool fail(Failure f)
     {
@@ -140,12 +140,12 @@ private:
     QString path;
     AtPath allowed;
     std::shared_ptr<const OutputTarget> m_target;
-    Naming m_naming = Naming::Unnamed;
-    int fd = -1;              // the new file's descriptor while it is open
+    Commit m_commit = Commit::NameUnnamed;
     bool pending = false;     // opened, and neither committed nor discarded
     bool prepared = false;
+    bool widenAtCommit = false;  // made with fewer rights than a plain open gives it
     WriteBackFile file;
-    Leftover leftover;        // the new file's hidden name, while it has one
+    UnfinishedName hiddenName;  // the new file's hidden name, while it has one
     Failure failure = Failure::None;
     qint64 m_committedSize = 0;
 };

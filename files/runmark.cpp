@@ -1,36 +1,37 @@
 #include "runmark.h"
 
-#include <QCoreApplication>
 #include <QList>
 #include <QRandomGenerator>
 
-#include <atomic>
-#include <mutex>
+#include <algorithm>
 
 namespace {
+// Hex digits of a lock's id.
+constexpr int LockIdLength = 16;
 const char MarkPrefix[] = ".plix-";
+const char LockSuffix[] = ".lock";
 constexpr int RandomLength = 8;
-constexpr int IdLength = RunIdLength;
+// The id of a name that no lock keeps.
+const QByteArray NoLock(LockIdLength, '0');
 // Enough of the final name to tell what a left-over file was, short enough
 // for any name length limit with the mark behind it.
 constexpr int NamePartLength = 64;
 
-bool isHex(const QByteArray &s)
-{
-    for (char c : s) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
-
 bool isAlnum(const QByteArray &s)
 {
-    for (char c : s) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return false;
-    }
-    return true;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+bool isLowerHex(const QByteArray &s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool isLockId(const QByteArray &s)
+{
+    return s.size() == LockIdLength && isLowerHex(s);
 }
 
 QByteArray randomPart()
@@ -54,80 +55,42 @@ QByteArray namePart(const QByteArray &base)
 }
 } // namespace
 
-const RunMark &currentRun()
+QByteArray markedName(const QByteArray &base, const QByteArray &lockId)
 {
-    static RunMark run = runmark_detail::readCurrentRun();
-    // Read again in a process forked from the one that read it: a child's
-    // files are its own run's. With its parent's mark they would be taken
-    // for a dead run's once the parent ended, while the child still writes
-    // them, and a child killed outright would leave them to a live run.
-    static std::atomic<qint64> readIn{QCoreApplication::applicationPid()};
-    static std::mutex rereading;
-    const qint64 self = QCoreApplication::applicationPid();
-    if (readIn.load(std::memory_order_acquire) != self) {
-        const std::lock_guard<std::mutex> lock(rereading);
-        if (readIn.load(std::memory_order_relaxed) != self) {
-            run = runmark_detail::readCurrentRun();
-            readIn.store(self, std::memory_order_release);
-        }
-    }
-    return run;
+    return '.' + namePart(base) + MarkPrefix + (isLockId(lockId) ? lockId : NoLock) + '-' + randomPart();
 }
 
-QByteArray markedName(const QByteArray &base, const RunMark &mark)
+std::optional<QByteArray> lockIdOf(const QByteArray &name)
 {
-    const QByteArray machine = mark.known() ? mark.machine : QByteArray(IdLength, '0');
-    const QByteArray boot = mark.known() ? mark.boot : QByteArray(IdLength, '0');
-    return '.' + namePart(base) + MarkPrefix + machine + boot + '-' + QByteArray::number(mark.pidNamespace, 16) + '-'
-           + QByteArray::number(mark.pid) + '-' + QByteArray::number(mark.startTicks) + '-' + randomPart();
-}
-
-QByteArray markedName(const QByteArray &base)
-{
-    return markedName(base, currentRun());
-}
-
-std::optional<RunMark> markOf(const QByteArray &name)
-{
-    if (!name.startsWith('.'))
-        return std::nullopt;
     const int at = name.lastIndexOf(MarkPrefix);
-    if (at < 0)
+    // A name part before the mark: the lock files have none.
+    if (!name.startsWith('.') || at < 1)
         return std::nullopt;
     const QList<QByteArray> fields = name.mid(at + int(sizeof MarkPrefix) - 1).split('-');
-    if (fields.size() != 5 || fields[0].size() != 2 * IdLength || !isHex(fields[0])
-        || fields[4].size() != RandomLength || !isAlnum(fields[4]))
+    if (fields.size() != 2 || !isLockId(fields[0]) || fields[1].size() != RandomLength || !isAlnum(fields[1]))
         return std::nullopt;
-    RunMark mark;
-    bool ok[3] = {};
-    mark.pidNamespace = fields[1].toULongLong(&ok[0], 16);
-    mark.pid = fields[2].toLongLong(&ok[1]);
-    mark.startTicks = fields[3].toULongLong(&ok[2]);
-    if (!ok[0] || !ok[1] || !ok[2] || mark.pid <= 0)
-        return std::nullopt;
-    const QByteArray machine = fields[0].left(IdLength);
-    const QByteArray boot = fields[0].mid(IdLength);
-    // All zeros: a run that did not know where it ran.
-    if (machine != QByteArray(IdLength, '0') || boot != QByteArray(IdLength, '0')) {
-        mark.machine = machine;
-        mark.boot = boot;
-    }
-    return mark;
+    return fields[0] == NoLock ? QByteArray() : fields[0];
 }
 
-bool isDeadRun(const RunMark &mark)
+QByteArray lockFileName(const QByteArray &lockId)
 {
-    const RunMark &self = currentRun();
-    if (!mark.known() || !self.known() || mark.machine != self.machine)
-        return false;
-    if (mark.boot != self.boot)
-        return true;  // every process of an earlier boot is gone
-    if (mark.pidNamespace != self.pidNamespace)
-        return false;  // its process numbers are not ours to look up
-    if (mark.pid == self.pid)
-        return mark.startTicks != self.startTicks;
-    // Gone only for certain: a process whose start cannot be read (hidden
-    // from this user, no descriptor left to read it) may still be writing.
-    const runmark_detail::ProcessLook look = runmark_detail::lookAtProcess(mark.pid);
-    return look.gone || (look.startTicks && *look.startTicks != mark.startTicks);
+    return MarkPrefix + lockId + LockSuffix;
+}
+
+std::optional<QByteArray> lockIdOfLockFile(const QByteArray &name)
+{
+    const int idEnd = int(sizeof MarkPrefix) - 1 + LockIdLength;
+    if (!name.startsWith(MarkPrefix) || name.size() != idEnd + int(sizeof LockSuffix) - 1 || !name.endsWith(LockSuffix))
+        return std::nullopt;
+    const QByteArray id = name.mid(int(sizeof MarkPrefix) - 1, LockIdLength);
+    return isLockId(id) && id != NoLock ? std::optional<QByteArray>(id) : std::nullopt;
+}
+
+QByteArray newLockId()
+{
+    QByteArray id;
+    do {
+        id = QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(LockIdLength, '0');
+    } while (id == NoLock);
+    return id;
 }

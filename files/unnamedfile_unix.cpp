@@ -1,6 +1,8 @@
 #include "unnamedfile.h"
 
-#include "leftovers.h"
+#include "deadruns.h"
+#include "ownermode.h"
+#include "unfinishedname.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -55,20 +57,25 @@ bool linkUnnamedFile(int fd, const Folder &folder, const QByteArray &name)
     return ::linkat(fd, "", folder.fd(), name.constData(), AT_EMPTY_PATH) == 0;
 }
 
-bool openScratchFile(QFile &file)
+int createScratchFile()
 {
     const std::shared_ptr<const Folder> folder = Folder::temporary();
     if (!folder)
-        return false;
+        return -1;
     // In a folder others may read: the user's alone.
-    constexpr int OwnerOnly = 0600;
-    int fd = createUnnamedFile(*folder, OwnerOnly);
+    int fd = createUnnamedFile(*folder, OwnerOnlyFile);
     if (fd < 0) {
         removeDeadRunsLeftovers(*folder);
-        Leftover named;
-        fd = named.createFile(folder, "plixconv-scratch", OwnerOnly);
+        UnfinishedName named;
+        fd = named.createFile(folder, "plixconv-scratch", OwnerOnlyFile);
         named.remove();
     }
+    return fd;
+}
+
+bool openScratchFile(QFile &file)
+{
+    const int fd = createScratchFile();
     if (fd < 0)
         return false;
     if (file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))

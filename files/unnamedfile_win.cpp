@@ -28,7 +28,7 @@ bool linkUnnamedFile(int, const Folder &, const QByteArray &)
     return false;
 }
 
-bool openScratchFile(QFile &file)
+int createScratchFile()
 {
     constexpr int Attempts = 16;
     for (int i = 0; i < Attempts; ++i) {
@@ -38,12 +38,19 @@ bool openScratchFile(QFile &file)
         if (_wsopen_s(&fd, reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
                       _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT, _SH_DENYNO,
                       _S_IREAD | _S_IWRITE)
-            == 0) {
-            if (file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
-                return true;
-            _close(fd);
-            return false;
-        }
+            == 0)
+            return fd;
     }
+    return -1;
+}
+
+bool openScratchFile(QFile &file)
+{
+    const int fd = createScratchFile();
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+        return true;
+    _close(fd);
     return false;
 }

@@ -22,7 +22,6 @@ namespace {
 // End records dated 2015-01-01 come from a recorder whose clock was never set.
 constexpr uint16_t UnsetClockFatDate = 0x4621;
 constexpr int ZoneQuarterMinutes = 15;
-constexpr int MaxZoneMinutes = 840;
 constexpr int64_t SecondsPerZoneQuarter = ZoneQuarterMinutes * 60;
 constexpr int MinEndYear = 1990;
 constexpr int MaxEndYear = 2080;
@@ -93,7 +92,7 @@ uint16_t LogReader::onPlixE(uint32_t *fatOut, const unsigned char *record) const
         return 0;
     const int zone = int8_t(record[EndRecord::ZoneOffset]);
     if (zone != 0) {
-        if (zone * ZoneQuarterMinutes < -MaxZoneMinutes || zone * ZoneQuarterMinutes > MaxZoneMinutes)
+        if (zone * ZoneQuarterMinutes < -MaxLocalOffsetMinutes || zone * ZoneQuarterMinutes > MaxLocalOffsetMinutes)
             return 0;
         // Through the C library's local time: the net effect is the wall
         // time minus the zone offset, off by a daylight-saving change of this

@@ -7,6 +7,7 @@
 // program itself.
 
 #include "bytepaths.h"
+#include "hardlink.h"
 #include "foldertree.h"
 #include "nativepath.h"
 #include "openfiles.h"
@@ -21,10 +22,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
 #include <functional>
 
 
@@ -65,19 +67,6 @@ bool waitAtWork(QProcess &p, const std::function<bool()> &ready, QByteArray &why
     }
     return true;
 }
-
-// A log book template whose packing takes a moment: the program's own with
-// a large entry that does not compress, at `path`.
-bool largeTemplate(const QString &path, const QString &scratch)
-{
-    constexpr int LargeEntryBytes = 24 << 20;
-    const QString zip = findTool("zip");
-    const QString entry = QDir(scratch).filePath("large.bin");
-    QByteArray noise(LargeEntryBytes, Qt::Uninitialized);
-    QRandomGenerator(42).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / int(sizeof(quint32)));
-    return !zip.isEmpty() && QFile::copy(PLIX_DEFAULT_TEMPLATE, path) && writeFile(entry, noise)
-           && runTool(zip, {"-q", "-0", "-j", path, entry}).ok() && QFile::remove(entry);
-}
 } // namespace
 
 // One run of the conversion driver, or of the program's join.
@@ -93,7 +82,43 @@ struct Run {
     QString tmp;                 // TMPDIR; none: the test's own
     QString workDir;             // none: the test's
     QStringList prefix;          // a program that runs it, with its arguments
+    QStringList env;             // VARIABLE=value, added to the test's
 };
+
+// The environment that has the call shim (callshim.c) slow or hold the
+// calls `call` on paths that hold `match`, and make `mark` when it does.
+QStringList shim(const QString &call, const QString &match, const QString &mark, const QStringList &more = {})
+{
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    return QStringList{"LD_PRELOAD=" PLIX_CALLSHIM,
+                       // The sanitizer's runtime comes after the shim.
+                       "ASAN_OPTIONS=" + asan + ":verify_asan_link_order=0", "PLIX_SHIM_CALL=" + call,
+                       "PLIX_SHIM_MATCH=" + match, "PLIX_SHIM_MARK=" + mark}
+           + more;
+}
+
+// The entries of the archive at `path`, sorted, as python3's zipfile reads them.
+QStringList archiveEntries(const QString &path)
+{
+    const ToolRun run = runTool(findTool("python3"),
+                                {"-c", "import sys, zipfile; print('\\n'.join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))",
+                                 path});
+    return run.ok() ? QString::fromUtf8(run.out).trimmed().split('\n') : QStringList();
+}
+
+// Files a template gets beside the program's own (manyEntriesTemplate).
+constexpr int ManyEntries = 200;
+
+// A log book template whose unpacking takes a while: the program's own,
+// with ManyEntries small files in a folder "extra", at `path`.
+bool manyEntriesTemplate(const QString &zip, const QString &path, const QString &scratch)
+{
+    for (int i = 0; i < ManyEntries; ++i) {
+        if (!writeFile(QDir(scratch).filePath(QStringLiteral("extra/f%1.txt").arg(i)), QByteArray::number(i)))
+            return false;
+    }
+    return QFile::copy(PLIX_DEFAULT_TEMPLATE, path) && runTool(zip, {"-q", "-r", path, "extra"}, scratch).ok();
+}
 
 // The driver's option for the hidden name, as file systems without files
 // without a name have it, or none.
@@ -120,6 +145,14 @@ private slots:
     void signalAtTemplateMessage();
     void killedKeepsRepairedCopies();
     void outputArgumentNotText();
+    void inPlaceWriteWaits_data();
+    void inPlaceWriteWaits();
+    void conversionThreadOverflow();
+    void liveRunNotSwept_data();
+    void liveRunNotSwept();
+    void logBookUnpacking();
+    void copiesNamedWithTheOutput();
+    void eachFolderListedOnce();
 
 private:
     void start(QProcess &p, const Run &run);
@@ -181,6 +214,8 @@ void TestKilledRun::start(QProcess &p, const Run &run)
     // Qt's own runtime folder would otherwise be made there.
     env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString &setting : run.env)
+        env.insert(setting.section('=', 0, 0), setting.section('=', 1));
     p.setProcessEnvironment(env);
     if (!run.workDir.isEmpty())
         p.setWorkingDirectory(run.workDir);
@@ -400,19 +435,23 @@ void TestKilledRun::logBookPacking()
     // folder of the run's own in the temporary folder. A signal while it
     // packs removes that folder; a kill leaves it, and the next log book
     // run removes it.
-    PLIX_REQUIRE_TOOL(zip, "zip");
     QFETCH(int, signal);
-    const QString templatePath = work->filePath("large.odt");
-    QVERIFY(largeTemplate(templatePath, work->path()));
     const QString output = QDir(out).filePath("book.odt");
     QVERIFY(writeFile(output, Earlier));
+    // Held while it packs: at its third open of the content, which the
+    // packing reads (the unpacking and the copy of the new content wrote it).
+    const QString hold = work->filePath("hold");
+    const QString held = work->filePath("held");
+    QVERIFY(::mkfifo(QFile::encodeName(hold).constData(), 0600) == 0);
+    Run run{TypeLogBook, output, {}, {shortRecording}};
+    run.env = shim("open", "content.xml", held, {"PLIX_SHIM_SKIP=2", "PLIX_SHIM_HOLD=" + hold});
     QProcess p;
-    start(p, {TypeLogBook, output, {"--template", templatePath}, {shortRecording}});
-    QVERIFY(p.waitForStarted());
-    // Packing: the template unpacked, and the document being written.
+    start(p, run);
     QByteArray why;
-    QVERIFY2(waitAtWork(p, [&] { return markedIn(tmp).size() == 1 && unnamedIn(p.processId(), out) > 0; }, why),
-             why.constData());
+    QVERIFY2(waitAtWork(p, [&] { return QFileInfo::exists(held); }, why), why.constData());
+    // Packing: the template unpacked, and the document being written.
+    QCOMPARE(markedIn(tmp).size(), 1);
+    QVERIFY(unnamedIn(p.processId(), out) > 0);
     QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
     QVERIFY(p.waitForFinished(FinishMs));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
@@ -422,8 +461,10 @@ void TestKilledRun::logBookPacking()
         QCOMPARE(folderEntries(tmp), QStringList());
         return;
     }
-    QCOMPARE(folderEntries(tmp), markedIn(tmp));
-    QCOMPARE(folderEntries(tmp).size(), 1);
+    // The template's folder, and the lock file that said its run was alive.
+    QCOMPARE(markedIn(tmp).size(), 1);
+    QCOMPARE(folderEntries(tmp).filter(QRegularExpression("^\\.plix-[0-9a-f]+\\.lock$")).size(), 1);
+    QCOMPARE(folderEntries(tmp).size(), 2);
     QProcess next;
     start(next, {TypeLogBook, QDir(out).filePath("next.odt"), {}, {shortRecording}});
     QVERIFY(next.waitForFinished(FinishMs));
@@ -530,6 +571,284 @@ void TestKilledRun::outputArgumentNotText()
     QVERIFY2(shown.startsWith("message: Unable to open output file:\n"), shown.constData());
     for (const QByteArray &f : {named, textFolder, readFolder})
         QCOMPARE(entriesAt(f), QList<QByteArray>());
+}
+
+void TestKilledRun::inPlaceWriteWaits_data()
+{
+    // A request to end (a logout, kill) and the signals of a fault sent from
+    // outside, which are requests too.
+    QTest::addColumn<int>("signal");
+    const struct {
+        const char *name;
+        int signal;
+    } signals_[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGABRT", SIGABRT},
+                    {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS}, {"SIGTRAP", SIGTRAP},
+                    {"SIGSYS", SIGSYS},   {"SIGFPE", SIGFPE}, {"SIGILL", SIGILL}};
+    for (const auto &s : signals_)
+        QTest::newRow(s.name) << s.signal;
+}
+
+void TestKilledRun::inPlaceWriteWaits()
+{
+    // An output with a second name is written into in place at its commit.
+    // A signal that comes while its bytes are copied (slowed here, longer
+    // than a fault waits) ends the run only once the copy is done: the file
+    // holds the whole new output, never new bytes followed by old ones.
+    QFETCH(int, signal);
+    const QString whole = work->filePath("whole.xml");
+    QProcess reference;
+    start(reference, {TypeOpenSkipper, whole, {}, {shortRecording}});
+    QVERIFY(reference.waitForFinished(FinishMs) && reference.exitCode() == 0);
+    const QByteArray expected = readFile(whole);
+    QVERIFY(expected.size() > 6 * 4096);
+    const QString output = QDir(out).filePath("track.xml");
+    const QString second = QDir(out).filePath("second.xml");
+    QVERIFY(writeFile(output, Earlier) && hardLink(output, second));
+    const QString mark = work->filePath("copying");
+    Run run{TypeOpenSkipper, output, {}, {shortRecording}};
+    run.env = shim("copy", "/out/track.xml", mark,
+                   {"PLIX_SHIM_CHUNK=" + QString::number(expected.size() / 6 + 1), "PLIX_SHIM_SLEEP_MS=600"});
+    QProcess p;
+    start(p, run);
+    QByteArray why;
+    QVERIFY2(waitAtWork(p, [&] { return QFileInfo::exists(mark); }, why), why.constData());
+    QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY(readFile(output) == expected);
+    QVERIFY(readFile(second) == expected);
+    QCOMPARE(folderEntries(out), (QStringList{"second.xml", "track.xml"}));
+    QCOMPARE(folderEntries(tmp), QStringList());
+}
+
+void TestKilledRun::conversionThreadOverflow()
+{
+    // The conversion thread overflows its stack (a small one here, and no
+    // signal stack from the sanitizer): the run's hidden output still goes
+    // before the program ends.
+    const QString output = QDir(out).filePath("track.out");
+    QVERIFY(writeFile(output, Earlier));
+    Run run{TypeGpx, output, {"--named-temporary", "--thread-stack", "16"}, {shortRecording}};
+    run.env = QStringList{"ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS") + ":use_sigaltstack=0"};
+    QProcess p;
+    start(p, run);
+    QVERIFY(p.waitForFinished(FinishMs));
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        QSKIP("the conversion does not overflow a stack of 16 KB in this build");
+    QVERIFY(p.exitStatus() == QProcess::CrashExit || p.exitCode() != 0);
+    QCOMPARE(folderEntries(out), QStringList{"track.out"});
+    QCOMPARE(readFile(output), Earlier);
+}
+
+namespace {
+// The processes whose parent is `pid`, from /proc.
+QStringList childrenOf(qint64 pid)
+{
+    QStringList children;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        const QByteArray stat = readFile("/proc/" + entry + "/stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            children << entry;
+    }
+    return children;
+}
+} // namespace
+
+void TestKilledRun::liveRunNotSwept_data()
+{
+    // Two runs at once, the later one writing into the folder where the
+    // earlier one has its unfinished names, while what they see of their
+    // processes, clocks and machine differs: a time namespace, a sandbox's
+    // pid namespace without a /proc of its own, a cloned machine.
+    QTest::addColumn<QString>("apart");
+    QTest::addColumn<int>("type");  // of the earlier run
+    for (const char *apart : {"time namespace", "pid namespace", "boot id"}) {
+        QTest::addRow("OpenSkipper, %s", apart) << QString(apart) << TypeOpenSkipper;
+        QTest::addRow("log book, %s", apart) << QString(apart) << TypeLogBook;
+    }
+}
+
+void TestKilledRun::liveRunNotSwept()
+{
+    // The later run finds the earlier one's lock held and leaves its names
+    // alone; the earlier run completes whole.
+    if (::geteuid() != 0)
+        QSKIP("needs root for namespaces of its own");
+    PLIX_REQUIRE_TOOL(unshare, "unshare");
+    PLIX_REQUIRE_TOOL(nsenter, "nsenter");
+    PLIX_REQUIRE_TOOL(python3, "python3");
+    QFETCH(QString, apart);
+    QFETCH(int, type);
+    const bool book = type == TypeLogBook;
+    // What the earlier run makes when nothing comes between.
+    const QString whole = work->filePath(book ? "whole.odt" : "whole.xml");
+    QProcess reference;
+    start(reference, {type, whole, {}, {shortRecording}});
+    QVERIFY(reference.waitForFinished(FinishMs) && reference.exitCode() == 0);
+    // The earlier run, held while its names are there: the OpenSkipper run
+    // at its question about an input it cannot read, its hidden output
+    // written into; the log book at the copy of its content into the
+    // unpacked template.
+    const QString bad = work->filePath("bad.DAT");
+    QVERIFY(writeFile(bad, "no recording"));
+    const QString output = QDir(out).filePath(book ? "book.odt" : "track.xml");
+    Run earlier{type, output, {"--named-temporary", "--hold-messages"}, {shortRecording}};
+    const QString hold = work->filePath("hold");
+    const QString held = work->filePath("held");
+    if (book) {
+        QVERIFY(::mkfifo(QFile::encodeName(hold).constData(), 0600) == 0);
+        earlier.env = shim("open", "content.xml", held, {"PLIX_SHIM_SKIP=1", "PLIX_SHIM_HOLD=" + hold});
+    } else {
+        earlier.inputs << bad;
+    }
+    // Its own process, which goes when the test's ends.
+    if (apart == "time namespace")
+        earlier.prefix = QStringList{unshare, "--time", "--kill-child", "--boottime", "100000"};
+    else if (apart == "pid namespace")
+        earlier.prefix = QStringList{unshare, "--pid", "--kill-child"};
+    QProcess p;
+    start(p, earlier);
+    QByteArray shown;
+    QByteArray why;
+    const QString folder = book ? tmp : out;
+    QVERIFY2(waitAtWork(p,
+                        [&] {
+                            shown += p.readAllStandardError();
+                            return book ? QFileInfo::exists(held) : shown.contains("question");
+                        },
+                        why),
+             (why + shown).constData());
+    const QStringList names = markedIn(folder);
+    QCOMPARE(names.size(), 1);
+    // The later run, writing into that folder.
+    Run later{TypeOpenSkipper, QDir(folder).filePath("later.xml"), {"--named-temporary"}, {shortRecording}};
+    if (apart == "pid namespace") {
+        // In the earlier run's pid namespace: unshare's child.
+        const QStringList children = childrenOf(p.processId());
+        QCOMPARE(children.size(), 1);
+        later.prefix = QStringList{nsenter, "--target", children.first(), "--pid"};
+    } else if (apart == "boot id") {
+        const QString bootId = work->filePath("boot_id");
+        QVERIFY(writeFile(bootId, "00000000-0000-4000-8000-000000000001\n"));
+        later.prefix = QStringList{unshare, "--mount", "--propagation", "private", "/bin/sh", "-c",
+                                   "mount --bind \"$0\" /proc/sys/kernel/random/boot_id && exec \"$@\"", bootId};
+    }
+    QProcess q;
+    start(q, later);
+    QVERIFY(q.waitForFinished(FinishMs));
+    QVERIFY2(q.exitStatus() == QProcess::NormalExit && q.exitCode() == 0, q.readAllStandardError().constData());
+    QCOMPARE(markedIn(folder), names);
+    // Let go, the earlier run completes whole.
+    if (book) {
+        QFile fifo(hold);
+        QVERIFY(fifo.open(QIODevice::WriteOnly) && fifo.write("x") == 1);
+    } else {
+        QVERIFY(p.write("\n") == 1);
+    }
+    QVERIFY(p.waitForFinished(FinishMs));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, (shown + p.readAllStandardError()).constData());
+    if (book)
+        QCOMPARE(archiveEntries(output), archiveEntries(whole));
+    else
+        QVERIFY(readFile(output) == readFile(whole));
+    QCOMPARE(markedIn(folder), QStringList());
+}
+
+void TestKilledRun::logBookUnpacking()
+{
+    // SIGTERM while the log book unpacks its template (each file made and
+    // removed slowly here): the removal waits for the file being unpacked,
+    // and no file is unpacked after it, so nothing is left.
+    PLIX_REQUIRE_TOOL(zip, "zip");
+    const QString templatePath = work->filePath("many.odt");
+    QVERIFY(manyEntriesTemplate(zip, templatePath, work->filePath("entries")));
+    const QString output = QDir(out).filePath("book.odt");
+    QVERIFY(writeFile(output, Earlier));
+    Run run{TypeLogBook, output, {"--template", templatePath}, {shortRecording}};
+    run.env = shim("open,unlink,mkdir", "plixconv-template", work->filePath("slowed"), {"PLIX_SHIM_SLEEP_MS=10"});
+    QProcess p;
+    start(p, run);
+    QByteArray why;
+    QVERIFY2(waitAtWork(p,
+                        [&] {
+                            const QStringList marked = markedIn(tmp);
+                            return marked.size() == 1
+                                   && QDir(QDir(tmp).filePath(marked.first()) + "/extra").entryList(QDir::Files).size()
+                                          >= ManyEntries / 8;
+                        },
+                        why),
+             why.constData());
+    QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(folderEntries(tmp), QStringList());
+    QCOMPARE(readFile(output), Earlier);
+    QCOMPARE(folderEntries(out), QStringList{"book.odt"});
+}
+
+void TestKilledRun::copiesNamedWithTheOutput()
+{
+    // The output and its repaired copies take their names in one step that
+    // a signal does not cut: one that comes once the output has its name
+    // (while its folder is synced, slowed here) waits for the copy's, and
+    // the run never leaves a new output beside the copy of the one before.
+    const QString in = work->filePath("in");
+    QVERIFY(QDir().mkpath(in));
+    const QString input = QDir(in).filePath("a.DAT");
+    QVERIFY(QFile::copy(shortRecording, input));
+    const QString olderCopy = QDir(in).filePath("a.R.DAT");
+    QVERIFY(writeFile(olderCopy, "older copy of a"));
+    const QString output = QDir(out).filePath("track.xml");
+    QVERIFY(writeFile(output, Earlier));
+    const QString mark = work->filePath("syncing");
+    Run run{TypeOpenSkipper, output, {"--fixdate"}, {input}};
+    run.env = shim("sync", out + "$", mark, {"PLIX_SHIM_SLEEP_MS=1000"});
+    QProcess p;
+    start(p, run);
+    QByteArray why;
+    QVERIFY2(waitAtWork(p, [&] { return QFileInfo::exists(mark); }, why), why.constData());
+    QVERIFY(readFile(output) != Earlier);
+    QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY(readFile(olderCopy).startsWith(readFile(input).left(14)));
+    QCOMPARE(folderEntries(in), (QStringList{"a.DAT", "a.R.DAT"}));
+    QCOMPARE(folderEntries(out), QStringList{"track.xml"});
+}
+
+void TestKilledRun::eachFolderListedOnce()
+{
+    // A run looks through each folder it writes into for what dead runs
+    // left there once, however many files it writes there: a folder of
+    // recordings that all get repaired copies, with the output among them.
+    PLIX_REQUIRE_TOOL(strace, "strace");
+    constexpr int Inputs = 12;
+    const QString in = work->filePath("in");
+    QVERIFY(QDir().mkpath(in));
+    QStringList inputs;
+    for (int i = 0; i < Inputs; ++i) {
+        inputs << QDir(in).filePath(QStringLiteral("a%1.DAT").arg(i));
+        QVERIFY(QFile::copy(shortRecording, inputs.last()));
+    }
+    const QString log = work->filePath("strace.log");
+    Run run{TypeOpenSkipper, QDir(in).filePath("track.xml"), {"--fixdate", "--named-temporary"}, inputs};
+    // The leak check of a sanitized build cannot run under a tracer.
+    run.prefix = QStringList{strace, "-f", "-y", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=getdents64",
+                             "-o", log};
+    QProcess p;
+    start(p, run);
+    QVERIFY(p.waitForFinished(FinishMs));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+    QCOMPARE(folderEntries(in).size(), 2 * Inputs + 1);
+    // A listing ends where the folder has no more entries to give.
+    int listings = 0;
+    const QByteArray folder = '<' + QFile::encodeName(QFileInfo(in).canonicalFilePath()) + '>';
+    for (const QByteArray &line : readFile(log).split('\n')) {
+        if (line.contains("getdents64(") && line.contains(folder + ",") && line.trimmed().endsWith("= 0"))
+            ++listings;
+    }
+    QCOMPARE(listings, 1);
 }
 
 QTEST_GUILESS_MAIN(TestKilledRun)

@@ -6,6 +6,7 @@
 #include "joinfiles.h"
 #include "maker.h"
 #include "msg.h"
+#include "nativepath.h"
 #include "program.h"
 #include "recordformat.h"
 #include "repairflags.h"
@@ -87,7 +88,7 @@ void TestProgram::utf8Arguments()
     char program[] = "PlixConv";
     char path[] = "/tmp/\xc3\xa9t\xc3\xa9.DAT";
     char *argv[] = {program, path};
-    QCOMPARE(programArguments(2, argv), (QStringList{"PlixConv", QString::fromUtf8("/tmp/été.DAT")}));
+    QCOMPARE(argumentTexts(2, argv), (QStringList{"PlixConv", QString::fromUtf8("/tmp/été.DAT")}));
 }
 
 void TestProgram::plainStart()
@@ -155,7 +156,7 @@ void TestProgram::joinOutputAsBytes()
     QVERIFY(writeFileAt(folder + "/b.DAT", joinfiles::recording(start + 3600000, 1).bytes()));
     QByteArray program("PlixConv"), join("/join"), a("a.DAT"), b("b.DAT");
     char *argv[] = {program.data(), join.data(), a.data(), b.data(), output.data()};
-    const QStringList arguments = programArguments(5, argv);
+    const QStringList arguments = argumentTexts(5, argv);
     QStringList shown;
     int code = -1;
     {

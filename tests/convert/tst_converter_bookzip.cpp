@@ -127,6 +127,8 @@ private slots:
     void toolsReadTheOutput();
     void replacesThePreviousOutput();
     void templateGoneBeforePacking();
+    void unpackedTemplatePartlyGone_data();
+    void unpackedTemplatePartlyGone();
     void outputFolderMissing();
     void outputIsAFolder();
     void writeFailureKeepsPreviousOutput();
@@ -288,6 +290,39 @@ void TestConverterBookZip::templateGoneBeforePacking()
     QVERIFY(probe.progress.isEmpty());
     QCOMPARE(readFile(output), previous);
     QCOMPARE(folderTree(work->filePath("out")), QStringList{"book.odt"});
+}
+
+void TestConverterBookZip::unpackedTemplatePartlyGone_data()
+{
+    QTest::addColumn<QString>("gone");
+    QTest::newRow("a top-level file") << "styles.xml";
+    QTest::newRow("a file in a folder") << "META-INF/manifest.xml";
+    QTest::newRow("a whole folder") << "Thumbnails";
+}
+
+void TestConverterBookZip::unpackedTemplatePartlyGone()
+{
+    // Something removes part of the unpacked template before it is packed
+    // (whatever cleans the temporary folder): the document would miss it,
+    // so none is made, and the previous output stays.
+    QFETCH(QString, gone);
+    const QByteArray previous = "the previous log book";
+    QVERIFY(writeBytes(output, previous));
+    BookZipProbe probe(output, makeTemplate(buildArchive(odtLikeEntries())));
+    connect(&probe, &Converter::SetProgress, &probe, [this, &gone](int progress) {
+        if (progress != 100)
+            return;
+        const QStringList unpacked = QDir(tmp).entryList({"*plixconv-template*"}, QDir::Dirs | QDir::Hidden);
+        if (unpacked.size() == 1) {
+            const QString path = QDir(QDir(tmp).filePath(unpacked.first())).filePath(gone);
+            QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+        }
+    }, Qt::DirectConnection);
+    QVERIFY(!assemble(probe));
+    QCOMPARE(probe.messages, QStringList{"Unable to write output file:\r\n\r\n" + output});
+    QCOMPARE(readFile(output), previous);
+    QCOMPARE(folderTree(work->filePath("out")), QStringList{"book.odt"});
+    QCOMPARE(folderTree(tmp), QStringList());
 }
 
 void TestConverterBookZip::outputFolderMissing()

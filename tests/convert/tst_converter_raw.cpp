@@ -10,7 +10,6 @@
 #include "immutable.h"
 #include "openfiles.h"
 #include "repairflags.h"
-#include "runmark.h"
 #include "testfiles.h"
 #include "writertest.h"
 
@@ -973,8 +972,6 @@ void TestConverterRaw::killedWhileCopiesAreNamed()
     const QString in = damagedRecording(*dir, "in/a.DAT");
     const QString olderCopy = dir->filePath("in/a.R.DAT");
     QVERIFY(writeFile(olderCopy, "older copy"));
-    // Read before the child is forked, as in a process that made files before.
-    QVERIFY(currentRun().known());
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
@@ -988,9 +985,11 @@ void TestConverterRaw::killedWhileCopiesAreNamed()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     QCOMPARE(readFile(olderCopy), QByteArray("older copy"));
+    // The copy's hidden name, and the lock file that said its run was alive.
     const QStringList left = folderEntries(dir->filePath("in"));
-    QCOMPARE(left.size(), 3);
+    QCOMPARE(left.size(), 4);
     QCOMPARE(left.filter(QRegularExpression("^\\.a\\.R\\.DAT\\.plix-")).size(), 1);
+    QCOMPARE(left.filter(QRegularExpression("^\\.plix-[0-9a-f]+\\.lock$")).size(), 1);
     QVERIFY(!QFileInfo::exists(output));
     QStringList errors;
     convert(FileTypeCanBoat, {in}, &errors);

@@ -9,19 +9,31 @@
 //                                  writes through a null pointer
 //   leftovers_child --trap FOLDER  the same, then a breakpoint instruction
 //   leftovers_child --overflow FOLDER  the same, then a stack overflow
+//   leftovers_child --thread-overflow FOLDER  the same, then a stack overflow
+//                                  in a thread with a signal stack of its own
 //   leftovers_child --uninterrupted FOLDER  the same, then prints "in step"
-//                                  within a step that must be done whole and
-//                                  makes the folder "step done" at its end
+//                                  within a step that must be done whole (2.5 s)
+//                                  and makes the folder "step done" at its end
+//   leftovers_child --fault-in-step FOLDER  the same, then another thread
+//                                  takes 0.6 s for a step that must be done
+//                                  whole, and this one prints "faulting" and
+//                                  writes to a read-only page
 //   leftovers_child --churn FOLDER two threads make and remove listed files
 //                                  without end; prints "ready" once they run
 //   leftovers_child --fsize FILE   writes FILE beyond a 1000-byte size limit
 //                                  and prints whether the write failed
-#include "leftovers.h"
+//   leftovers_child --start-program FILE  prints the signals it ignored when
+//                                  it started ("SigIgn:" of /proc), then
+//                                  runs a program that writes its own into FILE
+#include "deadruns.h"
+#include "endingsignals.h"
+#include "unfinishedname.h"
 #include "testfiles.h"
 #include "unnamedfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 
 #include <atomic>
 #include <cstdio>
@@ -36,7 +48,7 @@
 #include <unistd.h>
 
 namespace {
-bool listEverything(const std::shared_ptr<const Folder> &folder, Leftover &file, Leftover &named, Leftover &tree)
+bool listEverything(const std::shared_ptr<const Folder> &folder, UnfinishedName &file, UnfinishedName &named, UnfinishedName &tree)
 {
     const int fd = file.createFile(folder, "listed");
     const int unnamed = createUnnamedFile(*folder);
@@ -44,9 +56,9 @@ bool listEverything(const std::shared_ptr<const Folder> &folder, Leftover &file,
         || !tree.createFolder(folder, "tree"))
         return false;
     const int inside = ::openat(folder->fd(), (tree.name() + "/inside").constData(), O_CREAT | O_WRONLY, 0600);
-    Leftover finished;
+    UnfinishedName finished;
     const int done = finished.createFile(folder, "finished");
-    return inside >= 0 && done >= 0 && finished.moveTo("finished", Leftover::Replacing::Yes)
+    return inside >= 0 && done >= 0 && finished.moveTo("finished", UnfinishedName::Replacing::Yes)
            && writeFile(folder->textPath() + "/unlisted", "x");
 }
 
@@ -60,11 +72,41 @@ int overflow(int depth)
     return depth < Deeper ? overflow(depth + 1) + frame[0] : frame[0];
 }
 
+// Sleeps `ms` whatever signals come meanwhile.
+void sleepMs(long ms)
+{
+    timespec left{ms / 1000, (ms % 1000) * 1000 * 1000};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+// A fault of the processor, which no sanitizer takes for its own: a write
+// to a page that may not be written.
+void writeToReadOnlyPage()
+{
+    void *page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED)
+        *static_cast<volatile int *>(page) = 1;
+}
+
+// The signals this process ignores, as /proc tells them.
+QByteArray ignoredSignals()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QByteArray();
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return line;
+    }
+    return QByteArray();
+}
+
 [[noreturn]] void churn(std::shared_ptr<const Folder> folder, std::atomic<bool> &running)
 {
     running = true;
     for (;;) {
-        Leftover file;
+        UnfinishedName file;
         const int fd = file.createFile(folder, "churn");
         if (fd >= 0)
             ::close(fd);
@@ -75,9 +117,16 @@ int overflow(int depth)
 
 int main(int argc, char **argv)
 {
+    const QByteArray ignoredAtStart = ignoredSignals();
     QCoreApplication app(argc, argv);
-    removeLeftoversOnSignals();
+    removeUnfinishedOnSignals();
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QLatin1String("--start-program")) {
+        std::printf("%s\n", ignoredAtStart.constData());
+        std::fflush(stdout);
+        return QProcess::execute(QStringLiteral("/bin/sh"),
+                                 {QStringLiteral("-c"), QStringLiteral("grep ^SigIgn: /proc/self/status >\"$0\""), args[1]});
+    }
     if (args.size() == 2 && args[0] == QLatin1String("--fsize")) {
         const rlimit limit{1000, 1000};
         QFile f(args[1]);
@@ -104,19 +153,36 @@ int main(int argc, char **argv)
         for (;;)
             ::pause();
     }
-    Leftover file;
-    Leftover named;
-    Leftover tree;
+    UnfinishedName file;
+    UnfinishedName named;
+    UnfinishedName tree;
     if (!listEverything(folder, file, named, tree))
         return 2;
     std::printf("ready\n");
     std::fflush(stdout);
     if (mode == QLatin1String("--fault")) {
-        // A page that may not be written: a fault of the processor, which
-        // no sanitizer takes for its own.
-        void *page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (page != MAP_FAILED)
-            *static_cast<volatile int *>(page) = 1;
+        writeToReadOnlyPage();
+    } else if (mode == QLatin1String("--fault-in-step")) {
+        // The removal after the fault waits for the step; a signal that
+        // comes meanwhile does not cut the faulting thread's wait short.
+        std::atomic<bool> inStep{false};
+        std::thread([&inStep] {
+            withoutInterruption([&inStep] {
+                inStep = true;
+                sleepMs(600);
+                return true;
+            });
+        }).detach();
+        while (!inStep)
+            std::this_thread::yield();
+        std::printf("faulting\n");
+        std::fflush(stdout);
+        writeToReadOnlyPage();
+    } else if (mode == QLatin1String("--thread-overflow")) {
+        std::thread([] {
+            const SignalStack stack;
+            overflow(0);
+        }).join();
     } else if (mode == QLatin1String("--trap")) {
         // A breakpoint with no debugger: after its handler the program
         // would go on, its names gone.
@@ -129,10 +195,9 @@ int main(int argc, char **argv)
         withoutInterruption([&folder] {
             std::printf("in step\n");
             std::fflush(stdout);
-            // As long as a write of many megabytes: a signal does not cut it short.
-            timespec left{0, 400 * 1000 * 1000};
-            while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-            }
+            // As long as a write of many megabytes, and longer than a fault
+            // waits: a signal does not cut it short.
+            sleepMs(2500);
             return ::mkdirat(folder->fd(), "step done", 0700) == 0;
         });
     }

@@ -3,9 +3,12 @@
 // mark and removed by a later run; scratch files never had a name.
 #include "childmounts.h"
 #include "foldertree.h"
-#include "leftovers.h"
+#include "deadruns.h"
+#include "endingsignals.h"
+#include "unfinishedname.h"
 #include "otheruser.h"
 #include "runmark.h"
+#include "uniquefd.h"
 #include "testfiles.h"
 #include "unnamedfile.h"
 
@@ -17,6 +20,9 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,15 +35,49 @@ const QStringList Kept{"finished", "unlisted"};
 
 bool isMarked(const QString &name)
 {
-    return markOf(QFile::encodeName(name)).has_value();
+    const QByteArray bytes = QFile::encodeName(name);
+    return lockIdOf(bytes).has_value() || lockIdOfLockFile(bytes).has_value();
 }
 
-// A run that is surely over: this machine, an earlier boot.
-RunMark deadRun()
+// A name of a run that is surely over: no lock file keeps it.
+QByteArray deadRunsName(const QByteArray &base)
 {
-    RunMark mark = currentRun();
-    mark.boot = mark.boot == "00000001" ? QByteArray("00000002") : QByteArray("00000001");
-    return mark;
+    return markedName(base, newLockId());
+}
+
+// A process that holds the lock `lockId` (its lock file in `folder`) until
+// it is killed; its number, or -1.
+pid_t holdLock(const QString &folder, const QByteArray &lockId)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const QByteArray path = QFile::encodeName(folder) + '/' + lockFileName(lockId);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+        const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    const bool held = pid > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 1;
+    ::close(ready[0]);
+    if (pid > 0 && !held) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+void endProcess(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 bool startChild(QProcess &child, const QStringList &arguments, bool hangupIgnored = false)
@@ -60,16 +100,22 @@ private slots:
     void removedOnSignal();
     void removedOnFault_data();
     void removedOnFault();
+    void signalWaitsForAWholeStep_data();
     void signalWaitsForAWholeStep();
-    void liveRunHiddenFromTheUser();
+    void faultWaitsThroughOtherSignals();
+    void programsStartWithDefaultDispositions();
+    void liveRunWithoutProc();
     void ignoredSignalStaysIgnored();
     void nothingMadeAfterTheRemoval();
     void killedRunsLeftoversRemovedLater();
     void onlyDeadRunsMarksRemoved_data();
     void onlyDeadRunsMarksRemoved();
-    void forkedChildHasItsOwnMark();
+    void ownNamesAreAlive();
+    void othersFilesNotRemoved_data();
     void othersFilesNotRemoved();
     void onlyWellFormedNames();
+    void removalStaysOnItsMount_data();
+    void removalStaysOnItsMount();
     void fileSizeLimitIsAFailedWrite();
     void scratchFilesHaveNoName();
 };
@@ -101,8 +147,10 @@ void TestLeftovers::removedOnSignal()
     QProcess child;
     QVERIFY(startChild(child, {dir.path()}));
     const QStringList before = folderEntries(dir.path());
-    QCOMPARE(before.size(), 5);
+    QCOMPARE(before.size(), 6);
     QCOMPARE(before.filter(QRegularExpression("^\\.(listed|named|tree)\\.plix-")).size(), 3);
+    // The lock that keeps them alive for other runs.
+    QCOMPARE(before.filter(QRegularExpression("^\\.plix-[0-9a-f]+\\.lock$")).size(), 1);
     QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
     QVERIFY(child.waitForFinished(WaitMs));
     // Ended by the signal (or, where a sanitizer handles the signal after
@@ -117,56 +165,116 @@ void TestLeftovers::removedOnFault_data()
     QTest::newRow("a write to a read-only page") << "--fault";
     QTest::newRow("a breakpoint without a debugger") << "--trap";
     QTest::newRow("a stack overflow") << "--overflow";
+    QTest::newRow("a stack overflow in another thread") << "--thread-overflow";
 }
 
 void TestLeftovers::removedOnFault()
 {
     // A fault of the program itself: the listed names go before it ends,
-    // and it does end.
+    // and it does end. A sanitizer gives no thread a signal stack of its
+    // own here: each thread that may fault has the program's.
     QFETCH(QString, fault);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":use_sigaltstack=0");
+    child.setProcessEnvironment(env);
     QVERIFY(startChild(child, {fault, dir.path()}));
     QVERIFY(child.waitForFinished(WaitMs));
     QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
     QCOMPARE(folderEntries(dir.path()), Kept);
 }
 
+void TestLeftovers::signalWaitsForAWholeStep_data()
+{
+    // A request to end, and the signals of a fault sent from outside,
+    // which are requests too: none waits less than the step.
+    QTest::addColumn<int>("signal");
+    const struct {
+        const char *name;
+        int signal;
+    } signals_[] = {{"SIGTERM", SIGTERM}, {"SIGABRT", SIGABRT}, {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS},
+                    {"SIGTRAP", SIGTRAP}, {"SIGSYS", SIGSYS},   {"SIGFPE", SIGFPE},   {"SIGILL", SIGILL}};
+    for (const auto &s : signals_)
+        QTest::newRow(s.name) << s.signal;
+}
+
 void TestLeftovers::signalWaitsForAWholeStep()
 {
     // A signal during a step that must not stop half way (an output written
     // into in place) ends the program only once the step is done.
+    QFETCH(int, signal);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess child;
     QVERIFY(startChild(child, {"--uninterrupted", dir.path()}));
     QVERIFY(child.canReadLine() || child.waitForReadyRead(WaitMs));
     QCOMPARE(child.readLine(), QByteArray("in step\n"));
-    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
     QVERIFY(child.waitForFinished(WaitMs));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QCOMPARE(folderEntries(dir.path()), (QStringList{"finished", "step done", "unlisted"}));
 }
 
-void TestLeftovers::liveRunHiddenFromTheUser()
+void TestLeftovers::faultWaitsThroughOtherSignals()
 {
-    // A live run's process that /proc hides from this user (hidepid) is
-    // still alive: its files are not a dead run's.
+    // A fault while another thread is in a step that must be done whole:
+    // the removal waits for the step, and the faulting thread waits for the
+    // removal, also when a signal comes meanwhile (a logout right after).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    QVERIFY(startChild(child, {"--fault-in-step", dir.path()}));
+    QVERIFY(child.canReadLine() || child.waitForReadyRead(WaitMs));
+    QCOMPARE(child.readLine(), QByteArray("faulting\n"));
+    QThread::msleep(50);
+    ::kill(pid_t(child.processId()), SIGTERM);
+    QVERIFY(child.waitForFinished(WaitMs));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(folderEntries(dir.path()), Kept);
+}
+
+void TestLeftovers::programsStartWithDefaultDispositions()
+{
+    // The signals a program started from here (the manual's viewer) ignores
+    // are those this one ignored when it started: none of its own.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString written = dir.filePath("started");
+    QProcess child;
+    child.start(LEFTOVERS_CHILD, {"--start-program", written});
+    QVERIFY(child.waitForFinished(WaitMs));
+    QCOMPARE(child.exitCode(), 0);
+    const QByteArray atStart = child.readAllStandardOutput().trimmed();
+    QVERIFY(atStart.startsWith("SigIgn:"));
+    QCOMPARE(readFile(written).trimmed(), atStart);
+}
+
+void TestLeftovers::liveRunWithoutProc()
+{
+    // Whether a run is alive is the kernel's lock, not what /proc shows: a
+    // run that looks without /proc leaves a live run's names alone.
     if (!runningAsRoot())
-        QSKIP("needs root to mount /proc hiding other users' processes");
-    QVERIFY(currentRun().known());
-    RunMark mark = currentRun();  // this process: alive, and root's
-    const int code = inPrivateMounts([&mark] {
-        if (::mount("proc", "/proc", "proc", 0, "hidepid=2") != 0)
+        QSKIP("needs root to hide /proc");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    QVERIFY(startChild(child, {dir.path()}));
+    const QStringList before = folderEntries(dir.path());
+    const int code = inPrivateMounts([&dir] {
+        if (!hideProc())
             return 10;
-        return asOtherUser([&mark] {
-            if (runmark_detail::processStart(mark.pid))
-                return 11;  // not hidden after all
-            return isDeadRun(mark) ? 12 : 0;
-        });
+        const std::shared_ptr<const Folder> folder = Folder::open(QFile::encodeName(dir.path()));
+        if (!folder)
+            return 11;
+        removeDeadRunsLeftovers(*folder);
+        return 0;
     });
     QCOMPARE(code, 0);
+    QCOMPARE(folderEntries(dir.path()), before);
+    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QVERIFY(child.waitForFinished(WaitMs));
 }
 
 void TestLeftovers::ignoredSignalStaysIgnored()
@@ -222,91 +330,118 @@ void TestLeftovers::killedRunsLeftoversRemovedLater()
 
 void TestLeftovers::onlyDeadRunsMarksRemoved_data()
 {
-    QTest::addColumn<QString>("whose");
+    // What the folder holds of one run: its lock file (held, free, or none)
+    // and a name it marked; and what a look through it leaves.
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<bool>("name");  // a name marked with the lock's id
     QTest::addColumn<bool>("removed");
-    QTest::newRow("this run") << "self" << false;
-    QTest::newRow("an earlier boot") << "earlier boot" << true;
-    QTest::newRow("a process that is gone") << "gone" << true;
-    QTest::newRow("a process number reused since") << "reused" << true;
-    QTest::newRow("a live process") << "parent" << false;
-    QTest::newRow("another machine (a shared folder)") << "other machine" << false;
-    QTest::newRow("another process namespace") << "other namespace" << false;
-    QTest::newRow("a run that did not know where it ran") << "unknown" << false;
+    QTest::newRow("a name whose run holds its lock") << "held" << true << false;
+    QTest::newRow("a name whose lock is free (its run was killed)") << "free" << true << true;
+    QTest::newRow("a name whose lock file is gone") << "none" << true << true;
+    QTest::newRow("a lock file held, alone") << "held" << false << false;
+    QTest::newRow("a lock file free, alone") << "free" << false << true;
+    QTest::newRow("a name no lock keeps") << "no lock" << true << false;
 }
 
 void TestLeftovers::onlyDeadRunsMarksRemoved()
 {
-    QFETCH(QString, whose);
+    QFETCH(QString, lock);
+    QFETCH(bool, name);
     QFETCH(bool, removed);
-    QVERIFY(currentRun().known());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    RunMark mark = currentRun();
-    if (whose == "earlier boot") {
-        mark = deadRun();
-    } else if (whose == "gone" || whose == "reused") {
-        // A child that has ended, and been reaped: its number is free.
-        const pid_t pid = ::fork();
-        if (pid == 0)
-            ::_exit(0);
-        QVERIFY(pid > 0);
-        ::waitpid(pid, nullptr, 0);
-        mark.pid = pid;
-        if (whose == "reused") {
-            mark.pid = ::getppid();  // alive, but started at another time than marked
-            mark.startTicks = runmark_detail::processStart(mark.pid).value_or(0) + 1;
-        }
-    } else if (whose == "parent") {
-        mark.pid = ::getppid();
-        mark.startTicks = runmark_detail::processStart(mark.pid).value_or(0);
-    } else if (whose == "other machine") {
-        mark = deadRun();
-        mark.machine = mark.machine == "00000001" ? QByteArray("00000002") : QByteArray("00000001");
-    } else if (whose == "other namespace") {
-        mark.pid = 1;
-        mark.startTicks = 12345;
-        mark.pidNamespace += 1;
-    } else if (whose == "unknown") {
-        mark = RunMark();
-        mark.pid = 1;
+    const QByteArray id = newLockId();
+    pid_t holder = -1;
+    if (lock == "held") {
+        holder = holdLock(dir.path(), id);
+        QVERIFY(holder > 0);
+    } else if (lock == "free") {
+        QVERIFY(writeFile(dir.filePath(QFile::decodeName(lockFileName(id))), QByteArray()));
     }
-    const QByteArray name = markedName("out.log", mark);
-    QVERIFY(markOf(name).has_value());
-    QVERIFY(writeFile(dir.filePath(QFile::decodeName(name)), "left"));
+    if (name) {
+        const QByteArray marked = markedName("out.log", lock == "no lock" ? QByteArray() : id);
+        QVERIFY(lockIdOf(marked).has_value());
+        QVERIFY(writeFile(dir.filePath(QFile::decodeName(marked)), "left"));
+    }
+    const QStringList before = folderEntries(dir.path());
     const std::shared_ptr<const Folder> folder = Folder::open(QFile::encodeName(dir.path()));
     QVERIFY(folder);
     removeDeadRunsLeftovers(*folder);
-    QCOMPARE(folderEntries(dir.path()).isEmpty(), removed);
+    if (holder > 0)
+        endProcess(holder);
+    QCOMPARE(folderEntries(dir.path()), removed ? QStringList() : before);
 }
 
-void TestLeftovers::forkedChildHasItsOwnMark()
+void TestLeftovers::ownNamesAreAlive()
 {
-    // A child forked after its parent's mark was read marks its files as
-    // its own: with the parent's mark they would be taken for a dead run's
-    // once the parent ended, while the child still wrote them.
-    QVERIFY(currentRun().known());
+    // A run's own names, and those of a child forked from it after it made
+    // them, are alive while their makers live, however they are looked at;
+    // a child's names do not go with its parent's lock.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path());
+    std::shared_ptr<const Folder> folder = Folder::open(path);
+    QVERIFY(folder);
+    auto own = std::make_unique<UnfinishedName>();
+    const int fd = own->createFile(folder, "own.log");
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
-        const std::optional<RunMark> mark = markOf(markedName("out.log"));
-        ::_exit(mark && mark->pid == ::getpid() && *mark == currentRun() && !isDeadRun(*mark) ? 0 : 1);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+        // In the folder its parent held open, and made its lock in, before the fork.
+        UnfinishedName childs;
+        const char ok = childs.createFile(folder, "child.log") >= 0 ? 1 : 0;
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
     }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    ::close(ready[1]);
+    char ok = 0;
+    QVERIFY(::read(ready[0], &ok, 1) == 1 && ok == 1);
+    ::close(ready[0]);
+    const QStringList both = folderEntries(dir.path());
+    QCOMPARE(both.filter(QRegularExpression("^\\.plix-.*\\.lock$")).size(), 2);
+    QCOMPARE(both.size(), 4);
+    // Looked at by this run through another hold of the folder.
+    removeDeadRunsLeftovers(*Folder::open(path));
+    QCOMPARE(folderEntries(dir.path()), both);
+    // The parent's name gone, and its folder with its lock: the child's
+    // name stays while the child lives.
+    QVERIFY(own->remove());
+    own.reset();
+    folder.reset();
+    const QStringList childs = folderEntries(dir.path());
+    QVERIFY2(childs.size() == 2, qPrintable(childs.join(' ')));
+    removeDeadRunsLeftovers(*Folder::open(path));
+    QCOMPARE(folderEntries(dir.path()), childs);
+    endProcess(child);
+    removeDeadRunsLeftovers(*Folder::open(path));
+    QCOMPARE(folderEntries(dir.path()), QStringList());
+}
+
+void TestLeftovers::othersFilesNotRemoved_data()
+{
+    // Where the system would let the user remove it, and where it would not.
+    QTest::addColumn<int>("folderMode");
+    QTest::newRow("a folder everyone may write") << 0777;
+    QTest::newRow("a shared folder (sticky)") << 01777;
 }
 
 void TestLeftovers::othersFilesNotRemoved()
 {
     // A dead run's name on a file of another user stays for that user's
-    // runs; a user's own files whose names only look alike stay always.
+    // runs, whatever the folder lets the user remove.
     if (!runningAsRoot())
         QSKIP("needs root to try it as another user");
+    QFETCH(int, folderMode);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(setMode(dir.path(), 01777));
-    const QString rootsLeftover = dir.filePath(QFile::decodeName(markedName("out.log", deadRun())));
+    QVERIFY(setMode(dir.path(), mode_t(folderMode)));
+    const QString rootsLeftover = dir.filePath(QFile::decodeName(deadRunsName("out.log")));
     QVERIFY(writeFile(rootsLeftover, "root's"));
     const int code = asOtherUser([&dir] {
         const std::shared_ptr<const Folder> folder = Folder::open(QFile::encodeName(dir.path()));
@@ -324,7 +459,7 @@ void TestLeftovers::onlyWellFormedNames()
     // Names of the user's that only look like a run's: never removed.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray dead = markedName("out.log", deadRun());
+    const QByteArray dead = deadRunsName("out.log");
     const QByteArray tail = dead.mid(dead.indexOf(".plix-"));
     const QStringList names{".out.log.a1b2c3d4", "out.log" + QString::fromLatin1(tail),
                             QString::fromLatin1(dead.left(dead.size() - 1)),
@@ -339,14 +474,64 @@ void TestLeftovers::onlyWellFormedNames()
     removeDeadRunsLeftovers(*folder);
     QCOMPARE(folderEntries(dir.path()).size(), names.size());
     // And a leftover cannot be listed under any name but one it made.
-    Leftover leftover;
+    UnfinishedName unfinished;
     for (const QByteArray &bad : {QByteArray(), QByteArray("."), QByteArray(".."), QByteArray("a/b")}) {
-        QCOMPARE(leftover.createFile(folder, bad), -1);
-        QVERIFY(!leftover.createFolder(folder, bad));
-        QVERIFY(!leftover.listed());
+        QCOMPARE(unfinished.createFile(folder, bad), -1);
+        QVERIFY(!unfinished.createFolder(folder, bad));
+        QVERIFY(!unfinished.listed());
     }
-    QVERIFY(!leftover.createFolder(nullptr, "x"));
+    QVERIFY(!unfinished.createFolder(nullptr, "x"));
     QCOMPARE(folderEntries(dir.path()).size(), names.size());
+}
+
+void TestLeftovers::removalStaysOnItsMount_data()
+{
+    QTest::addColumn<bool>("bound");  // a folder of the same file system bound there, else a file system
+    QTest::addColumn<bool>("swept");  // as a dead run's, else by its own run
+    QTest::newRow("a file system mounted inside, swept") << false << true;
+    QTest::newRow("a folder bound inside, swept") << true << true;
+    QTest::newRow("a file system mounted inside, removed by its run") << false << false;
+    QTest::newRow("a folder bound inside, removed by its run") << true << false;
+}
+
+void TestLeftovers::removalStaysOnItsMount()
+{
+    // Something mounted inside a folder of the program's (a user's
+    // network share, a bind mount): removing that folder never reaches
+    // into it.
+    if (!runningAsRoot())
+        QSKIP("needs root to mount");
+    QFETCH(bool, bound);
+    QFETCH(bool, swept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path());
+    const QByteArray elsewhere = path + "/elsewhere";
+    QVERIFY(::mkdir(elsewhere.constData(), 0700) == 0);
+    const int code = inPrivateMounts([&] {
+        const std::shared_ptr<const Folder> folder = Folder::open(path);
+        UnfinishedName own;
+        QByteArray name = markedName("tree", newLockId());
+        if (swept ? ::mkdirat(folder->fd(), name.constData(), 0700) != 0 : !own.createFolder(folder, "tree"))
+            return 10;
+        if (!swept)
+            name = own.name();
+        const QByteArray inner = path + '/' + name + "/inner";
+        if (::mkdir(inner.constData(), 0700) != 0)
+            return 11;
+        const bool mounted = bound ? ::mount(elsewhere.constData(), inner.constData(), nullptr, MS_BIND, nullptr) == 0
+                                   : mountTmpfs(inner, "size=64k");
+        if (!mounted || !writeFile(QFile::decodeName(inner + "/canary"), "canary"))
+            return 12;
+        if (swept)
+            removeDeadRunsLeftovers(*Folder::open(path));
+        else
+            own.remove();
+        return readFile(QFile::decodeName(inner + "/canary")) == "canary" ? 0 : 13;
+    });
+    QCOMPARE(code, 0);
+    if (bound)
+        QCOMPARE(readFile(QFile::decodeName(elsewhere + "/canary")), QByteArray("canary"));
 }
 
 void TestLeftovers::fileSizeLimitIsAFailedWrite()

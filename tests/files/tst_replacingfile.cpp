@@ -52,6 +52,10 @@ private slots:
     void followsLinksAsTheSystem();
     void acrossFileSystems();
     void keepsOwnerAndMode();
+    void noOneElseWhileWritten_data();
+    void noOneElseWhileWritten();
+    void madeWithNoMoreRights_data();
+    void madeWithNoMoreRights();
     void rightsOfTheUser_data();
     void rightsOfTheUser();
     void sharedFolderLinks_data();
@@ -353,6 +357,114 @@ void TestReplacingFile::keepsOwnerAndMode()
     QCOMPARE(st.st_mode & 07777, mode_t(0440));
 }
 
+void TestReplacingFile::noOneElseWhileWritten_data()
+{
+    // What stands at the path: a file of these rights, or nothing; and the
+    // folder's default ACL, which a plain open's new file takes.
+    QTest::addColumn<int>("replacedMode");  // -1: a new file
+    QTest::addColumn<bool>("defaultAcl");
+    QTest::newRow("replacing a file only its owner may read") << 0600 << false;
+    QTest::newRow("replacing a file its group may read") << 0640 << false;
+    QTest::newRow("replacing a file only its owner may write") << 0200 << false;
+    QTest::newRow("a new file") << -1 << false;
+    QTest::newRow("a new file in a folder with a default ACL") << -1 << true;
+}
+
+void TestReplacingFile::noOneElseWhileWritten()
+{
+    // Where the new file has a name while it is written (a card, a share),
+    // no one else may open it that may not open the file it replaces, from
+    // the first moment: an open file stays readable whatever its rights
+    // become later. Committed, it has the rights a plain open leaves it.
+    QFETCH_GLOBAL(bool, unnamed);
+    QFETCH(int, replacedMode);
+    QFETCH(bool, defaultAcl);
+    if (!runningAsRoot())
+        QSKIP("needs root to try it as another user");
+    const QString out = dir->filePath("out");
+    QVERIFY(setMode(dir->path(), 0755) && setMode(out, 0777));
+    if (defaultAcl) {
+        PLIX_REQUIRE_TOOL(setfacl, "setfacl");
+        QVERIFY(runTool(setfacl, {"-d", "-m", "u::rwx,g::rx,o::r,u:daemon:rw,m::rwx", out}).ok());
+    }
+    const QString path = dir->filePath("out/a.out");
+    if (replacedMode >= 0)
+        QVERIFY(writeFile(path, "before") && setMode(path, mode_t(replacedMode)));
+    // What a plain open makes there, to compare with.
+    const QString plain = dir->filePath("out/plain.out");
+    QVERIFY(writeFile(plain, "plain"));
+    ReplacingFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.device().write("after") == 5 && file.device().flush());
+    const QStringList hidden = folderEntries(out).filter(QRegularExpression("^\\.a\\.out\\.plix-"));
+    QCOMPARE(hidden.size(), unnamed ? 0 : 1);
+    for (const QString &name : hidden) {
+        const QString hiddenPath = QDir(out).filePath(name);
+        const int allowed = replacedMode >= 0 ? replacedMode : 0600;
+        QCOMPARE(int(statOf(hiddenPath).st_mode & 0777) & ~allowed, 0);
+        const int code = asOtherUser([&hiddenPath] {
+            const int fd = ::open(QFile::encodeName(hiddenPath).constData(), O_RDONLY);
+            return fd >= 0 ? 1 : 0;
+        });
+        QCOMPARE(code, 0);
+    }
+    QVERIFY(file.commit());
+    QCOMPARE(readFile(path), QByteArray("after"));
+    if (replacedMode >= 0) {
+        QCOMPARE(int(statOf(path).st_mode & 07777), replacedMode);
+    } else {
+        QCOMPARE(statOf(path).st_mode & 07777, statOf(plain).st_mode & 07777);
+        if (defaultAcl) {
+            PLIX_REQUIRE_TOOL(getfacl, "getfacl");
+            const ToolRun made = runTool(getfacl, {"-n", "-p", "--omit-header", path});
+            const ToolRun plainAcl = runTool(getfacl, {"-n", "-p", "--omit-header", plain});
+            QVERIFY(made.ok() && plainAcl.ok());
+            QCOMPARE(made.out, plainAcl.out);
+        }
+    }
+}
+
+void TestReplacingFile::madeWithNoMoreRights_data()
+{
+    QTest::addColumn<int>("replacedMode");  // -1: a new file
+    QTest::addColumn<int>("allowed");       // the rights it may be made with, at most
+    QTest::newRow("replacing a file only its owner may read") << 0600 << 0600;
+    QTest::newRow("replacing a file others may read") << 0644 << 0600;
+    QTest::newRow("replacing a file its owner may only read") << 0400 << 0400;
+    QTest::newRow("a new file") << -1 << 0600;
+}
+
+void TestReplacingFile::madeWithNoMoreRights()
+{
+    // The rights a hidden file is made with, as the system call that makes
+    // it has them: between that call and any later change of its rights,
+    // someone else could open it.
+    QFETCH_GLOBAL(bool, unnamed);
+    QFETCH(int, replacedMode);
+    QFETCH(int, allowed);
+    if (unnamed)
+        QSKIP("a file without a name has no name to open");
+    PLIX_REQUIRE_TOOL(strace, "strace");
+    const QString path = dir->filePath("out/a.out");
+    if (replacedMode >= 0)
+        QVERIFY(writeFile(path, "before") && setMode(path, mode_t(replacedMode)));
+    const QString log = dir->filePath("strace.log");
+    const ToolRun run = runTool(strace, {"-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=openat", "-o",
+                                         log, COMMIT_CHILD, "--hidden", path});
+    QVERIFY2(run.ok(), run.err.constData());
+    QCOMPARE(readFile(path), QByteArray("after"));
+    const QRegularExpression made("openat\\(.*\"\\.a\\.out\\.plix-[^\"]*\", .*O_CREAT.*, (0[0-7]*)\\) = [0-9]");
+    int found = 0;
+    for (const QByteArray &line : readFile(log).split('\n')) {
+        const QRegularExpressionMatch m = made.match(QString::fromLatin1(line));
+        if (!m.hasMatch())
+            continue;
+        ++found;
+        QCOMPARE(m.captured(1).toInt(nullptr, 8) & ~allowed, 0);
+    }
+    QVERIFY2(found == 1, readFile(log).constData());
+}
+
 void TestReplacingFile::rightsOfTheUser_data()
 {
     QTest::addColumn<QString>("what");
@@ -597,7 +709,7 @@ void TestReplacingFile::inPlaceWhenTheDiskIsFull()
         const QByteArray bytes(newKb * 1024, 'n');
         {
             ReplacingFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.naming() != ReplacingFile::Naming::InPlace
+            if (!file.open(QIODevice::WriteOnly) || file.commitWay() != ReplacingFile::Commit::WriteInPlace
                 || file.device().write(bytes) != bytes.size())
                 return 12;
             if (file.commit() != fits)
@@ -618,11 +730,11 @@ void TestReplacingFile::unnamedOnlyWhereItCanBeNamed_data()
     // start, so that its commit never fails after a whole conversion.
     QTest::addColumn<bool>("withProc");
     QTest::addColumn<bool>("privileged");
-    QTest::addColumn<int>("naming");
-    using N = ReplacingFile::Naming;
-    QTest::newRow("/proc") << true << false << int(N::Unnamed);
-    QTest::newRow("no /proc, privileged") << false << true << int(N::Unnamed);
-    QTest::newRow("no /proc, unprivileged") << false << false << int(N::Hidden);
+    QTest::addColumn<int>("commitWay");
+    using C = ReplacingFile::Commit;
+    QTest::newRow("/proc") << true << false << int(C::NameUnnamed);
+    QTest::newRow("no /proc, privileged") << false << true << int(C::NameUnnamed);
+    QTest::newRow("no /proc, unprivileged") << false << false << int(C::RenameHidden);
 }
 
 void TestReplacingFile::unnamedOnlyWhereItCanBeNamed()
@@ -632,10 +744,10 @@ void TestReplacingFile::unnamedOnlyWhereItCanBeNamed()
         QSKIP("needs root to hide /proc");
     QFETCH(bool, withProc);
     QFETCH(bool, privileged);
-    QFETCH(int, naming);
+    QFETCH(int, commitWay);
     // Files without a name switched off: hidden names whatever the system.
     if (!unnamed)
-        naming = int(ReplacingFile::Naming::Hidden);
+        commitWay = int(ReplacingFile::Commit::RenameHidden);
     const QString path = prepare("file", "a.out");
     const QString newPath = dir->filePath("out/new.out");
     const int code = inPrivateMounts([&] {
@@ -646,7 +758,7 @@ void TestReplacingFile::unnamedOnlyWhereItCanBeNamed()
         ReplacingFile file(path);
         ReplacingFile fresh(newPath, ReplacingFile::AtPath::MustBeFree);
         for (ReplacingFile *f : {&file, &fresh}) {
-            if (!f->open(QIODevice::WriteOnly) || int(f->naming()) != naming)
+            if (!f->open(QIODevice::WriteOnly) || int(f->commitWay()) != commitWay)
                 return 12;
             if (f->device().write("after") != 5 || !f->commit())
                 return 13;

@@ -1,7 +1,6 @@
 // Windows: names the program made are listed and removed by their owners;
-// the system ends programs without a signal a program could catch, and a
-// run's mark here never names a dead run.
-#include "leftovers.h"
+// the system ends programs without a signal a program could catch.
+#include "unfinishedname.h"
 
 #include "runmark.h"
 
@@ -35,30 +34,20 @@ const wchar_t *native(const QString &path)
 }
 } // namespace
 
-void removeLeftoversOnSignals() {}
-
-void removeDeadRunsLeftovers(const Folder &) {}
-
-bool withoutInterruption(const std::function<bool()> &step)
-{
-    return step();
-}
-
-bool Leftover::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind)
+void UnfinishedName::list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind)
 {
     slot = 0;
     m_folder = std::move(folder);
     m_name = name;
-    return true;
 }
 
-int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int)
+int UnfinishedName::createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int)
 {
     if (listed() || !folder || !validName(base))
         return -1;
     const std::lock_guard<std::mutex> lock(listMutex);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = markedName(base);
+        const QByteArray name = markedName(base, QByteArray());
         const QString path = QDir::toNativeSeparators(pathIn(*folder, name));
         int fd = -1;
         if (_wsopen_s(&fd, native(path), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
@@ -71,25 +60,27 @@ int Leftover::createFile(std::shared_ptr<const Folder> folder, const QByteArray 
     return -1;
 }
 
-bool Leftover::nameFile(std::shared_ptr<const Folder>, const QByteArray &, int)
+bool UnfinishedName::nameFile(std::shared_ptr<const Folder>, const QByteArray &, int)
 {
     return false;  // no files without a name here
 }
 
-bool Leftover::createFolder(std::shared_ptr<const Folder> folder, const QByteArray &base)
+bool UnfinishedName::createFolder(std::shared_ptr<const Folder> folder, const QByteArray &base)
 {
     if (listed() || !folder || !validName(base))
         return false;
     const std::lock_guard<std::mutex> lock(listMutex);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = markedName(base);
-        if (QDir(folder->textPath()).mkdir(QString::fromUtf8(name)))
-            return list(std::move(folder), name, Kind::Folder);
+        const QByteArray name = markedName(base, QByteArray());
+        if (QDir(folder->textPath()).mkdir(QString::fromUtf8(name))) {
+            list(std::move(folder), name, Kind::Folder);
+            return true;
+        }
     }
     return false;
 }
 
-bool Leftover::moveTo(const QByteArray &name, Replacing replacing)
+bool UnfinishedName::moveTo(const QByteArray &name, Replacing replacing)
 {
     if (!listed() || !validName(name))
         return false;
@@ -106,7 +97,7 @@ bool Leftover::moveTo(const QByteArray &name, Replacing replacing)
     return true;
 }
 
-bool Leftover::remove()
+bool UnfinishedName::remove()
 {
     if (!listed())
         return false;
@@ -117,7 +108,7 @@ bool Leftover::remove()
     return removed;
 }
 
-void Leftover::unlist()
+void UnfinishedName::unlist()
 {
     slot = -1;
 }

@@ -1,0 +1,95 @@
+#include "runoutputs.h"
+
+#include "endingsignals.h"
+
+bool RunOutputs::takeOutput(std::shared_ptr<const OutputTarget> target, QIODevice::OpenMode mode,
+                            ReplacingFile::Use use)
+{
+    if (target && target->folder) {
+        auto shared = std::make_shared<OutputTarget>(*target);
+        shared->folder = sharedFolder(target->folder);
+        target = std::move(shared);
+    }
+    m_output = std::make_unique<ReplacingFile>(std::move(target), ReplacingFile::AtPath::FileOrLinkedFile);
+    if (m_output->open(mode, use))
+        return true;
+    m_output.reset();
+    return false;
+}
+
+std::shared_ptr<const Folder> RunOutputs::sharedFolder(std::shared_ptr<const Folder> folder)
+{
+    const FileId id = folder->status().id;
+    for (const auto &known : folders) {
+        if (known.first == id)
+            return known.second;
+    }
+    folders.emplace_back(id, folder);
+    return folder;
+}
+
+std::unique_ptr<ReplacingFile> RunOutputs::openCopy(std::shared_ptr<const Folder> folder, const QByteArray &name)
+{
+    if (!folder)
+        return nullptr;
+    auto copy = std::make_unique<ReplacingFile>(
+        std::make_shared<const OutputTarget>(findOutputTarget(sharedFolder(std::move(folder)), name, Links::Refuse)),
+        ReplacingFile::AtPath::FileNotLink);
+    if (!copy->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return nullptr;
+    return copy;
+}
+
+bool RunOutputs::addCopy(std::unique_ptr<ReplacingFile> copy, const QString &path)
+{
+    if (copies.size() >= OpenCopies && !copy->park())
+        return false;
+    copies.push_back({std::move(copy), path});
+    return true;
+}
+
+RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::function<bool()> &pointOfNoReturn)
+{
+    m_failedCopies.clear();
+    if (!pointOfNoReturn())
+        return Outcome::Stopped;
+    // Everything on the disk before anything takes its name: a failure here
+    // leaves every earlier file as it was.
+    for (const Copy &copy : copies) {
+        if (!copy.file->prepareCommit()) {
+            m_failedCopies << copy.path;
+            return Outcome::CopyFailed;
+        }
+    }
+    if (!output.prepareCommit())
+        return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed;
+    // The names in one step that a signal does not cut: never a new output
+    // beside the copies of the one before.
+    bool named = false;
+    withoutInterruption([this, &output, &named] {
+        named = output.completeCommit();
+        if (!named)
+            return false;
+        m_committedBytes = output.committedSize();
+        // The copies follow the output, which they belong to; one that
+        // cannot take its name keeps none of the others from theirs.
+        for (const Copy &copy : copies) {
+            if (!copy.file->completeCommit())
+                m_failedCopies << copy.path;
+        }
+        return true;
+    });
+    if (!named)
+        return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed;
+    copies.clear();
+    return m_failedCopies.isEmpty() ? Outcome::Committed : Outcome::CopyFailed;
+}
+
+void RunOutputs::clear()
+{
+    m_output.reset();
+    copies.clear();
+    folders.clear();
+    m_committedBytes = 0;
+    m_failedCopies.clear();
+}

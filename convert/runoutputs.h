@@ -1,0 +1,75 @@
+#pragma once
+// What one run writes and commits together: its output, found and opened at
+// the start of the run, and the repaired copies it finished, each written
+// whole under a name of its own. At the commit everything reaches the disk
+// first, then everything takes its name; a run that ends any other way
+// leaves every earlier file as it was.
+
+#include "fileid.h"
+#include "replacingfile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class RunOutputs
+{
+public:
+    enum class Outcome {
+        Committed,
+        Stopped,      // the run stopped before the commit began: nothing replaced
+        WriteFailed,  // the output did not reach the disk whole
+        NameFailed,   // written whole, but it could not take the output's name
+        CopyFailed,   // a repaired copy could not be committed (failedCopies())
+    };
+
+    // Creates the new output in the target's folder and opens it in `mode`
+    // for `use` (ReplacingFile::open). False when it cannot be.
+    bool takeOutput(std::shared_ptr<const OutputTarget> target, QIODevice::OpenMode mode, ReplacingFile::Use use);
+    // The output taken, until a writer that commits it itself takes it over.
+    std::unique_ptr<ReplacingFile> &output() { return m_output; }
+
+    // A new repaired copy named `name` in `folder`, open for writing: a
+    // name of the program's choice, which a link or anything but a file
+    // there refuses. Null when it cannot be made.
+    std::unique_ptr<ReplacingFile> openCopy(std::shared_ptr<const Folder> folder, const QByteArray &name);
+    // A copy written whole, waiting for the commit; `path` names it in
+    // messages. Beyond the copies kept open, it is put aside without a
+    // descriptor. False when that failed.
+    bool addCopy(std::unique_ptr<ReplacingFile> copy, const QString &path);
+
+    // Commits `output` (the taken output, or the one a writer took over)
+    // with every waiting copy, once `pointOfNoReturn` says the run goes on.
+    Outcome commit(ReplacingFile &output, const std::function<bool()> &pointOfNoReturn);
+    // The committed output's size.
+    const qint64 &committedBytes() const { return m_committedBytes; }
+    // The copies the commit could not commit, by path, in the order met.
+    const QStringList &failedCopies() const { return m_failedCopies; }
+
+    // Drops all that was not committed (the earlier files stay as they were)
+    // and forgets the last commit.
+    void clear();
+
+    // Finished copies kept open while they wait for the commit, each a
+    // descriptor.
+    static constexpr size_t OpenCopies = 64;
+
+private:
+    struct Copy {
+        std::unique_ptr<ReplacingFile> file;
+        QString path;
+    };
+    // The copies of one folder's inputs, and the output beside them, hold
+    // the folder open once.
+    std::shared_ptr<const Folder> sharedFolder(std::shared_ptr<const Folder> folder);
+
+    std::unique_ptr<ReplacingFile> m_output;
+    std::vector<Copy> copies;
+    std::vector<std::pair<FileId, std::shared_ptr<const Folder>>> folders;
+    qint64 m_committedBytes = 0;
+    QStringList m_failedCopies;
+};

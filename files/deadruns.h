@@ -1,0 +1,11 @@
+#pragma once
+// What dead runs of this program left: the marked names (runmark.h) of runs
+// that were killed outright or lost their power before they could remove
+// them.
+
+#include "folder.h"
+
+// Removes from `folder` what dead runs of this program left there: names
+// with a dead run's mark, the user's own. Once for a folder held open: the
+// copies and outputs of one run that go there look once.
+void removeDeadRunsLeftovers(const Folder &folder);

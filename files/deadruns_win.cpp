@@ -1,0 +1,4 @@
+// Windows: a run's mark here never names a dead run.
+#include "deadruns.h"
+
+void removeDeadRunsLeftovers(const Folder &) {}

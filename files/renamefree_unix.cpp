@@ -1,0 +1,28 @@
+#include "renamefree.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool renameWithoutReplacing(int dirfd, const char *from, const char *to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(dirfd, from, dirfd, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    if (::linkat(dirfd, from, dirfd, to, 0) == 0) {
+        if (::unlinkat(dirfd, from, 0) == 0)
+            return true;
+        ::unlinkat(dirfd, to, 0);  // one name each, or none
+        return false;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return false;
+    struct stat st {};
+    return ::fstatat(dirfd, to, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
+           && ::renameat(dirfd, from, dirfd, to) == 0;
+}

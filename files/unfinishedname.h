@@ -1,0 +1,68 @@
+#pragma once
+// A name the program made for what it has not finished yet: a file becoming
+// an output, a repaired copy, the log book's unpacked template. A program
+// ended from outside (a logout, Ctrl+C, kill) would leave such names
+// behind, and on a memory card they fill the disk. So every such name is
+// made and listed in one step, under one lock, and the signals that end a
+// program remove what is listed first (endingsignals.h). A name a run could
+// not remove (killed outright, the power gone) carries the run's mark
+// (runmark.h); it is then a dead run's leftover, and a later run that
+// writes into that folder removes it (deadruns.h).
+
+#include "folder.h"
+#include "ownermode.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+
+struct NameRegistry;
+
+class UnfinishedName
+{
+public:
+    UnfinishedName() = default;
+    ~UnfinishedName() { unlist(); }
+    UnfinishedName(const UnfinishedName &) = delete;
+    UnfinishedName &operator=(const UnfinishedName &) = delete;
+
+    // Each makes a new marked name from `base` in `folder` and lists it;
+    // false (or -1) with nothing made. Only one name at a time.
+    // A new empty file, opened for reading and writing, with `permissions`
+    // less the umask: its descriptor.
+    int createFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int permissions = PlainOpenRights);
+    // A name for the open file `fd` that has none (unnamedfile.h).
+    bool nameFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int fd);
+    // A new folder that only the user may enter.
+    bool createFolder(std::shared_ptr<const Folder> folder, const QByteArray &base);
+
+    enum class Replacing { Yes, No };
+    // Renames the listed file to `name` in its folder, which it replaces or
+    // not; it is then finished, and no longer listed.
+    bool moveTo(const QByteArray &name, Replacing replacing);
+    // Removes the listed name, with all it holds when it is a folder.
+    bool remove();
+    // Finished otherwise: no longer listed, nothing removed.
+    void unlist();
+
+    bool listed() const { return slot >= 0; }
+    const QByteArray &name() const { return m_name; }
+
+private:
+    enum class Kind { File, Folder };
+    void list(std::shared_ptr<const Folder> folder, const QByteArray &name, Kind kind);
+    // Makes a new marked name with `make` (which returns -1 with errno set,
+    // EEXIST when the name was taken) and lists it, in one step under the
+    // list's lock. What `make` returned, or -1.
+    int makeListed(std::shared_ptr<const Folder> folder, const QByteArray &base, Kind kind,
+                   const std::function<int(const QByteArray &name)> &make);
+    // No longer listed, and no longer keeping the folder's lock; with the
+    // list's lock held.
+    void finish(NameRegistry &registry);
+
+    int slot = -1;
+    bool m_locked = false;  // counted by the folder's lock (runlock.h)
+    std::shared_ptr<const Folder> m_folder;
+    QByteArray m_name;
+};

@@ -1,0 +1,234 @@
+// What a run writes and commits together, its output and its repaired
+// copies: at the commit they all reach the disk before any takes its name;
+// a commit that cannot go through leaves every earlier file as it was, and
+// a copy that cannot take its name keeps none of the others from theirs.
+#include "commitobserver.h"
+#include "filesizelimit.h"
+#include "foldertree.h"
+#include "hardlink.h"
+#include "openfiles.h"
+#include "runoutputs.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+const QByteArray Earlier("earlier");
+const QByteArray Newer("newer");
+const QByteArray Theirs("someone else's");
+
+// Records the steps of every commit, in order.
+class StepLog : public CommitObserver
+{
+public:
+    StepLog() { installCommitObserver(this); }
+    ~StepLog() override { installCommitObserver(nullptr); }
+    void reached(CommitStep step) override { steps.push_back(step); }
+    std::vector<CommitStep> steps;
+};
+
+bool goOn()
+{
+    return true;
+}
+} // namespace
+
+class TestRunOutputs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanupTestCase();
+    void endings_data();
+    void endings();
+    void everythingOnTheDiskBeforeAnyName();
+    void copiesBeyondThoseKeptOpen();
+    void clearedLeavesEarlierFiles();
+
+private:
+    // Takes the output and makes `copies` copies, each over an earlier file,
+    // the new bytes written into each but nothing committed. The copies, as
+    // the outputs hold them; empty when something failed.
+    std::vector<ReplacingFile *> writeAll(RunOutputs &outputs, int copies);
+    QString outputPath() const { return dir->filePath("out/track.out"); }
+    QString copyPath(int i) const { return dir->filePath(QStringLiteral("in/r%1.R.DAT").arg(i)); }
+    QStringList copyNames(int copies) const
+    {
+        QStringList names;
+        for (int i = 0; i < copies; ++i)
+            names << QFileInfo(copyPath(i)).fileName();
+        names.sort();
+        return names;
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestRunOutputs::initTestCase_data()
+{
+    // Unnamed until the commit, and under hidden names as on a memory card.
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("unnamed") << true;
+    QTest::newRow("hidden names") << false;
+}
+
+void TestRunOutputs::init()
+{
+    QFETCH_GLOBAL(bool, unnamed);
+    ReplacingFile::setUnnamedFiles(unnamed);
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(QDir(dir->path()).mkpath("out") && QDir(dir->path()).mkpath("in"));
+}
+
+void TestRunOutputs::cleanupTestCase()
+{
+    ReplacingFile::setUnnamedFiles(true);
+}
+
+std::vector<ReplacingFile *> TestRunOutputs::writeAll(RunOutputs &outputs, int copies)
+{
+    if (!QFileInfo::exists(outputPath()) && !writeFile(outputPath(), Earlier))
+        return {};
+    auto target =
+        std::make_shared<const OutputTarget>(findOutputTarget(QFile::encodeName(outputPath()), Links::Follow));
+    if (!outputs.takeOutput(target, QIODevice::WriteOnly, ReplacingFile::Use::Output)
+        || outputs.output()->device().write(Newer) != Newer.size())
+        return {};
+    const std::shared_ptr<const Folder> in = Folder::open(QFile::encodeName(dir->filePath("in")));
+    std::vector<ReplacingFile *> made;
+    for (int i = 0; i < copies; ++i) {
+        if (!writeFile(copyPath(i), Earlier))
+            return {};
+        std::unique_ptr<ReplacingFile> copy = outputs.openCopy(in, QFile::encodeName(QFileInfo(copyPath(i)).fileName()));
+        if (!copy || copy->device().write(Newer) != Newer.size())
+            return {};
+        made.push_back(copy.get());
+        if (!outputs.addCopy(std::move(copy), copyPath(i)))
+            return {};
+    }
+    return made;
+}
+
+void TestRunOutputs::endings_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QByteArray>("output");  // what the output path holds after
+    QTest::addColumn<QList<int>>("newCopies");
+    QTest::addColumn<int>("failedCopy");  // -1: none
+    using O = RunOutputs::Outcome;
+    QTest::newRow("committed") << "" << int(O::Committed) << Newer << QList<int>{0, 1, 2} << -1;
+    QTest::newRow("stopped before the commit") << "stop" << int(O::Stopped) << Earlier << QList<int>() << -1;
+    QTest::newRow("a copy does not reach the disk")
+        << "copy write" << int(O::CopyFailed) << Earlier << QList<int>() << 1;
+    QTest::newRow("the output does not reach the disk")
+        << "output write" << int(O::WriteFailed) << Earlier << QList<int>() << -1;
+    QTest::newRow("the output cannot take its name")
+        << "output name" << int(O::NameFailed) << Theirs << QList<int>() << -1;
+    QTest::newRow("a copy cannot take its name") << "copy name" << int(O::CopyFailed) << Newer << QList<int>{0, 2} << 1;
+}
+
+void TestRunOutputs::endings()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, output);
+    QFETCH(QList<int>, newCopies);
+    QFETCH(int, failedCopy);
+    constexpr int Copies = 3;
+    if (fault == "output name") {
+        // Written into in place (it has a second name), and someone else's
+        // file put at the name meanwhile: it is not written into.
+        QVERIFY(writeFile(outputPath(), Earlier) && hardLink(outputPath(), dir->filePath("second")));
+    }
+    {
+        RunOutputs outputs;
+        const std::vector<ReplacingFile *> copies = writeAll(outputs, Copies);
+        QCOMPARE(int(copies.size()), Copies);
+        if (fault == "copy write" || fault == "output write") {
+            // A write that fails, as on a full disk; the file remembers it.
+            const FileSizeLimit full(Newer.size());
+            QVERIFY(full.active());
+            QFileDevice &device = fault == "copy write" ? copies[1]->device() : outputs.output()->device();
+            device.write(QByteArray(4096, 'x'));
+            device.flush();
+        } else if (fault == "output name") {
+            QVERIFY(QFile::remove(outputPath()) && writeFile(outputPath(), Theirs));
+        } else if (fault == "copy name") {
+            // A folder at the copy's name: no file is renamed over it.
+            QVERIFY(QFile::remove(copyPath(1)) && QDir().mkdir(copyPath(1)));
+        }
+        ReplacingFile &out = *outputs.output();
+        QCOMPARE(int(outputs.commit(out, [&fault] { return fault != "stop"; })), outcome);
+        QCOMPARE(outputs.failedCopies(), failedCopy < 0 ? QStringList() : QStringList{copyPath(failedCopy)});
+        if (outcome == int(RunOutputs::Outcome::Committed))
+            QCOMPARE(outputs.committedBytes(), qint64(Newer.size()));
+    }
+    QCOMPARE(readFile(outputPath()), output);
+    for (int i = 0; i < Copies; ++i) {
+        if (i == failedCopy && fault == "copy name")
+            QVERIFY(QFileInfo(copyPath(i)).isDir());
+        else
+            QCOMPARE(readFile(copyPath(i)), newCopies.contains(i) ? Newer : Earlier);
+    }
+    // Nothing else is left beside them.
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"track.out"});
+    QCOMPARE(folderEntries(dir->filePath("in")), copyNames(Copies));
+}
+
+void TestRunOutputs::everythingOnTheDiskBeforeAnyName()
+{
+    constexpr int Copies = 3;
+    RunOutputs outputs;
+    QCOMPARE(int(writeAll(outputs, Copies).size()), Copies);
+    StepLog log;
+    QCOMPARE(outputs.commit(*outputs.output(), goOn), RunOutputs::Outcome::Committed);
+    std::vector<CommitStep> expected(Copies + 1, CommitStep::Flushing);
+    expected.insert(expected.end(), Copies + 1, CommitStep::Renamed);
+    QVERIFY(log.steps == expected);
+}
+
+void TestRunOutputs::copiesBeyondThoseKeptOpen()
+{
+    // Copies beyond those kept open hold no descriptor while they wait, and
+    // are committed all the same.
+    const int copies = int(RunOutputs::OpenCopies) + 6;
+    RunOutputs outputs;
+    QCOMPARE(int(writeAll(outputs, copies).size()), copies);
+    const QString in = dir->filePath("in") + '/';
+    int held = 0;
+    for (const auto &file : openFiles()) {
+        // The copies, not the lock that says their run is alive.
+        if (file.second.startsWith(in) && !file.second.endsWith(".lock"))
+            ++held;
+    }
+    QVERIFY2(held <= int(RunOutputs::OpenCopies), qPrintable(QString::number(held)));
+    QCOMPARE(outputs.commit(*outputs.output(), goOn), RunOutputs::Outcome::Committed);
+    for (int i = 0; i < copies; ++i)
+        QCOMPARE(readFile(copyPath(i)), Newer);
+    outputs.clear();
+    QCOMPARE(folderEntries(dir->filePath("in")), copyNames(copies));
+}
+
+void TestRunOutputs::clearedLeavesEarlierFiles()
+{
+    // A run that ends without its commit: nothing replaced, nothing left.
+    constexpr int Copies = int(RunOutputs::OpenCopies) + 1;
+    RunOutputs outputs;
+    QCOMPARE(int(writeAll(outputs, Copies).size()), Copies);
+    outputs.clear();
+    QCOMPARE(readFile(outputPath()), Earlier);
+    for (int i = 0; i < Copies; ++i)
+        QCOMPARE(readFile(copyPath(i)), Earlier);
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"track.out"});
+    QCOMPARE(folderEntries(dir->filePath("in")), copyNames(Copies));
+}
+
+QTEST_GUILESS_MAIN(TestRunOutputs)
+#include "tst_runoutputs.moc"
