@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/falloc.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -209,6 +210,24 @@ bool failedWrite(int fd)
     return false;
 }
 } // namespace
+
+InPlaceWriteLock::InPlaceWriteLock(int fd) : m_fd(fd)
+{
+    // The open file description's own lock: another run opened the file
+    // itself, so the two exclude each other, and neither excludes a writer
+    // that takes no lock, as a plain open would not.
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    m_held = locked == 0;
+}
+
+InPlaceWriteLock::~InPlaceWriteLock()
+{
+    if (m_held)
+        ::flock(m_fd, LOCK_UN);
+}
 
 bool giveAttributes(int to, int from, const FileStatus &was)
 {

@@ -12,6 +12,7 @@
 #include "tools.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -75,6 +76,7 @@ private slots:
     void folderSyncedAfterTheName();
     void inPlaceWrittenThenSynced();
     void inPlaceOnlyIntoTheFileFound();
+    void inPlaceOneAtATime();
     void newNameWithoutANoReplaceRename_data();
     void newNameWithoutANoReplaceRename();
 
@@ -1011,6 +1013,96 @@ void TestReplacingFile::inPlaceOnlyIntoTheFileFound()
     QCOMPARE(readFile(path), QByteArray("theirs"));
     QCOMPARE(readFile(second), QByteArray("before"));
     QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"a.out"});
+}
+
+namespace {
+// Holds the commit where its bytes are about to be written into the
+// existing file, until the test lets it go: says so through `reached`,
+// then waits for a byte on `go`.
+class HoldBeforeInPlaceWrite : public CommitObserver
+{
+public:
+    HoldBeforeInPlaceWrite(int reached, int go) : reachedFd(reached), goFd(go) { installCommitObserver(this); }
+    ~HoldBeforeInPlaceWrite() override { installCommitObserver(nullptr); }
+    void reached(CommitStep step) override
+    {
+        if (step != CommitStep::WritingInPlace)
+            return;
+        char byte = 1;
+        if (::write(reachedFd, &byte, 1) == 1)
+            [[maybe_unused]] const ssize_t n = ::read(goFd, &byte, 1);
+    }
+
+private:
+    int reachedFd;
+    int goFd;
+};
+
+// Whether the process `pid` waits for a lock on a file (/proc/locks lists
+// the waiters after "->").
+bool waitsForLock(pid_t pid)
+{
+    const QByteArray wanted = " " + QByteArray::number(pid) + " ";
+    for (const QByteArray &line : readFile("/proc/locks").split('\n')) {
+        if (line.contains("->") && line.contains(wanted))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void TestReplacingFile::inPlaceOneAtATime()
+{
+    // Two runs write into one file in place (it has a second name): the
+    // second waits while the first writes, and the file ends as the second
+    // one's output, whole, under both names.
+    const QString path = prepare("file", "log.csv");
+    const QString second = dir->filePath("elsewhere/second.csv");
+    QVERIFY(hardLink(path, second));
+    const QByteArray first(3 << 20, 'a');
+    const QByteArray last(1 << 20, 'b');
+    const auto commitOf = [&path](const QByteArray &bytes) {
+        ReplacingFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.commitWay() == ReplacingFile::Commit::WriteInPlace
+                       && file.device().write(bytes) == bytes.size() && file.commit()
+                   ? 0
+                   : 1;
+    };
+    int reached[2];
+    int go[2];
+    QVERIFY(::pipe(reached) == 0 && ::pipe(go) == 0);
+    const pid_t holder = ::fork();
+    QVERIFY(holder >= 0);
+    if (holder == 0) {
+        HoldBeforeInPlaceWrite hold(reached[1], go[0]);
+        ::_exit(commitOf(first));
+    }
+    char byte = 0;
+    QCOMPARE(::read(reached[0], &byte, 1), ssize_t(1));
+    const pid_t later = ::fork();
+    QVERIFY(later >= 0);
+    if (later == 0)
+        ::_exit(commitOf(last));
+    // The later run either waits for the file or, wrongly, writes into it
+    // while the first one is at it.
+    int status = 0;
+    bool waited = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!waited && ::waitpid(later, &status, WNOHANG) == 0 && clock.elapsed() < 60000)
+        waited = waitsForLock(later) || ::usleep(1000) != 0;
+    // Let go whatever happened, so that no child is left waiting.
+    QCOMPARE(::write(go[1], &byte, 1), ssize_t(1));
+    QVERIFY2(waited, "the later run did not wait for the file");
+    QCOMPARE(::waitpid(holder, &status, 0), holder);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(::waitpid(later, &status, 0), later);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {reached[0], reached[1], go[0], go[1]})
+        ::close(fd);
+    QVERIFY(readFile(path) == last);
+    QVERIFY(readFile(second) == last);
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"log.csv"});
 }
 
 void TestReplacingFile::newNameWithoutANoReplaceRename_data()
