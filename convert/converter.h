@@ -350,8 +350,12 @@ private:
     // "Unable to write repaired file (2):" for the copy at `path`.
     void reportCopyWriteFailed(const QString &path);
     // Before anything is written: whether every repaired copy the run may
-    // write has a name of its own. False after the message naming the inputs.
+    // write has a name of its own, and whether every copy the run will make
+    // has a place a plain open would make it in. False after the message.
     bool repairedCopiesClear(const OutputTarget &output);
+    // Whether the run will make a repaired copy of `input`, as far as its
+    // header tells (a recording without an end record, or "/fixdate").
+    bool copyWillBeMade(const QString &input);
     // ==== end of the raw-data block =============================================
 
     // === log book: filling and assembly (converter_book.cpp, converter_bookzip.cpp) ===

@@ -4,7 +4,6 @@
 
 #include "converter.h"
 
-#include "fileid.h"
 #include "nativepath.h"
 #include "replacingfile.h"
 
@@ -20,15 +19,14 @@ std::shared_ptr<const OutputTarget> Converter::findOutput()
         *target = findOutputTarget(*path, Links::Follow);
     // The run's own files: an input, or the log book's template, which the
     // output would replace. The file itself counts, not its name: a hard
-    // link of an input has a path of its own.
+    // link of an input has a path of its own, and on a memory card the
+    // same name in another letter case is the same file.
     QStringList sources = files;
     if (!templateFile.isEmpty())
         sources << templateFile;
     bool isSource = false;
-    if (target->state == OutputTarget::State::ExistingFile) {
-        for (const QString &source : qAsConst(sources))
-            isSource = isSource || fileIdOf(source) == target->existing.id;
-    }
+    for (const QString &source : qAsConst(sources))
+        isSource = isSource || isFileAt(*target, source);
     if (!target->usable() || isSource) {
         emit ShowMessage(tr(CannotOpenOutput) + outputFile);
         return nullptr;

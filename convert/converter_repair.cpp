@@ -62,11 +62,42 @@ QString Converter::repairedCopyPath(const QString &input)
 bool Converter::repairedCopiesClear(const OutputTarget &output)
 {
     const std::optional<CopyClash> clash = findCopyClash(files, output);
-    if (!clash)
-        return true;
-    emit ShowMessage(tr(CannotCreateCopy) + clash->copy + tr(clashText(clash->why))
-                     + clash->inputs.join(QLatin1String("\r\n")));
-    return false;
+    if (clash) {
+        emit ShowMessage(tr(CannotCreateCopy) + clash->copy + tr(clashText(clash->why))
+                         + clash->inputs.join(QLatin1String("\r\n")));
+        return false;
+    }
+    // A copy that the run will make, where a plain open would not make it,
+    // is refused now rather than after its recording was read. Whether it
+    // will be made is asked only of the recordings whose copy could not be.
+    for (const QString &input : qAsConst(files)) {
+        const CopyPlace place = repairedCopyPlace(input);
+        if (!copyPlaceWritable(place) && copyWillBeMade(input)) {
+            emit ShowMessage(tr(CannotCreateCopy) + place.path);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Converter::copyWillBeMade(const QString &input)
+{
+    // The file loop's checks and the copy's first steps, as repairFile
+    // takes them, without the messages: a copy is made of a recording the
+    // header check found without an end record, or of any with "/fixdate";
+    // damage met further on is known only once it was read.
+    LogReader reader(optionBits);
+    reader.SetNewFile(input);
+    if (reader.ValidateHeader() != HeaderUsable || !reader.CheckDateRange(rangeStart, rangeEnd))
+        return false;
+    unsigned char buffer[RecordReadSize];
+    uint32_t id = 0;
+    int sequence = 0;
+    if (reader.GetFirstData(&id, &sequence, nullptr, buffer) == 0 && reader.DataEnded())
+        return false;
+    if (doForce)
+        reader.ForceRepair();
+    return reader.GetFirstRecord(buffer) > 0 && !reader.ReadFailed();
 }
 
 bool Converter::repairFile(LogReader &reader, const QString &path, long long &repaired)

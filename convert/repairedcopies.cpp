@@ -1,5 +1,6 @@
 #include "repairedcopies.h"
 
+#include "casefolding.h"
 #include "fileid.h"
 #include "nativepath.h"
 
@@ -26,11 +27,14 @@ QByteArray copyName(const QByteArray &inputName)
 // inputs holds no more open at once than one.
 struct CopyUse {
     FileId folderId;
+    bool foldsCase = false;  // the folder takes names that differ only in case for one
     QByteArray name;
+    QByteArray key;          // the name as a key in its folder
     QString path;
     bool tooLong = false;
     FileStatus existing;
     QStringList inputs;
+    QList<QByteArray> inputKeys;  // the inputs' names as keys in their folders
     std::vector<FileId> inputIds;
 };
 } // namespace
@@ -54,11 +58,24 @@ CopyPlace repairedCopyPlace(const QString &input)
     return place;
 }
 
+bool copyPlaceWritable(const CopyPlace &place)
+{
+    return place.folder && place.folder->takesNewFiles()
+           && findOutputTarget(place.folder, place.name, Links::Refuse).usable();
+}
+
 namespace {
 // A file's identity as a key of a hash.
 QByteArray keyOf(const FileId &id)
 {
     return QByteArray::number(id.device) + ':' + QByteArray::number(id.inode);
+}
+
+// A name in a folder as a key: in a folder that folds letter case, names
+// that differ only in case are one key.
+QByteArray nameKey(const FileId &folder, bool foldsCase, const QByteArray &name)
+{
+    return keyOf(folder) + '/' + (foldsCase ? caseFoldKey(name) : name);
 }
 } // namespace
 
@@ -68,7 +85,8 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
     // recordings costs one look per input.
     std::vector<CopyUse> uses;
     QHash<QByteArray, size_t> useAt;  // folder and name, or the one entry they are
-    QSet<QByteArray> inputKeys;
+    QSet<QByteArray> inputKeys;       // identities, and names in their folders
+    QHash<QByteArray, bool> folding;  // whether a folder folds case, by its identity
     for (const QString &input : files) {
         const FileId inputId = fileIdOf(input);
         if (inputId.known)
@@ -77,26 +95,36 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
         if (!place.folder)
             continue;  // an input that cannot be read has no copy
         const FileId folderId = place.folder->status().id;
+        // Asked of the folder once, with the name of the input in it.
+        const QByteArray inputName = fileNamePart(nativePath(input).value_or(QByteArray()));
+        auto folds = folding.constFind(keyOf(folderId));
+        if (folds == folding.cend())
+            folds = folding.insert(keyOf(folderId), foldsCase(*place.folder, inputName));
+        const QByteArray inputKey = nameKey(folderId, *folds, inputName);
+        inputKeys.insert(inputKey);
         const FileStatus existing = place.folder->entryStatus(place.name);
         // One name, or two names that are one entry of the folder (letter
         // case on a memory card's file system): one existing file with no
         // second name. Hard links are names of their own, each replaced alone.
-        const QByteArray nameKey = keyOf(folderId) + '/' + place.name;
+        const QByteArray copyKey = nameKey(folderId, *folds, place.name);
         const QByteArray entryKey =
             existing.id.known && existing.links == 1 ? "entry " + keyOf(existing.id) : QByteArray();
-        auto found = useAt.constFind(nameKey);
+        auto found = useAt.constFind(copyKey);
         if (found == useAt.cend() && !entryKey.isEmpty())
             found = useAt.constFind(entryKey);
         if (found == useAt.cend()) {
             CopyUse use;
             use.folderId = folderId;
+            use.foldsCase = *folds;
             use.name = place.name;
+            use.key = copyKey;
             use.path = place.path;
             use.tooLong = place.name.size() > place.folder->longestName();
             use.existing = existing;
             use.inputs << input;
+            use.inputKeys << inputKey;
             use.inputIds.push_back(inputId);
-            useAt.insert(nameKey, uses.size());
+            useAt.insert(copyKey, uses.size());
             if (!entryKey.isEmpty())
                 useAt.insert(entryKey, uses.size());
             uses.push_back(std::move(use));
@@ -105,8 +133,9 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
         CopyUse &same = uses[*found];
         // An input listed twice, or two names of one file, make no clash.
         if (std::find(same.inputIds.begin(), same.inputIds.end(), inputId) == same.inputIds.end()
-            && !same.inputs.contains(input)) {
+            && !same.inputs.contains(input) && !same.inputKeys.contains(inputKey)) {
             same.inputs << input;
+            same.inputKeys << inputKey;
             same.inputIds.push_back(inputId);
         }
     }
@@ -118,9 +147,10 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
             why = CopyClash::Why::NameTooLong;
         else if (use.inputs.size() > 1)
             why = CopyClash::Why::Shared;
-        else if ((use.folderId == outputFolder && use.name == output.name) || (isFile && use.existing.id == output.existing.id))
+        else if ((use.folderId == outputFolder && use.key == nameKey(outputFolder, use.foldsCase, output.name))
+                 || (isFile && use.existing.id == output.existing.id))
             why = CopyClash::Why::IsOutput;
-        else if (isFile && inputKeys.contains(keyOf(use.existing.id)))
+        else if (inputKeys.contains(use.key) || (isFile && inputKeys.contains(keyOf(use.existing.id))))
             why = CopyClash::Why::IsInput;
         if (why)
             return CopyClash{*why, use.path, use.inputs};

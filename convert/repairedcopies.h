@@ -3,7 +3,8 @@
 // folder it really lies in, named after it without its last extension and
 // with ".R.DAT". The name is the program's choice, so two inputs whose
 // copies would take one name, or a copy that would take the output's or an
-// input's place, refuse the run before anything is written.
+// input's place (the same file, or on a memory card the same name in
+// another letter case), refuse the run before anything is written.
 
 #include "outputtarget.h"
 
@@ -21,6 +22,11 @@ struct CopyPlace {
 
 // Where the repaired copy of `input` goes.
 CopyPlace repairedCopyPlace(const QString &input);
+
+// Whether a plain open would make the copy at `place`: its folder takes a
+// new file from this user, and a file already there is one the user may
+// write.
+bool copyPlaceWritable(const CopyPlace &place);
 
 struct CopyClash {
     enum class Why {

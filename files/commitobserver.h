@@ -1,10 +1,11 @@
 #pragma once
 // Where a test watches an output's commit, to act exactly at one of its
 // steps: the run deciding to commit, the new file being flushed to the
-// disk, and the file having taken the output's name. The program installs
+// disk, the bytes about to be written into the existing file (its lock
+// held), and the file having taken the output's name. The program installs
 // no observer; each step then costs one look at a pointer.
 
-enum class CommitStep { Deciding, Flushing, Renamed };
+enum class CommitStep { Deciding, Flushing, WritingInPlace, Renamed };
 
 class CommitObserver
 {

@@ -20,7 +20,8 @@ public:
     // relative path counts from `from` (or the working folder). Null, with
     // errno set, when there is none.
     static std::shared_ptr<const Folder> open(const QByteArray &path, const Folder *from = nullptr);
-    // The platform's folder for temporary files (TMPDIR, else /tmp).
+    // The platform's folder for temporary files: TMPDIR, else (when it is
+    // not set, not there or takes no new file from this user) /tmp.
     static std::shared_ptr<const Folder> temporary();
 
     ~Folder();
@@ -35,6 +36,9 @@ public:
     // unless the disk sync is switched off (diskwrite.h). True where the
     // file system has nothing to do for it.
     bool sync() const;
+    // Whether a new file may be made in the folder by this user, as the
+    // system decides at a plain open (rights, a read-only mount).
+    bool takesNewFiles() const;
     // The longest name the folder's file system takes.
     long longestName() const;
     // The folder's path, for messages only.

@@ -36,13 +36,21 @@ std::shared_ptr<const Folder> Folder::open(const QByteArray &path, const Folder 
 
 std::shared_ptr<const Folder> Folder::temporary()
 {
-    // The variable's bytes, as the system has them.
+    // The variable's bytes, as the system has them. A folder that takes no
+    // new file from this user is no temporary folder, as a missing one is not.
     const QByteArray tmpdir = qgetenv("TMPDIR");
     if (!tmpdir.isEmpty()) {
-        if (auto folder = open(tmpdir))
+        if (auto folder = open(tmpdir); folder && folder->takesNewFiles())
             return folder;
     }
     return open("/tmp");
+}
+
+bool Folder::takesNewFiles() const
+{
+    // The kernel's own verdict for this user: permissions, ACLs, a read-only
+    // mount, an immutable folder.
+    return ::faccessat(m_fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 Folder::~Folder()

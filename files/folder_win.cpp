@@ -26,6 +26,11 @@ std::shared_ptr<const Folder> Folder::temporary()
 
 Folder::~Folder() = default;
 
+bool Folder::takesNewFiles() const
+{
+    return QFileInfo(m_path).isWritable();
+}
+
 FileStatus Folder::status() const
 {
     FileStatus s;

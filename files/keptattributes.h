@@ -14,6 +14,26 @@
 // is `was`. True when the new file now has all of them.
 bool giveAttributes(int to, int from, const FileStatus &was);
 
+// One writer at a time into an existing file: while a process holds it,
+// another that writes into the same file in place waits for it. The kernel
+// drops it with its holder (the descriptor closed, the process gone), so a
+// killed run never keeps the file from others.
+class InPlaceWriteLock
+{
+public:
+    // Waits until the file `fd` is this process's to write into; a signal
+    // that ends the program may still end it meanwhile.
+    explicit InPlaceWriteLock(int fd);
+    ~InPlaceWriteLock();
+    InPlaceWriteLock(const InPlaceWriteLock &) = delete;
+    InPlaceWriteLock &operator=(const InPlaceWriteLock &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
 // Writes the `size` bytes of `from` into `to` from its start and cuts `to`
 // to that size, on the disk when it returns. The room is taken first: when
 // the disk cannot hold the new size, `to` keeps its old bytes whole.

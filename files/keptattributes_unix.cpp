@@ -2,6 +2,7 @@
 
 #include "diskwrite.h"
 #include "ownermode.h"
+#include "privilege.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,7 +13,9 @@
 #include <optional>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/falloc.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -177,15 +180,54 @@ bool copiesOnWrite(int fd)
     return type == Btrfs || type == Zfs || type == Bcachefs;
 }
 
-// The bytes the user may still write on the file system of `fd`.
+// Whether this process may take the blocks a file system keeps back for
+// the system: as the system's own user, or with the right to exceed such
+// limits.
+bool mayUseReservedBlocks()
+{
+    return ::geteuid() == 0 || hasCapability(CAP_SYS_RESOURCE);
+}
+
+// The bytes this process may still write on the file system of `fd`.
 qint64 freeBytes(int fd)
 {
     struct statvfs fs {};
     if (::fstatvfs(fd, &fs) != 0)
         return 0;
-    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    const fsblkcnt_t blocks = mayUseReservedBlocks() ? fs.f_bfree : fs.f_bavail;
+    return qint64(blocks) * qint64(fs.f_frsize);
+}
+
+// Gives back the room taken beyond the end of `fd` for a write that did not
+// happen (or stopped half way): a full disk keeps no blocks for a file that
+// will never use them. Cutting a file to its own size frees what lies
+// beyond it.
+bool failedWrite(int fd)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) == 0)
+        ::ftruncate(fd, now.st_size);
+    return false;
 }
 } // namespace
+
+InPlaceWriteLock::InPlaceWriteLock(int fd) : m_fd(fd)
+{
+    // The open file description's own lock: another run opened the file
+    // itself, so the two exclude each other, and neither excludes a writer
+    // that takes no lock, as a plain open would not.
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    m_held = locked == 0;
+}
+
+InPlaceWriteLock::~InPlaceWriteLock()
+{
+    if (m_held)
+        ::flock(m_fd, LOCK_UN);
+}
 
 bool giveAttributes(int to, int from, const FileStatus &was)
 {
@@ -216,12 +258,13 @@ bool overwriteWith(int to, int from, qint64 size)
     // the whole new size must be free, not only what the file grows by.
     const qint64 needed = copiesOnWrite(to) ? size : size - qint64(old.st_size);
     const qint64 available = freeBytes(to);  // before the room below is taken from it
+    // A failed reservation may still have taken part of the room.
     if (size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        return false;
+        return failedWrite(to);
     if (needed > 0 && available < needed)
-        return false;
+        return failedWrite(to);
     if (!copyBytes(to, from, size) || ::ftruncate(to, size) != 0)
-        return false;
+        return failedWrite(to);
     return syncDescriptor(to);
 }
 

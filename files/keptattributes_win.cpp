@@ -10,6 +10,21 @@
 #include <io.h>
 #include <windows.h>
 
+InPlaceWriteLock::InPlaceWriteLock(int fd) : m_fd(fd)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    OVERLAPPED whole {};
+    m_held = handle != INVALID_HANDLE_VALUE && LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+}
+
+InPlaceWriteLock::~InPlaceWriteLock()
+{
+    if (!m_held)
+        return;
+    OVERLAPPED whole {};
+    UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(m_fd)), 0, MAXDWORD, MAXDWORD, &whole);
+}
+
 bool giveAttributes(int, int, const FileStatus &)
 {
     return true;

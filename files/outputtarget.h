@@ -45,3 +45,8 @@ struct OutputTarget {
 OutputTarget findOutputTarget(const QByteArray &path, Links links);
 // The target of the entry `name` of `folder`.
 OutputTarget findOutputTarget(std::shared_ptr<const Folder> folder, const QByteArray &name, Links links);
+
+// Whether the existing file of `target` is the file at `path` (text, as
+// the user gave it): the same file under any of its names, or the same name
+// in another letter case where its folder folds case.
+bool isFileAt(const OutputTarget &target, const QString &path);

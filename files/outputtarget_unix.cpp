@@ -1,11 +1,13 @@
 #include "outputtarget.h"
 
 #include "statusof.h"
+#include "uniquefd.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,18 +15,23 @@
 namespace {
 // Links followed in a row before the path counts as a loop, as on Linux.
 constexpr int MaxLinks = 40;
+// Times an entry may change under the open before it is refused: another
+// program that keeps replacing it is not waited for without end.
+constexpr int MaxEntryChanges = 16;
 
 // The system's protection of links and files in folders that others may
-// write, as set now (0 off, 1 or 2 on). Where it cannot be read, it is on:
-// refusing then is the side that writes nothing it should not.
+// write, as set now (0 off, 1 or 2 on). Where it cannot be read, it is on
+// at its strictest: refusing then is the side that writes nothing it
+// should not.
 int protection(const char *setting)
 {
+    constexpr int Strictest = 2;
     QFile file(QString::fromLatin1("/proc/sys/fs/") + QLatin1String(setting));
     if (!file.open(QIODevice::ReadOnly))
-        return 1;
+        return Strictest;
     bool ok = false;
     const int value = file.read(16).trimmed().toInt(&ok);
-    return ok ? value : 1;
+    return ok ? value : Strictest;
 }
 
 // Whether the system would follow the link `link` in `folder`: not in a
@@ -62,8 +69,10 @@ QByteArray linkTarget(int dirfd, const QByteArray &name, const struct stat &st)
 }
 
 // The file that stands there, as a plain open for writing opens it; its
-// state, and the descriptor when it opened.
-OutputTarget::State openExisting(OutputTarget &t, const struct stat &st)
+// state, and the descriptor when it opened. None when the entry changed
+// between the look and the open (another program renamed a file over it,
+// removed it or put a link there): it is looked at again.
+std::optional<OutputTarget::State> openExisting(OutputTarget &t, const struct stat &st)
 {
     if (!systemOpensExisting(st, t.folder->status()))
         return OutputTarget::State::NotWritable;
@@ -71,17 +80,22 @@ OutputTarget::State openExisting(OutputTarget &t, const struct stat &st)
     const int fd = ::openat(t.folder->fd(), t.name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
+        if (error == ENOENT || error == ELOOP || error == ENXIO)
+            return std::nullopt;  // gone, a link, or a pipe: no longer what was looked at
         return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY
                    ? OutputTarget::State::NotWritable
                    : OutputTarget::State::Refused;
     }
+    UniqueFd opened(fd);
     struct stat now {};
-    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
-        ::close(fd);
+    if (::fstat(fd, &now) != 0)
         return OutputTarget::State::Refused;
-    }
+    if (now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return std::nullopt;
+    if (!S_ISREG(now.st_mode))
+        return OutputTarget::State::Refused;
     t.existing = statusOf(now);
-    t.existingFd = std::make_shared<const UniqueFd>(fd);
+    t.existingFd = std::make_shared<const UniqueFd>(opened.release());
     return OutputTarget::State::ExistingFile;
 }
 } // namespace
@@ -101,6 +115,7 @@ OutputTarget findOutputTarget(std::shared_ptr<const Folder> folder, const QByteA
 {
     OutputTarget t;
     QByteArray entry = name;
+    int changes = 0;
     for (int followed = 0; followed <= MaxLinks; ++followed) {
         if (!folder || entry.isEmpty() || entry == "." || entry == ".." || entry.contains('/'))
             return OutputTarget();
@@ -113,7 +128,12 @@ OutputTarget findOutputTarget(std::shared_ptr<const Folder> folder, const QByteA
         }
         if (S_ISREG(st.st_mode)) {
             t.existing = statusOf(st);
-            t.state = openExisting(t, st);
+            const std::optional<OutputTarget::State> state = openExisting(t, st);
+            if (!state && ++changes <= MaxEntryChanges) {
+                --followed;  // the same entry, looked at again
+                continue;
+            }
+            t.state = state.value_or(OutputTarget::State::Refused);
             return t;
         }
         if (!S_ISLNK(st.st_mode) || links == Links::Refuse) {

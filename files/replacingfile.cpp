@@ -156,11 +156,17 @@ bool ReplacingFile::completeCommit()
         return false;
     const OutputTarget &t = *m_target;
     switch (m_commit) {
-    case Commit::WriteInPlace:
+    case Commit::WriteInPlace: {
+        // Another run writing into the same file goes first, whole; then
+        // this one, whole: the file ends as one of the two, never a mix.
+        const InPlaceWriteLock lock(t.existingFd->get());
+        if (!lock.held())
+            return fail(Failure::Write);
         // Into the file found at the start, and only while it still stands
         // at the name.
         if (t.folder->entryStatus(t.name).id != t.existing.id)
             return fail(Failure::Naming);
+        commitReached(CommitStep::WritingInPlace);
         // A logout in the middle would leave the file half old, half new.
         if (!withoutInterruption(
                 [&t, this] { return overwriteWith(t.existingFd->get(), file.handle(), m_committedSize); }))
@@ -168,6 +174,7 @@ bool ReplacingFile::completeCommit()
         file.close();
         hiddenName.remove();
         break;
+    }
     case Commit::NameUnnamed:
         if (allowed == AtPath::MustBeFree) {
             // Fails when anything appeared at the name meanwhile.

@@ -7,6 +7,7 @@
 // program itself.
 
 #include "bytepaths.h"
+#include "cardmount.h"
 #include "hardlink.h"
 #include "foldertree.h"
 #include "nativepath.h"
@@ -358,28 +359,13 @@ void TestKilledRun::killedOnACard()
     if (!card.isEmpty()) {
         if (::geteuid() != 0)
             QSKIP("needs root to mount a card's file system");
-        PLIX_REQUIRE_TOOL(unshare, "unshare");
         const QString mountPoint = work->filePath("card");
         QVERIFY(QDir().mkpath(mountPoint));
-        const QString image = work->filePath("card.img");
-        // Sparse: only what is written takes room on the disk.
-        if (card == "FAT") {
-            PLIX_REQUIRE_TOOL(mkfs, "mkfs.vfat");
-            PLIX_REQUIRE_TOOL(fusefat, "fusefat");
-            mount = std::make_unique<PrivateMount>(
-                mountPoint, "truncate -s 512M \"$IMG\" && mkfs.vfat \"$IMG\" >/dev/null && fusefat -o rw+ \"$IMG\" \"$MP\"",
-                "umount \"$MP\"", image);
-        } else {
-            PLIX_REQUIRE_TOOL(mkfs, "mkfs.exfat");
-            PLIX_REQUIRE_TOOL(exfat, "mount.exfat-fuse");
-            PLIX_REQUIRE_TOOL(losetup, "losetup");
-            // The loop device goes by itself once the card is unmounted.
-            mount = std::make_unique<PrivateMount>(
-                mountPoint,
-                "truncate -s 512M \"$IMG\" && mkfs.exfat \"$IMG\" >/dev/null && L=$(losetup --show -f \"$IMG\") "
-                "&& mount.exfat-fuse \"$L\" \"$MP\" 2>/dev/null && losetup -d \"$L\"",
-                "umount \"$MP\"", image);
+        for (const QString &tool : cardTools(card)) {
+            if (findTool(tool).isEmpty())
+                PLIX_CHECKER_MISSING("tool not installed: " + tool);
         }
+        mount = mountCard(card, mountPoint, work->filePath("card.img"));
         QVERIFY2(mount->active(), qPrintable(mount->error()));
         folder = mount->path();
     }

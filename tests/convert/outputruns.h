@@ -62,9 +62,10 @@ struct Outcome {
 };
 
 // Runs on this thread, as a child process must: no worker thread.
-inline Outcome runHere(int type, const QString &output, const QStringList &inputs, const QString &templatePath)
+inline Outcome runHere(int type, const QString &output, const QStringList &inputs, const QString &templatePath,
+                       const QDateTime &from = QDateTime(), const QDateTime &to = QDateTime())
 {
-    ConverterProbe c(type, QDateTime(), QDateTime(), output, inputs, IntervalSec, 0, 0, templatePath, 1);
+    ConverterProbe c(type, from, to, output, inputs, IntervalSec, 0, 0, templatePath, 1);
     Outcome o;
     QObject::connect(&c, &Converter::ShowMessage, &c, [&o](const QString &text) { o.errors << text; },
                      Qt::DirectConnection);

@@ -2,6 +2,7 @@
 // would write, links followed as the system follows them, and never a file
 // the user may not write or a link the system would not follow for them.
 #include "bytepaths.h"
+#include "cardmount.h"
 #include "commitobserver.h"
 #include "foldertree.h"
 #include "nativepath.h"
@@ -10,6 +11,7 @@
 #include "repairflags.h"
 #include "shareddata.h"
 #include "systemsetting.h"
+#include "tools.h"
 #include "writertest.h"
 
 #include <QDir>
@@ -48,12 +50,16 @@ private:
     const QString target;
 };
 
-// Runs every raw-data type with "/repair" for its scope.
+// Runs every raw-data type with "/repair" (or "/fixdate") for its scope.
 class RepairSwitch
 {
 public:
-    RepairSwitch() { doRepair = true; }
-    ~RepairSwitch() { doRepair = false; }
+    explicit RepairSwitch(bool force = false)
+    {
+        doRepair = true;
+        doForce = force;
+    }
+    ~RepairSwitch() { doRepair = doForce = false; }
     RepairSwitch(const RepairSwitch &) = delete;
     RepairSwitch &operator=(const RepairSwitch &) = delete;
 };
@@ -78,6 +84,12 @@ private slots:
     void linkToByteName();
     void outputNotText_data();
     void outputNotText();
+    void copyRefusedAtTheStart_data();
+    void copyRefusedAtTheStart();
+    void temporaryFolderNotWritable_data();
+    void temporaryFolderNotWritable();
+    void inputInAnotherCase_data();
+    void inputInAnotherCase();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -384,6 +396,181 @@ void TestOutputFiles::outputNotText()
     QVERIFY(o.result.isEmpty());
     for (const QByteArray &f : {folder, textFolder, readFolder})
         QCOMPARE(entriesAt(f), QList<QByteArray>());
+}
+
+void TestOutputFiles::copyRefusedAtTheStart_data()
+{
+    // A recording in a folder the user may not write: its repaired copy
+    // cannot be made there. Where its header already tells that the run
+    // will make one (no end record, or "/fixdate" for any recording), the
+    // run is refused before anything is read, as an output that cannot be
+    // made is; otherwise it runs.
+    QTest::addColumn<bool>("endRecord");
+    QTest::addColumn<bool>("fixdate");
+    QTest::addColumn<bool>("inRange");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("no end record, /repair") << false << false << true << true;
+    QTest::newRow("no end record, /fixdate") << false << true << true << true;
+    QTest::newRow("whole recording, /fixdate") << true << true << true << true;
+    QTest::newRow("whole recording, /repair: no copy") << true << false << true << false;
+    QTest::newRow("no end record, outside the date range: no copy") << false << false << false << false;
+}
+
+void TestOutputFiles::copyRefusedAtTheStart()
+{
+    if (!runningAsRoot())
+        QSKIP("needs root to try it as another user");
+    QFETCH(bool, endRecord);
+    QFETCH(bool, fixdate);
+    QFETCH(bool, inRange);
+    QFETCH(bool, refused);
+    QVERIFY(setMode(dir->path(), 0755));
+    QVERIFY(QDir().mkpath(path("cards")) && QDir().mkpath(path("out")));
+    QVERIFY(giveTo(path("out"), OtherUid, OtherGid));
+    QByteArray bytes = recordingBytes();
+    if (!endRecord)
+        bytes.chop(14);
+    const QString input = path("cards/trip.DAT");
+    QVERIFY(writeFile(input, bytes));
+    const QString output = path("out/trip.log");
+    const RepairSwitch repair(fixdate);
+    const int code = asOtherUser([&] {
+        // The date range: the recording's own day, or a day long before it.
+        const QDateTime day = QDateTime::fromMSecsSinceEpoch(T0, Qt::UTC).addDays(inRange ? 0 : -30);
+        const Outcome o = runHere(FileTypeCanBoat, output, {input}, QString(), day.addSecs(-3600), day.addSecs(3600));
+        if (refused) {
+            const QStringList expected{"Unable to create repaired file:\r\n" + path("cards/trip.R.DAT")};
+            return o.errors == expected && o.progress.isEmpty() && o.result.isEmpty() ? 0 : 1;
+        }
+        // Outside the range nothing is converted: no data, and no copy.
+        const bool copyRefused = !o.errors.filter("Unable to create repaired file").isEmpty();
+        return !copyRefused && o.result.isEmpty() != inRange ? 0 : 2;
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(folderEntries(path("cards")), QStringList{"trip.DAT"});
+    QCOMPARE(readFile(input), bytes);
+    QCOMPARE(QFileInfo::exists(output), !refused && inRange);
+}
+
+void TestOutputFiles::temporaryFolderNotWritable_data()
+{
+    // TMPDIR names a folder the user may not write, or none that is there:
+    // either way the system's own temporary folder takes the scratch of an
+    // output written in place and the log book's unpacked template.
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("exists");
+    for (int type : AllTypes) {
+        QTest::addRow("%s, TMPDIR not writable", qPrintable(typeName(type))) << type << true;
+        QTest::addRow("%s, TMPDIR not there", qPrintable(typeName(type))) << type << false;
+    }
+}
+
+void TestOutputFiles::temporaryFolderNotWritable()
+{
+    if (!runningAsRoot())
+        QSKIP("needs root to try it as another user");
+    QFETCH(int, type);
+    QFETCH(bool, exists);
+    QVERIFY(setMode(dir->path(), 0755));
+    const QString input = recording(path("in.DAT"));
+    const QString templatePath = templateCopy();
+    // A file everyone may write in a folder the user may not: written in
+    // place, from a scratch file.
+    QVERIFY(QDir().mkpath(path("out")));
+    const QString output = path("out/track.out");
+    QVERIFY(writeFile(output, "earlier"));
+    QVERIFY(setMode(output, 0666));
+    const QString tmp = path("tmp");
+    if (exists)
+        QVERIFY(QDir().mkpath(tmp));
+    const int code = asOtherUser([&] {
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        const Outcome o = runHere(type, output, {input}, templatePath);
+        return o.errors.isEmpty() && !o.result.isEmpty() ? 0 : 1;
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(QFileInfo(output).size() > 0 && readFile(output) != "earlier");
+    QCOMPARE(folderEntries(path("out")), QStringList{"track.out"});
+    if (exists)
+        QCOMPARE(folderEntries(tmp), QStringList());
+}
+
+void TestOutputFiles::inputInAnotherCase_data()
+{
+    // The output, or a repaired copy, names an input in another letter
+    // case: on a memory card (which folds case, and through FUSE gives the
+    // two names two inode numbers) that is the input itself, and the run is
+    // refused; on the disk it is another file, and the run writes it.
+    QTest::addColumn<QString>("card");  // none: the disk
+    QTest::addColumn<bool>("copy");     // the repaired copy names the input, else the output does
+    for (const char *card : {"FAT", "exFAT", ""}) {
+        const char *where = *card ? card : "disk";
+        QTest::addRow("%s, the output", where) << QString(card) << false;
+        QTest::addRow("%s, a repaired copy", where) << QString(card) << true;
+    }
+}
+
+void TestOutputFiles::inputInAnotherCase()
+{
+    QFETCH(QString, card);
+    QFETCH(bool, copy);
+    std::unique_ptr<PrivateMount> mount;
+    QString folder = path("disk");
+    QVERIFY(QDir().mkpath(folder));
+    if (!card.isEmpty()) {
+        if (!runningAsRoot())
+            QSKIP("needs root to mount a card's file system");
+        for (const QString &tool : cardTools(card)) {
+            if (findTool(tool).isEmpty())
+                PLIX_CHECKER_MISSING("tool not installed: " + tool);
+        }
+        QVERIFY(QDir().mkpath(path("card")));
+        mount = mountCard(card, path("card"), path("card.img"));
+        QVERIFY2(mount->active(), qPrintable(mount->error()));
+        folder = mount->path();
+    }
+    // "plix-convert -o TRIP.dat trip.DAT", and "--repair ... a.DAT A.r.dat"
+    // (the copy of a.DAT is a.R.DAT), run in the card's folder.
+    QByteArray damaged = recordingBytes();
+    damaged.chop(14);  // no end record: it gets a copy
+    const QMap<QString, QByteArray> inputs = copy ? QMap<QString, QByteArray>{{"a.DAT", damaged}, {"A.r.dat", recordingBytes()}}
+                                                  : QMap<QString, QByteArray>{{"trip.DAT", recordingBytes()}};
+    for (auto i = inputs.cbegin(); i != inputs.cend(); ++i)
+        QVERIFY(writeFile(QDir(folder).filePath(i.key()), i.value()));
+    const QString output = copy ? "out.log" : "TRIP.dat";
+    const RepairSwitch repair;
+    Outcome o;
+    {
+        const WorkingFolder inside(QFile::encodeName(folder));
+        QVERIFY(inside.entered);
+        o = runHere(FileTypeOpenSkipper, output, copy ? QStringList{"a.DAT", "A.r.dat"} : QStringList{"trip.DAT"},
+                    QString());
+    }
+    for (auto i = inputs.cbegin(); i != inputs.cend(); ++i)
+        QCOMPARE(readFile(QDir(folder).filePath(i.key())), i.value());
+    if (card.isEmpty()) {
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+        QVERIFY(!o.result.isEmpty());
+        QStringList written = inputs.keys() + QStringList{output};
+        if (copy)
+            written << "a.R.DAT";
+        written.sort();
+        QCOMPARE(folderEntries(folder), written);
+        return;
+    }
+    QCOMPARE(o.errors.size(), 1);
+    if (copy) {
+        QVERIFY2(o.errors[0].startsWith("Unable to create repaired file:\r\n")
+                     && o.errors[0].endsWith("\r\n\r\nIt is an input file. It would be the repaired copy of:\r\na.DAT"),
+                 qPrintable(o.errors[0]));
+    } else {
+        QCOMPARE(o.errors[0], cannotOpen(output));
+    }
+    QVERIFY(o.progress.isEmpty());
+    QVERIFY(o.result.isEmpty());
+    QStringList kept = inputs.keys();
+    kept.sort();
+    QCOMPARE(folderEntries(folder), kept);
 }
 
 QTEST_GUILESS_MAIN(TestOutputFiles)

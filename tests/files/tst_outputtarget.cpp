@@ -12,11 +12,39 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstdarg>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+// Another program at work in the output's folder, exactly between the
+// lookup's look at an entry and its open of it: the next openat of the name
+// `changedName` first runs `change`, once.
+const char *changedName = nullptr;
+std::function<void(int dirfd)> change;
+} // namespace
+
+// Every openat of this program comes here first (the lookup's own among
+// them), then goes to the system as it was asked.
+extern "C" int openat(int dirfd, const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (changedName && qstrcmp(path, changedName) == 0) {
+        changedName = nullptr;
+        change(dirfd);
+    }
+    return int(::syscall(SYS_openat, dirfd, path, flags, mode));
+}
 
 namespace {
 // How long a lookup may take before it counts as endless.
@@ -87,6 +115,8 @@ private slots:
     void namesThatAreNotText();
     void relativeInAFolderThatIsNotText();
     void textThatNamesNoFile();
+    void entryChangedUnderTheOpen_data();
+    void entryChangedUnderTheOpen();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -220,6 +250,52 @@ void TestOutputTarget::textThatNamesNoFile()
     QVERIFY(!file.commit());
     QCOMPARE(readBytes(root + "x?.log"), QByteArray("other"));
     QCOMPARE(folderEntries(dir->path()), QStringList{"x?.log"});
+}
+
+void TestOutputTarget::entryChangedUnderTheOpen_data()
+{
+    // What another program does to the output's entry after the lookup
+    // looked at it and before it opens it; a plain open at that moment
+    // would open what stands there then.
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QByteArray>("written");  // the file a plain open writes, or empty
+    QTest::newRow("a new file renamed over it") << QByteArray("rename") << int(OutputTarget::State::ExistingFile)
+                                                << QByteArray("out.log");
+    QTest::newRow("removed") << QByteArray("remove") << int(OutputTarget::State::NewFile) << QByteArray("out.log");
+    QTest::newRow("a link put in its place")
+        << QByteArray("link") << int(OutputTarget::State::ExistingFile) << QByteArray("elsewhere.log");
+    QTest::newRow("a named pipe put in its place") << QByteArray("fifo") << int(OutputTarget::State::Refused)
+                                                   << QByteArray();
+}
+
+void TestOutputTarget::entryChangedUnderTheOpen()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(int, state);
+    QFETCH(QByteArray, written);
+    QVERIFY(writeBytes(root + "out.log", "before"));
+    QVERIFY(writeBytes(root + "new.log", "theirs"));
+    QVERIFY(writeBytes(root + "elsewhere.log", "elsewhere"));
+    ::change = [&change](int dirfd) {
+        if (change == "rename")
+            ::renameat(dirfd, "new.log", dirfd, "out.log");
+        else if (change == "remove")
+            ::unlinkat(dirfd, "out.log", 0);
+        else if (change == "link")
+            ::unlinkat(dirfd, "out.log", 0) == 0 && ::symlinkat("elsewhere.log", dirfd, "out.log") == 0;
+        else
+            ::unlinkat(dirfd, "out.log", 0) == 0 && ::mkfifoat(dirfd, "out.log", 0600) == 0;
+    };
+    changedName = "out.log";
+    auto target = std::make_shared<const OutputTarget>(findOutputTarget(root + "out.log", Links::Follow));
+    QVERIFY2(!changedName, "the lookup never opened the entry");
+    QCOMPARE(int(target->state), state);
+    if (written.isEmpty())
+        return;
+    QCOMPARE(target->name, written);
+    QVERIFY(commitTo(target, "after"));
+    QCOMPARE(readBytes(root + written), QByteArray("after"));
 }
 
 QTEST_GUILESS_MAIN(TestOutputTarget)

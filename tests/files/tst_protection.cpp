@@ -4,6 +4,7 @@
 // where a plain open of its path is: the system itself is the judge, under
 // every setting. The settings are the machine's own, so this test runs alone
 // and puts them back.
+#include "childmounts.h"
 #include "otheruser.h"
 #include "outputtarget.h"
 #include "systemsetting.h"
@@ -95,12 +96,17 @@ void TestProtection::likeAPlainOpen_data()
     QTest::addColumn<int>("links");
     QTest::addColumn<int>("files");
     QTest::addColumn<bool>("asRoot");
-    for (int links : {0, 1})
-        for (int files : {0, 1, 2})
-            for (bool asRoot : {false, true})
-                QTest::addRow("protected_symlinks=%d, protected_regular=%d, %s", links, files,
-                              asRoot ? "root" : "another user")
-                    << links << files << asRoot;
+    // Without /proc the settings cannot be read: the protection then counts
+    // as on at its strictest, so that nothing the system refuses is ever
+    // taken (what it lets through may then be refused too).
+    QTest::addColumn<bool>("procHidden");
+    for (bool procHidden : {false, true})
+        for (int links : {0, 1})
+            for (int files : {0, 1, 2})
+                for (bool asRoot : {false, true})
+                    QTest::addRow("protected_symlinks=%d, protected_regular=%d, %s%s", links, files,
+                                  asRoot ? "root" : "another user", procHidden ? ", /proc hidden" : "")
+                        << links << files << asRoot << procHidden;
 }
 
 void TestProtection::likeAPlainOpen()
@@ -108,17 +114,30 @@ void TestProtection::likeAPlainOpen()
     QFETCH(int, links);
     QFETCH(int, files);
     QFETCH(bool, asRoot);
+    QFETCH(bool, procHidden);
     const SystemSetting linkSetting("protected_symlinks", links);
     const SystemSetting fileSetting("protected_regular", files);
     if (!linkSetting.active() || !fileSetting.active())
         QSKIP("the system's protection cannot be set here");
-    for (const Entry &e : Entries) {
-        const QString path = dir.filePath(QString::fromLatin1(e.folder) + '/' + QString::fromLatin1(e.name));
-        const int result = asRoot ? agreement(path) : asOtherUser([&path] { return agreement(path); });
-        QVERIFY2(result == 0, qPrintable(QStringLiteral("%1: %2").arg(
-                                              e.name, result == 1 ? "the system refuses, the output was taken"
-                                                                  : "the system opens, the output was refused")));
-    }
+    // The first entry where the output and the system disagree, with how.
+    const auto disagreement = [this, asRoot, procHidden]() -> int {
+        if (procHidden && !hideProc())
+            return 1000;
+        for (const Entry &e : Entries) {
+            const QString path = dir.filePath(QString::fromLatin1(e.folder) + '/' + QString::fromLatin1(e.name));
+            const int result = asRoot ? agreement(path) : asOtherUser([&path] { return agreement(path); });
+            if (result < 0 || result == 1 || (result == 2 && !procHidden))
+                return int(&e - Entries) * 10 + (result < 0 ? 3 : result);
+        }
+        return 0;
+    };
+    const int code = procHidden ? inPrivateMounts(disagreement) : disagreement();
+    QVERIFY2(code == 0, qPrintable(code >= 1000 || code < 0
+                                       ? QStringLiteral("/proc could not be hidden")
+                                       : QStringLiteral("%1: %2").arg(Entries[code / 10].name,
+                                                                      code % 10 == 1 ? "the system refuses, the output was taken"
+                                                                      : code % 10 == 2 ? "the system opens, the output was refused"
+                                                                                       : "the child did not end")));
 }
 
 QTEST_GUILESS_MAIN(TestProtection)

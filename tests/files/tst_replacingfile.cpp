@@ -1,5 +1,6 @@
 // A file that takes its path only when complete: what it replaces, what it
 // refuses, and what is left when it is not committed.
+#include "commitobserver.h"
 #include "filesizelimit.h"
 #include "foldertree.h"
 #include "hardlink.h"
@@ -11,8 +12,10 @@
 #include "tools.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,6 +74,11 @@ private slots:
     void onTheDiskWhileWritten();
     void folderSyncedAfterTheName_data();
     void folderSyncedAfterTheName();
+    void inPlaceWrittenThenSynced();
+    void inPlaceOnlyIntoTheFileFound();
+    void inPlaceOneAtATime();
+    void newNameWithoutANoReplaceRename_data();
+    void newNameWithoutANoReplaceRename();
 
 private:
     // Builds a tree below the test's folder: each step "dir PATH",
@@ -681,44 +689,103 @@ void TestReplacingFile::keepsWhatAPlainOpenKeeps()
 
 void TestReplacingFile::inPlaceWhenTheDiskIsFull_data()
 {
-    // A file with a second name, written in place on a file system of 4 MB
-    // that holds it (1 MB) and the new bytes beside it while they are
-    // written: the room for the new size is taken before its bytes are
-    // touched.
+    // A file written in place at its commit, on a small file system that
+    // holds it and, beside it, the new bytes while they are written: the
+    // room for the new size is taken before its bytes are touched, and a
+    // write that does not happen keeps none of it.
+    QTest::addColumn<QString>("fs");    // "tmpfs" (4 MB), "ext4" (30 MB, half kept for root), "btrfs" (64 MB)
+    QTest::addColumn<int>("oldKb");
     QTest::addColumn<int>("newKb");
+    // Written by the unprivileged user from a scratch file elsewhere (a file
+    // everyone may write, in a folder the user may not), else by root
+    // through a second name, from a new file beside it.
+    QTest::addColumn<bool>("asOther");
     QTest::addColumn<bool>("fits");
-    QTest::newRow("the new size fits") << 1400 << true;
-    QTest::newRow("the new size does not fit") << 2600 << false;
+    QTest::newRow("the new size fits") << "tmpfs" << 1000 << 1400 << false << true;
+    QTest::newRow("the new size does not fit") << "tmpfs" << 1000 << 2600 << false << false;
+    QTest::newRow("root: the new size fits in the blocks kept for root") << "ext4" << 1024 << 10240 << false << true;
+    // Every block written anew: the whole new size must be free, not only
+    // what the file grows by; the room taken for the growth is given back.
+    QTest::newRow("copy on write: the growth fits, the whole new size does not")
+        << "btrfs" << 30720 << 40960 << true << false;
 }
+
+namespace {
+// Mounts a new file system of `type` made in the image `image` at `folder`
+// (in the caller's own mount namespace).
+bool mountImage(const QString &type, const QString &image, const QString &folder)
+{
+    const QString mkfs = findTool("mkfs." + type);
+    QStringList args{"-q"};
+    if (type == "ext4")
+        args << "-F" << "-O" << "^has_journal" << "-m" << "50";
+    else
+        args << "--mixed";
+    QFile file(image);
+    constexpr qint64 Mb = 1 << 20;
+    return !mkfs.isEmpty() && file.open(QIODevice::WriteOnly) && file.resize((type == "ext4" ? 32 : 64) * Mb)
+           && runTool(mkfs, args << image).ok() && runTool(findTool("mount"), {"-o", "loop", image, folder}).ok();
+}
+
+// Whether the file holds blocks beyond its end.
+bool holdsRoomBeyondItsEnd(const QString &path)
+{
+    const struct stat st = statOf(path);
+    constexpr qint64 Block = 4096;
+    return qint64(st.st_blocks) * 512 > (qint64(st.st_size) + Block - 1) / Block * Block;
+}
+} // namespace
 
 void TestReplacingFile::inPlaceWhenTheDiskIsFull()
 {
     if (!runningAsRoot())
         QSKIP("needs root to mount a small file system");
+    QFETCH(QString, fs);
+    QFETCH(int, oldKb);
     QFETCH(int, newKb);
+    QFETCH(bool, asOther);
     QFETCH(bool, fits);
+    if (fs != "tmpfs") {
+        PLIX_REQUIRE_TOOL(mkfs, "mkfs.ext4");
+        PLIX_REQUIRE_TOOL(mkfsBtrfs, "mkfs.btrfs");
+        PLIX_REQUIRE_TOOL(mount, "mount");
+    }
+    QVERIFY(setMode(dir->path(), 0755));
     const QString small = dir->filePath("small");
-    QVERIFY(QDir().mkpath(small));
+    const QString scratch = dir->filePath("scratch");
+    QVERIFY(QDir().mkpath(small) && QDir().mkpath(scratch));
+    const QString path = small + "/log.csv";
     const int code = inPrivateMounts([&] {
-        if (!mountTmpfs(QFile::encodeName(small), "size=4m"))
+        if (!(fs == "tmpfs" ? mountTmpfs(QFile::encodeName(small), "size=4m")
+                            : mountImage(fs, dir->filePath("image"), small))
+            || !setMode(small, 0755))
             return 10;
-        const QByteArray old(1000 * 1024, 'o');
-        const QString path = small + "/log.csv";
-        if (!writeFile(path, old) || !hardLink(path, small + "/second.csv"))
+        if (!mountTmpfs(QFile::encodeName(scratch), "size=64m") || !setMode(scratch, 01777))
+            return 10;
+        const QByteArray old(oldKb * 1024, 'o');
+        if (!writeFile(path, old) || (asOther ? !setMode(path, 0666) : !hardLink(path, small + "/second.csv")))
             return 11;
+        // On the disk: blocks of its own that a copy on write cannot write over.
+        ::sync();
         const QByteArray bytes(newKb * 1024, 'n');
-        {
+        const auto rewrite = [&] {
+            qputenv("TMPDIR", QFile::encodeName(scratch));
             ReplacingFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.commitWay() != ReplacingFile::Commit::WriteInPlace
-                || file.device().write(bytes) != bytes.size())
+                || file.device().write(bytes) != bytes.size() || !file.device().flush())
                 return 12;
-            if (file.commit() != fits)
-                return 13;
-        }
-        const QByteArray expected = fits ? bytes : old;
-        if (readFile(path) != expected || readFile(small + "/second.csv") != expected)
+            return file.commit() == fits ? 0 : 13;
+        };
+        if (const int rewritten = asOther ? asOtherUser(rewrite) : rewrite())
+            return rewritten;
+        if (readFile(path) != (fits ? bytes : old))
             return 14;
-        return folderEntries(small) == QStringList{"log.csv", "second.csv"} ? 0 : 15;
+        if (!asOther && readFile(small + "/second.csv") != readFile(path))
+            return 15;
+        if (holdsRoomBeyondItsEnd(path))
+            return 16;
+        const QStringList names = folderEntries(small).filter(QRegularExpression("^(?!lost\\+found$)"));
+        return names == (asOther ? QStringList{"log.csv"} : QStringList{"log.csv", "second.csv"}) ? 0 : 17;
     });
     QCOMPARE(code, 0);
 }
@@ -814,6 +881,11 @@ void TestReplacingFile::onTheDiskWhileWritten()
     const qint64 waiting = qint64(state->dirty) * pageSize;
     QVERIFY2(waiting <= 2 * WriteBackFile::StepBytes,
              qPrintable(QStringLiteral("%1 MB of %2 MB not yet given to the disk").arg(waiting >> 20).arg(Chunks)));
+    // And the disk keeps up: what it was given and has not written yet
+    // stays within the lag the writer waits for.
+    const qint64 inFlight = qint64(state->dirty + state->writeback) * pageSize;
+    QVERIFY2(inFlight <= WriteBackFile::LagBytes + 2 * WriteBackFile::StepBytes,
+             qPrintable(QStringLiteral("%1 MB of %2 MB not yet on the disk").arg(inFlight >> 20).arg(Chunks)));
     QVERIFY(file.commit());
     QCOMPARE(QFileInfo(path).size(), qint64(Chunks) * chunk.size());
 }
@@ -855,10 +927,210 @@ void TestReplacingFile::folderSyncedAfterTheName()
             named = i;
     }
     QVERIFY2(named >= 0, readFile(log).constData());
+    // The file itself on the disk before it takes the name: a power cut
+    // after the rename must not find a name with no bytes behind it.
+    const QByteArray inFolder = folder.chopped(1) + '/';
+    bool fileSynced = false;
+    for (int i = 0; i < named; ++i)
+        fileSynced = fileSynced || (calls.at(i).contains("fsync(") && calls.at(i).contains(inFolder) && calls.at(i).contains("= 0"));
+    QVERIFY2(fileSynced, readFile(log).constData());
     bool synced = false;
     for (int i = named + 1; i < calls.size(); ++i)
         synced = synced || (calls.at(i).contains("fsync(") && calls.at(i).contains(folder) && calls.at(i).contains("= 0"));
     QVERIFY2(synced, readFile(log).constData());
+}
+
+void TestReplacingFile::inPlaceWrittenThenSynced()
+{
+    // Written into the existing file (it has a second name): its new bytes
+    // and size are on the disk before the commit reports success.
+    PLIX_REQUIRE_TOOL(strace, "strace");
+    const QString path = prepare("file", "a.out");
+    QVERIFY(hardLink(path, dir->filePath("elsewhere/second.out")));
+    const QString log = dir->filePath("strace.log");
+    const QStringList args{"-f", "-y", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                           "trace=copy_file_range,pwrite64,ftruncate,fsync,fdatasync", "-o", log, COMMIT_CHILD, path};
+    const ToolRun run = runTool(strace, args);
+    QVERIFY2(run.ok(), run.err.constData());
+    QCOMPARE(readFile(dir->filePath("elsewhere/second.out")), QByteArray("after"));
+    const QList<QByteArray> calls = readFile(log).split('\n');
+    const QByteArray target = '<' + QFile::encodeName(QFileInfo(path).canonicalFilePath()) + '>';
+    int cut = -1;
+    for (int i = 0; i < calls.size(); ++i) {
+        if (calls.at(i).contains("ftruncate(") && calls.at(i).contains(target) && calls.at(i).contains("= 0"))
+            cut = i;
+    }
+    QVERIFY2(cut >= 0, readFile(log).constData());
+    bool synced = false;
+    for (int i = cut + 1; i < calls.size(); ++i)
+        synced = synced || (calls.at(i).contains("sync(") && calls.at(i).contains(target) && calls.at(i).contains("= 0"));
+    QVERIFY2(synced, readFile(log).constData());
+}
+
+namespace {
+// Renames another file over `path` when the commit flushes the new file:
+// the file found at the start is no longer the one at the name.
+class ReplaceAtFlush : public CommitObserver
+{
+public:
+    ReplaceAtFlush(const QString &other, const QString &path) : other(other), path(path)
+    {
+        installCommitObserver(this);
+    }
+    ~ReplaceAtFlush() override { installCommitObserver(nullptr); }
+    void reached(CommitStep step) override
+    {
+        if (step == CommitStep::Flushing && !replaced)
+            replaced = ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0;
+    }
+    bool replaced = false;
+
+private:
+    const QString other;
+    const QString path;
+};
+} // namespace
+
+void TestReplacingFile::inPlaceOnlyIntoTheFileFound()
+{
+    // Written in place (a second name), and meanwhile another program put
+    // a file of its own at the name: neither file is written into, and the
+    // commit fails.
+    const QString path = prepare("file", "a.out");
+    const QString second = dir->filePath("elsewhere/second.out");
+    QVERIFY(hardLink(path, second));
+    const QString theirs = dir->filePath("out/theirs");
+    QVERIFY(writeFile(theirs, "theirs"));
+    {
+        ReplacingFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.commitWay(), ReplacingFile::Commit::WriteInPlace);
+        QCOMPARE(file.device().write("after"), qint64(5));
+        ReplaceAtFlush replace(theirs, path);
+        QVERIFY(!file.commit());
+        QVERIFY(replace.replaced);
+    }
+    QCOMPARE(readFile(path), QByteArray("theirs"));
+    QCOMPARE(readFile(second), QByteArray("before"));
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"a.out"});
+}
+
+namespace {
+// Holds the commit where its bytes are about to be written into the
+// existing file, until the test lets it go: says so through `reached`,
+// then waits for a byte on `go`.
+class HoldBeforeInPlaceWrite : public CommitObserver
+{
+public:
+    HoldBeforeInPlaceWrite(int reached, int go) : reachedFd(reached), goFd(go) { installCommitObserver(this); }
+    ~HoldBeforeInPlaceWrite() override { installCommitObserver(nullptr); }
+    void reached(CommitStep step) override
+    {
+        if (step != CommitStep::WritingInPlace)
+            return;
+        char byte = 1;
+        if (::write(reachedFd, &byte, 1) == 1)
+            [[maybe_unused]] const ssize_t n = ::read(goFd, &byte, 1);
+    }
+
+private:
+    int reachedFd;
+    int goFd;
+};
+
+// Whether the process `pid` waits for a lock on a file (/proc/locks lists
+// the waiters after "->").
+bool waitsForLock(pid_t pid)
+{
+    const QByteArray wanted = " " + QByteArray::number(pid) + " ";
+    for (const QByteArray &line : readFile("/proc/locks").split('\n')) {
+        if (line.contains("->") && line.contains(wanted))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void TestReplacingFile::inPlaceOneAtATime()
+{
+    // Two runs write into one file in place (it has a second name): the
+    // second waits while the first writes, and the file ends as the second
+    // one's output, whole, under both names.
+    const QString path = prepare("file", "log.csv");
+    const QString second = dir->filePath("elsewhere/second.csv");
+    QVERIFY(hardLink(path, second));
+    const QByteArray first(3 << 20, 'a');
+    const QByteArray last(1 << 20, 'b');
+    const auto commitOf = [&path](const QByteArray &bytes) {
+        ReplacingFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.commitWay() == ReplacingFile::Commit::WriteInPlace
+                       && file.device().write(bytes) == bytes.size() && file.commit()
+                   ? 0
+                   : 1;
+    };
+    int reached[2];
+    int go[2];
+    QVERIFY(::pipe(reached) == 0 && ::pipe(go) == 0);
+    const pid_t holder = ::fork();
+    QVERIFY(holder >= 0);
+    if (holder == 0) {
+        HoldBeforeInPlaceWrite hold(reached[1], go[0]);
+        ::_exit(commitOf(first));
+    }
+    char byte = 0;
+    QCOMPARE(::read(reached[0], &byte, 1), ssize_t(1));
+    const pid_t later = ::fork();
+    QVERIFY(later >= 0);
+    if (later == 0)
+        ::_exit(commitOf(last));
+    // The later run either waits for the file or, wrongly, writes into it
+    // while the first one is at it.
+    int status = 0;
+    bool waited = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!waited && ::waitpid(later, &status, WNOHANG) == 0 && clock.elapsed() < 60000)
+        waited = waitsForLock(later) || ::usleep(1000) != 0;
+    // Let go whatever happened, so that no child is left waiting.
+    QCOMPARE(::write(go[1], &byte, 1), ssize_t(1));
+    QVERIFY2(waited, "the later run did not wait for the file");
+    QCOMPARE(::waitpid(holder, &status, 0), holder);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(::waitpid(later, &status, 0), later);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {reached[0], reached[1], go[0], go[1]})
+        ::close(fd);
+    QVERIFY(readFile(path) == last);
+    QVERIFY(readFile(second) == last);
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"log.csv"});
+}
+
+void TestReplacingFile::newNameWithoutANoReplaceRename_data()
+{
+    // A file system whose rename cannot refuse to replace (EINVAL: FUSE,
+    // network shares), and one that has no links either (EPERM: a FAT
+    // card): a new file still takes its name once, and the hidden name it
+    // was written under goes.
+    QTest::addColumn<QStringList>("injected");
+    QTest::newRow("no rename that refuses to replace") << QStringList{"renameat2:error=EINVAL"};
+    QTest::newRow("nor links") << QStringList{"renameat2:error=EINVAL", "linkat:error=EPERM", "link:error=EPERM"};
+}
+
+void TestReplacingFile::newNameWithoutANoReplaceRename()
+{
+    QFETCH_GLOBAL(bool, unnamed);
+    if (unnamed)
+        QSKIP("a new file without a name is linked, not renamed");
+    PLIX_REQUIRE_TOOL(strace, "strace");
+    QFETCH(QStringList, injected);
+    const QString path = dir->filePath("out/new.out");
+    QStringList args{"-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", "/dev/null"};
+    for (const QString &fault : injected)
+        args << "-e" << "inject=" + fault;
+    const ToolRun run = runTool(strace, args << COMMIT_CHILD << "--hidden" << "--new" << path);
+    QVERIFY2(run.ok(), run.err.constData());
+    QCOMPARE(readFile(path), QByteArray("after"));
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"new.out"});
 }
 
 QTEST_GUILESS_MAIN(TestReplacingFile)
