@@ -288,10 +288,6 @@ private:
     CommitOutcome commitOutput(ReplacingFile &file);
     // The output and the repaired copies of the run, committed together.
     RunOutputs outputs;
-    // The taken output and the committed size under the names the track and
-    // log book branches use.
-    std::unique_ptr<ReplacingFile> &takenOutput = outputs.output();
-    const qint64 &committedBytes = outputs.committedBytes();
     bool hasRange() const { return rangeValid; }
     void sendProgress(std::optional<int> value);
     // The "no data" ending: the message of the type, then the stop bit.

@@ -124,7 +124,7 @@ void Converter::runLogBook()
         return;
     resultText = QString::asprintf("%lld template(s) are filled by %lld records, %i document pages are saved. "
                                    "Output file size is %lld bytes.",
-                                   book.pages, book.records, pageNumber - 1, committedBytes);
+                                   book.pages, book.records, pageNumber - 1, outputs.committedBytes());
 }
 
 bool Converter::bookFile(BookRun &book, LogReader &reader)

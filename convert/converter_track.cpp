@@ -39,7 +39,7 @@ struct Converter::TrackRun {
 
 void Converter::runTrack()
 {
-    TrackRun track(*this, std::move(takenOutput));
+    TrackRun track(*this, std::move(outputs.output()));
     const bool finished = readFiles(&track.reader, [this, &track](LogReader &reader, const QString &path) {
         return trackFile(track, reader, path);
     });
@@ -173,7 +173,7 @@ void Converter::finishTrack(TrackRun &track)
             writerFailed(writer);
         return;
     }
-    const qint64 size = committedBytes;
+    const qint64 size = outputs.committedBytes();
     if (tableOutput())
         resultText = QString::asprintf("%lld data rows are saved to CSV file. Output file size is %lld bytes.",
                                        track.points, size);

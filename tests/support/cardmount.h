@@ -23,12 +23,17 @@ inline QStringList cardTools(const QString &kind)
 
 // A card of `kind` at the existing empty folder `mountPoint`, made in the
 // new file `image` (sparse: only what is written takes room). Needs root.
+// fusefat takes hard_remove: as the kernel's own FAT driver does, a name
+// removed while its file is open and written goes at once. Without it the
+// FUSE library first hides such a file under a name of its own, which
+// fusefat now and then leaves behind as a bare short name ("~2") when the
+// file is still being written as the name goes.
 inline std::unique_ptr<PrivateMount> mountCard(const QString &kind, const QString &mountPoint, const QString &image)
 {
     if (kind == QLatin1String("FAT"))
         return std::make_unique<PrivateMount>(
             mountPoint,
-            QStringLiteral("truncate -s 512M \"$IMG\" && mkfs.vfat \"$IMG\" >/dev/null && fusefat -o rw+ \"$IMG\" \"$MP\""),
+            QStringLiteral("truncate -s 512M \"$IMG\" && mkfs.vfat \"$IMG\" >/dev/null && fusefat -o rw+,hard_remove \"$IMG\" \"$MP\""),
             QStringLiteral("umount \"$MP\""), image);
     // The loop device goes by itself once the card is unmounted.
     return std::make_unique<PrivateMount>(
