@@ -150,6 +150,12 @@ bool ReplacingFile::park()
     return true;
 }
 
+void ReplacingFile::holdInPlaceFile()
+{
+    if (!inPlaceHold && pending && m_commit == Commit::WriteInPlace && m_target->existingFd)
+        inPlaceHold = std::make_unique<InPlaceWriteLock>(m_target->existingFd->get());
+}
+
 bool ReplacingFile::completeCommit()
 {
     if (!prepared || !pending)
@@ -159,8 +165,9 @@ bool ReplacingFile::completeCommit()
     case Commit::WriteInPlace: {
         // Another run writing into the same file goes first, whole; then
         // this one, whole: the file ends as one of the two, never a mix.
-        const InPlaceWriteLock lock(t.existingFd->get());
-        if (!lock.held())
+        holdInPlaceFile();
+        const std::unique_ptr<InPlaceWriteLock> hold = std::move(inPlaceHold);
+        if (!hold || !hold->held())
             return fail(Failure::Write);
         // Into the file found at the start, and only while it still stands
         // at the name.
@@ -205,6 +212,7 @@ bool ReplacingFile::discard()
 {
     // An unnamed file goes when it is closed; a named one is removed.
     file.close();
+    inPlaceHold.reset();
     const bool removed = !hiddenName.listed() || hiddenName.remove();
     const bool had = pending;
     pending = false;

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+class InPlaceWriteLock;
+
 // A file that has the disk write back what was written to it every few MB,
 // so that the flush before the commit waits only for the tail rather than
 // for the whole output after the conversion.
@@ -108,6 +110,10 @@ public:
     bool prepareCommit();
     bool completeCommit();
     bool commit() { return prepareCommit() && completeCommit(); }
+    // For a commit in place: waits until no other process writes into the
+    // existing file, and keeps it so until completeCommit() ends or the file
+    // is discarded. A commit that comes without it waits in completeCommit().
+    void holdInPlaceFile();
     // Prepared for its commit and closed where it has a name: a finished
     // file that waits for the commit of others holds no descriptor.
     bool park();
@@ -148,4 +154,6 @@ private:
     UnfinishedName hiddenName;  // the new file's hidden name, while it has one
     Failure failure = Failure::None;
     qint64 m_committedSize = 0;
+    // Last: it lets go of the target's file before the target closes it.
+    std::unique_ptr<InPlaceWriteLock> inPlaceHold;
 };

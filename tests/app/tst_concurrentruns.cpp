@@ -1,13 +1,17 @@
 // Runs of the conversion driver at the same time, into one output that is
 // written in place (it has a second name): each run's commit writes the
 // whole file while the others wait, so the file always ends as one run's
-// complete output, under both its names.
+// complete output, under both its names. A run that waits still ends at
+// once on a signal.
 
+#include "foldertree.h"
 #include "hardlink.h"
+#include "lockwaiters.h"
 #include "testfiles.h"
 #include "voyage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,12 +19,31 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 constexpr int FinishMs = 300000;
 // Runs started together, each converting a recording of its own of one
 // length: their commits come at nearly one moment, and every output differs
 // from every other.
 constexpr int Runs = 16;
+// Far longer than a run that ends on a signal takes.
+constexpr int EndMs = 30000;
+
+// The driver with the signals a user's stop sends in their default ways,
+// whatever the test was started with.
+class DriverRun : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        for (int s : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(s, SIG_DFL);
+    }
+};
 } // namespace
 
 class TestConcurrentRuns : public QObject
@@ -28,6 +51,8 @@ class TestConcurrentRuns : public QObject
     Q_OBJECT
 private slots:
     void inPlaceIntoOneFile();
+    void signalWhileWaitingForTheFile_data();
+    void signalWhileWaitingForTheFile();
 };
 
 void TestConcurrentRuns::inPlaceIntoOneFile()
@@ -63,6 +88,57 @@ void TestConcurrentRuns::inPlaceIntoOneFile()
         whole = whole || written == readFile(own);
     QVERIFY2(whole, "the output is no run's whole output");
     QVERIFY(readFile(dir.filePath("second.xml")) == written);
+}
+
+void TestConcurrentRuns::signalWhileWaitingForTheFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestConcurrentRuns::signalWhileWaitingForTheFile()
+{
+    // Another program writes into the output and holds it: the run waits
+    // for it, but a signal ends the run then and there, and the file stays
+    // the other program's.
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString output = dir.filePath("out.xml");
+    const QByteArray earlier("the earlier output");
+    QVERIFY(writeFile(output, earlier));
+    QVERIFY(hardLink(output, dir.filePath("second.xml")));
+    const QString recording = dir.filePath("voyage.DAT");
+    Voyage v;
+    v.bytes = 256 << 10;
+    QVERIFY(writeVoyage(recording, v));
+    const int other = ::open(QFile::encodeName(output).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+    DriverRun run;
+    run.start(PLIX_CONVERT_PATH, {"--type", "3", "-o", output, recording});
+    QVERIFY(run.waitForStarted());
+    const pid_t pid = pid_t(run.processId());
+    bool waiting = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!waiting && run.state() == QProcess::Running && clock.elapsed() < FinishMs)
+        waiting = waitsForLock(pid) || run.waitForFinished(1);
+    if (waiting)
+        ::kill(pid, signal);
+    const bool ended = run.waitForFinished(EndMs);
+    // Let go whatever happened, so that no run is left waiting.
+    ::close(other);
+    if (!ended)
+        run.waitForFinished(FinishMs);
+    QVERIFY2(waiting, "the run did not wait for the other program");
+    QVERIFY2(ended, "the signal waited for the other program");
+    QVERIFY(run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0);
+    QCOMPARE(readFile(output), earlier);
+    QCOMPARE(readFile(dir.filePath("second.xml")), earlier);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{"out.xml", "second.xml", "voyage.DAT"}));
 }
 
 QTEST_GUILESS_MAIN(TestConcurrentRuns)

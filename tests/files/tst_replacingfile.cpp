@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "foldertree.h"
 #include "hardlink.h"
+#include "lockwaiters.h"
 #include "otheruser.h"
 #include "childmounts.h"
 #include "systemsetting.h"
@@ -1038,17 +1039,6 @@ private:
     int goFd;
 };
 
-// Whether the process `pid` waits for a lock on a file (/proc/locks lists
-// the waiters after "->").
-bool waitsForLock(pid_t pid)
-{
-    const QByteArray wanted = " " + QByteArray::number(pid) + " ";
-    for (const QByteArray &line : readFile("/proc/locks").split('\n')) {
-        if (line.contains("->") && line.contains(wanted))
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 void TestReplacingFile::inPlaceOneAtATime()
