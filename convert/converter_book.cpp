@@ -188,7 +188,9 @@ bool Converter::bookWindow(BookRun &book, LogReader &reader)
 
     if (!rowWindow) {
         collectWindow(book, reader);
-        book.lead = 0;
+        // A gap window the record limit cut goes on to its end, where the
+        // row window begins.
+        book.lead = reader.WindowCutShortBy();
         return true;
     }
     const bool begins = !book.rowsBegun;
@@ -276,7 +278,10 @@ void Converter::collectWindow(BookRun &book, const LogReader &reader)
     if (reader.engineHoursValid[Engine1]) {
         motorTime = zoneSeconds(qint64(reader.engineHoursTime[Engine1]));
         motorMinutes = int(reader.engineHours[Engine1][StatMin]);
-        if (dayStartMotorMinutes == -1)
+        // The day's motor time counts from the hours known when the range
+        // begins, not from a reading long before it, which the files the
+        // range check passes over would decide.
+        if (dayStartMotorMinutes == -1 && inRange(reader.windowEndMs()))
             dayStartMotorMinutes = motorMinutes;
     }
     collectAudio(book, reader);

@@ -86,14 +86,22 @@ bool Converter::trackFile(TrackRun &track, LogReader &reader, const QString &pat
         reader.aisFleet = &track.fleet;
 
     bool leadIn = start.leadIn;
-    for (bool more = reader.ProcessFirstData(start.firstWindowMs); more; more = reader.ProcessNextData(intervalMs)) {
+    qint64 windowMs = start.firstWindowMs;
+    for (bool more = reader.ProcessFirstData(windowMs); more; more = reader.ProcessNextData(windowMs)) {
         fileProgress(reader);
-        // The lead-in only brings the reading up to one interval before the grid time.
-        if (!leadIn && !windowPoint(track)) {
-            writerFailed(track.writer);
-            return false;
+        windowMs = intervalMs;
+        if (leadIn && reader.WindowCutShortBy() > 0) {
+            // A lead-in the record limit cut goes on to its end, so that the
+            // grid keeps to the data.
+            windowMs = reader.WindowCutShortBy();
+        } else {
+            // The lead-in only brings the reading up to one interval before the grid time.
+            if (!leadIn && !windowPoint(track)) {
+                writerFailed(track.writer);
+                return false;
+            }
+            leadIn = false;
         }
-        leadIn = false;
         reader.ResetVars();
         if (stopRequested())
             break;

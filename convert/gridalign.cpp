@@ -1,19 +1,16 @@
 #include "gridalign.h"
 
-qint64 firstGridPointAtOrAfter(qint64 grid, qint64 interval, qint64 limit)
-{
-    if (grid >= limit)
-        return grid;
-    // Whole intervals at once: a long pause between recordings costs no
-    // more than a short one.
-    const qint64 steps = (limit - grid + interval - 1) / interval;
-    return grid + steps * interval;
-}
-
 qint64 firstPhasePointAtOrAfter(qint64 anchor, qint64 interval, qint64 limit)
 {
+    // Whole intervals at once: a long pause between recordings costs no
+    // more than a short one.
     const qint64 ahead = (anchor - limit) % interval;
     return limit + (ahead < 0 ? ahead + interval : ahead);
+}
+
+qint64 firstGridPointAtOrAfter(qint64 grid, qint64 interval, qint64 limit)
+{
+    return grid >= limit ? grid : firstPhasePointAtOrAfter(grid, interval, limit);
 }
 
 GridStart alignGrid(std::optional<qint64> grid, qint64 fileStart, qint64 interval, std::optional<qint64> rangeStart)

@@ -17,14 +17,13 @@ void BlockBuffer::attach(QIODevice *device)
     m_devicePos = device ? device->pos() : 0;
     m_deviceEnd = device == nullptr;
     m_deviceSize = device && !device->isSequential() ? device->size() : -1;
-    m_failed = false;
+    m_failedAt = NoFailure;
     m_pos = 0;
 }
 
 void BlockBuffer::fail(qint64 at)
 {
-    m_failedAt = m_failed ? std::min(m_failedAt, at) : at;
-    m_failed = true;
+    m_failedAt = std::min(m_failedAt, at);
     m_deviceEnd = true;
 }
 
@@ -35,7 +34,7 @@ void BlockBuffer::refill()
         // A jump away from the block: start a new one at the position.
         m_blockStart = m_pos;
         m_blockLength = 0;
-        m_deviceEnd = m_device == nullptr || (m_failed && m_blockStart >= m_failedAt);
+        m_deviceEnd = m_device == nullptr || m_blockStart >= m_failedAt;
     } else {
         // Keep the unread tail and append behind it.
         const int keep = int(blockEnd - m_pos);
@@ -61,8 +60,7 @@ void BlockBuffer::refill()
         m_devicePos = wanted;
     }
     // After a failure, no further than where it was met.
-    const int capacity =
-        m_failed ? int(std::min<qint64>(qint64(m_block.size()), m_failedAt - m_blockStart)) : int(m_block.size());
+    const int capacity = int(std::min<qint64>(qint64(m_block.size()), m_failedAt - m_blockStart));
     while (m_blockLength < capacity) {
         const qint64 n = m_device->read(reinterpret_cast<char *>(m_block.data()) + m_blockLength,
                                         capacity - m_blockLength);
@@ -77,7 +75,7 @@ void BlockBuffer::refill()
         m_blockLength += int(n);
         m_devicePos += n;
     }
-    if (m_failed && m_blockStart + m_blockLength >= m_failedAt)
+    if (m_blockStart + m_blockLength >= m_failedAt)
         m_deviceEnd = true;
 }
 

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class QIODevice;
@@ -34,7 +35,7 @@ public:
     void attach(QIODevice *device);
     // A read or seek of the device failed, or the device ended before its
     // size: the bytes end where that was met.
-    bool failed() const { return m_failed; }
+    bool failed() const { return m_failedAt != NoFailure; }
 
     qint64 pos() const { return m_pos; }
     // Any position from 0 on; the device is touched only by the next read.
@@ -67,7 +68,7 @@ private:
     qint64 m_devicePos = 0;    // where the device is positioned
     bool m_deviceEnd = true;   // the device had nothing behind the block (none attached yet)
     qint64 m_deviceSize = -1;  // when attached; -1 for a sequential device
-    bool m_failed = false;
-    qint64 m_failedAt = 0;     // where the bytes end after a failure
+    static constexpr qint64 NoFailure = std::numeric_limits<qint64>::max();
+    qint64 m_failedAt = NoFailure;  // where the bytes end after a failure
     qint64 m_pos = 0;
 };

@@ -194,6 +194,13 @@ public:
     // Where the window read last ended, milliseconds since 1970 UTC. After a
     // skipped pause it lies whole windows beyond the end the caller expected.
     int64_t windowEndMs() const;
+    // The recorded time the window read last had left when the record limit
+    // ended it; 0 when it ended at its end. A window of that length, read
+    // next, ends where the whole window would have ended.
+    int64_t WindowCutShortBy() const { return cutShortMs; }
+    // The record limit of the readers made from now on: lowered, it cuts the
+    // windows of a small recording as millions of records cut a large one's.
+    static void setWindowRecordLimit(int64_t records) { newReadersRecordLimit = records; }
 
     // --- state read by the users --------------------------------------------------
     bool needsRepair = false;      // damaged or unsynchronised records, or no valid end record
@@ -492,14 +499,6 @@ protected:
     // it, so a point lies at the time its position message has in the raw
     // outputs.
     SecondsMs messageTime(const SecondsMs &previous, int64_t sinceMs, const unsigned char *record, uint32_t pgn);
-    // What messageTime makes of the time a time message told (none: not used).
-    // Inline: every time message of the raw stream takes it.
-    static SecondsMs timeOfMessage(const SecondsMs &previous, int64_t sinceMs, const std::optional<SecondsMs> &told)
-    {
-        if (!told)
-            return previous.plusMs(sinceMs);
-        return told->isLaterThan(previous) ? *told : previous;
-    }
     // Time messages: seconds since 1970 and the milliseconds in `ms`, or 0
     // when the message is not used.
     bool is_valid_time(uint16_t date, uint32_t ms) const;
@@ -562,7 +561,9 @@ protected:
     SecondsMs pointFloor;
     // Records one window call consumes at most: the window is closed there,
     // so that one call stays bounded while the reading goes on.
-    int64_t windowRecordLimit = MaxRecordsPerWindow;
+    inline static int64_t newReadersRecordLimit = MaxRecordsPerWindow;
+    int64_t windowRecordLimit = newReadersRecordLimit;
+    int64_t cutShortMs = 0;
 
 private:
     void takeValuesAtPoint();

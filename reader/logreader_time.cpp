@@ -214,8 +214,10 @@ SecondsMs LogReader::messageTime(const SecondsMs &previous, int64_t sinceMs, con
         seconds = onSysTime(record, &ms);
     else if (pgn == PgnSystemTime && useSystemTime)
         seconds = onSysTime126992(record, &ms);
-    return timeOfMessage(previous, sinceMs, seconds != 0 ? std::optional<SecondsMs>(SecondsMs{seconds, ms})
-                                                         : std::nullopt);
+    if (seconds == 0)
+        return previous.plusMs(sinceMs);
+    const SecondsMs told{seconds, ms};
+    return told.isLaterThan(previous) ? told : previous;
 }
 
 struct LogReader::TimeScan {

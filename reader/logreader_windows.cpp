@@ -90,6 +90,7 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
     const int64_t interval = std::max<int64_t>(intervalMs, 1);
     int64_t lead = windowLead();
     pointAccMs = 0;
+    cutShortMs = 0;
     unsigned char record[RecordReadSize];
     int64_t consumed = 0;
     for (;;) {
@@ -144,7 +145,8 @@ bool LogReader::ProcessNextData(int64_t intervalMs)
         prevTime = recordTime(record);
         if (++consumed >= windowRecordLimit) {
             // The window ends at the record consumed last, and the next one
-            // starts there.
+            // starts there; the caller may read what it had left.
+            cutShortMs = interval + lead - pointAccMs;
             completePoint(pointAccMs);
             setRunningTime(runningTime().plusMs(pointAccMs));
             nextPointTime = uint16_t(prevTime % MsPerMinute);

@@ -11,6 +11,7 @@
 #include "movingclocks.h"
 #include "odtcheck.h"
 #include "optionmask.h"
+#include "recordlimit.h"
 #include "shareddata.h"
 #include "testfiles.h"
 #include "tools.h"
@@ -211,6 +212,8 @@ private slots:
     void templateUnitsOverrideTheWizard_data();
     void templateUnitsOverrideTheWizard();
     void engineHoursOfThePage();
+    void engineHoursOfARangedPage();
+    void gapCutByTheRecordLimit();
     void outputIsTheTemplate();
     void brokenTemplate();
     void contentFileFailsAtTheEnd();
@@ -553,6 +556,59 @@ void TestConverterBook::engineHoursOfThePage()
     QCOMPARE(pages[0].fields["etm"], QString("06:00"));
     QCOMPARE(pages[0].fields["tmh"], QString("22"));
     QCOMPARE(pages[0].fields["dmh"], QString("02:05"));
+}
+
+void TestConverterBook::engineHoursOfARangedPage()
+{
+    // The range begins with the third row: the day's motor time counts from
+    // the motor hours known at its first row, not from a reading long before
+    // it, which a recording split elsewhere would not even hold.
+    const QString input = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
+        seconds(b, 40);
+        for (int minutes : {1000, 1234, 1359, 1400}) {
+            b.message(127489, engineHours(uint32_t(minutes) * 60), 6);
+            seconds(b, 60);
+        }
+        seconds(b, 10);
+    });
+    const QString output = dir->filePath("book.odt");
+    Options o;
+    o.from = utc(T0 + 2 * Minute + 20 * Second);
+    o.to = utc(T0 + Day);
+    const Run run = convertBook(output, {input}, writeTemplate(*dir, templateContent(5)), o);
+    QCOMPARE(run.errors(), QStringList());
+    const QList<Page> pages = readPages(output);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(rowTimes(pages), (QStringList{"06:02", "06:03", "06:04"}));
+    QCOMPARE(pages[0].fields["tmh"], QString("23"));
+    QCOMPARE(pages[0].fields["dmh"], QString("02:46"));
+}
+
+void TestConverterBook::gapCutByTheRecordLimit()
+{
+    // The windows between rows hold more records than a window may: each
+    // goes on to its end all the same, and the rows are those without the
+    // limit.
+    const QString input = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
+        seconds(b, 300);
+        b.message(127489, engineHours(1234 * 60), 6);
+        seconds(b, 300);
+    });
+    const QString output = dir->filePath("book.odt");
+    const QString templatePath = writeTemplate(*dir, templateContent(5));
+    Options o;
+    o.intervalSec = 120;
+    const Run whole = convertBook(output, {input}, templatePath, o);
+    QCOMPARE(whole.errors(), QStringList());
+    const QString expected = documentContent(output);
+    QCOMPARE(rowTimes(readPages(output)), (QStringList{"06:00", "06:02", "06:04", "06:06", "06:08"}));
+    QVERIFY(QFile::remove(output));
+    {
+        const RecordLimit limit(150);
+        const Run cut = convertBook(output, {input}, templatePath, o);
+        QCOMPARE(cut.errors(), QStringList());
+    }
+    QCOMPARE(documentContent(output), expected);
 }
 
 void TestConverterBook::outputIsTheTemplate()

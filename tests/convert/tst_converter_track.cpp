@@ -11,6 +11,7 @@
 #include "logreader.h"
 #include "optionmask.h"
 #include "pointquantities.h"
+#include "recordlimit.h"
 #include "shareddata.h"
 #include "writertest.h"
 #include "xmlwriter.h"
@@ -138,6 +139,7 @@ private slots:
     void recordingListedTwice_data();
     void recordingListedTwice();
     void laterRecordingListedFirst();
+    void leadInCutByTheRecordLimit();
     void pendingAfterLastFile_data();
     void pendingAfterLastFile();
     void tableRowsWithoutPosition();
@@ -421,6 +423,29 @@ void TestConverterTrack::laterRecordingListedFirst()
             QCOMPARE(trackTimes(readGpx(gpx)), everySecond(T0 + Hour + 200, 9));
         else
             QCOMPARE(run.result().left(3), QString("9 d"));
+    }
+}
+
+void TestConverterTrack::leadInCutByTheRecordLimit()
+{
+    // The second copy's lead-in holds more records than a window may: it
+    // goes on to its end all the same, and the recording after it keeps
+    // every point it has without the limit.
+    const QString a = recording(*dir, "a.DAT", T0, [](DatBuilder &b) { seconds(b, 60); });
+    const QString c =
+        recording(*dir, "c.DAT", T0 + Minute + 5 * Second, [](DatBuilder &b) { seconds(b, 20, Lat + 1, Lon); });
+    for (int type : {FileTypeGpx, FileTypeCsv}) {
+        const QString out = type == FileTypeGpx ? gpx : csv;
+        Run whole = convert(type, out, {a, a, c});
+        QCOMPARE(whole.dialog->errors, QStringList());
+        const QByteArray expected = readFile(out);
+        QVERIFY(QFile::remove(out));
+        {
+            const RecordLimit limit(20);
+            Run cut = convert(type, out, {a, a, c});
+            QCOMPARE(cut.dialog->errors, QStringList());
+        }
+        QCOMPARE(readFile(out), expected);
     }
 }
 

@@ -144,6 +144,7 @@ private slots:
     void unfinishedWindow_data();
     void unfinishedWindow();
     void recordLimitClosesTheWindow();
+    void cutWindowGoesOnToItsEnd();
     void resynchronisation_data();
     void resynchronisation();
     void resynchronisationAfterPointWithoutPosition();
@@ -349,6 +350,29 @@ void TestWindows::recordLimitClosesTheWindow()
     full.ResetVars();
     QVERIFY(!full.ProcessNextData(60000));
     QCOMPARE(positionElapsed(full), qint64(2300));
+}
+
+void TestWindows::cutWindowGoesOnToItsEnd()
+{
+    // A window the limit cut tells what it had left; read next, that much
+    // ends where the whole window ends, and the windows after it keep their
+    // places.
+    QTemporaryDir dir;
+    WindowProbe r;
+    QVERIFY(openRecording(r, dir, positionsAt(every(100, 100, 2300)).bytes()));
+    r.windowRecordLimit = 7;
+    QVERIFY(r.ProcessFirstData(1000));
+    QCOMPARE(positionElapsed(r), qint64(700));
+    QCOMPARE(r.WindowCutShortBy(), int64_t(300));
+    r.ResetVars();
+    QVERIFY(r.ProcessNextData(r.WindowCutShortBy()));
+    QCOMPARE(r.WindowCutShortBy(), int64_t(0));
+    QCOMPARE(r.windowEndMs(), FallbackStartMs + 1000);
+    QCOMPARE(positionElapsed(r), qint64(1000));
+    r.ResetVars();
+    QVERIFY(r.ProcessNextData(500));
+    QCOMPARE(r.windowEndMs(), FallbackStartMs + 1500);
+    QCOMPARE(positionElapsed(r), qint64(1500));
 }
 
 void TestWindows::resynchronisation_data()
