@@ -297,6 +297,9 @@ private:
     // Walks the input files through `sharedReader`, or through a fresh reader
     // per file when it is null. False when a step ended the run.
     bool readFiles(LogReader *sharedReader, const FileStep &step);
+    // The earliest time a message may have to count for the range: one
+    // window before its start for the point outputs.
+    QDateTime messagesFrom() const;
     void askAboutFile(const LogReader &reader, int code);
     // Progress inside the current file after a window or a raw message.
     void fileProgress(const LogReader &reader);
@@ -352,6 +355,9 @@ private:
     // Whether the run will make a repaired copy of `input`, as far as its
     // header tells (a recording without an end record, or "/fixdate").
     bool copyWillBeMade(const QString &input);
+    // The copy's first record, as a copy of what `reader` read starts:
+    // above 0 when there is one.
+    int copyStart(LogReader &reader, unsigned char *buffer) const;
     // ==== end of the raw-data block =============================================
 
     // === log book: filling and assembly (converter_book.cpp, converter_bookzip.cpp) ===

@@ -14,15 +14,20 @@ namespace {
 constexpr int QuestionDigit = FlagSkipErrors;
 } // namespace
 
+QDateTime Converter::messagesFrom() const
+{
+    // A point lies up to one window (the first may run the tolerance
+    // longer) after the messages it is made of: a recording whose messages
+    // end that little before the range may still give it a point.
+    return outputType(fileType)->needsStartTime && hasRange() ? rangeStart.addMSecs(-(intervalMs + GridToleranceMs))
+                                                              : rangeStart;
+}
+
 bool Converter::readFiles(LogReader *sharedReader, const FileStep &step)
 {
     // The point outputs need a start time to lay their grid on.
     const bool needsStartTime = outputType(fileType)->needsStartTime;
-    // A point lies up to one window (the first may run the tolerance
-    // longer) after the messages it is made of: a recording whose messages
-    // end that little before the range may still give it a point.
-    const QDateTime messagesFrom =
-        needsStartTime && hasRange() ? rangeStart.addMSecs(-(intervalMs + GridToleranceMs)) : rangeStart;
+    const QDateTime from = messagesFrom();
     for (const QString &path : qAsConst(files)) {
         if (stopRequested())
             break;
@@ -36,7 +41,7 @@ bool Converter::readFiles(LogReader *sharedReader, const FileStep &step)
         const int code = reader->ValidateHeader();
         if (code != HeaderUsable) {
             askAboutFile(*reader, code);
-        } else if (!reader->CheckDateRange(messagesFrom, rangeEnd)) {
+        } else if (!reader->CheckDateRange(from, rangeEnd)) {
             // skipped without a word; the range first, as a recording far
             // from it is decided without reading it
         } else if (needsStartTime && !reader->GetStartRecordGmtDateTime().isValid()) {

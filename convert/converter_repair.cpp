@@ -88,16 +88,21 @@ bool Converter::copyWillBeMade(const QString &input)
     // damage met further on is known only once it was read.
     LogReader reader(optionBits);
     reader.SetNewFile(input);
-    if (reader.ValidateHeader() != HeaderUsable || !reader.CheckDateRange(rangeStart, rangeEnd))
+    if (reader.ValidateHeader() != HeaderUsable || !reader.CheckDateRange(messagesFrom(), rangeEnd))
         return false;
     unsigned char buffer[RecordReadSize];
     uint32_t id = 0;
     int sequence = 0;
     if (reader.GetFirstData(&id, &sequence, nullptr, buffer) == 0 && reader.DataEnded())
         return false;
+    return copyStart(reader, buffer) > 0 && !reader.ReadFailed();
+}
+
+int Converter::copyStart(LogReader &reader, unsigned char *buffer) const
+{
     if (doForce)
         reader.ForceRepair();
-    return reader.GetFirstRecord(buffer) > 0 && !reader.ReadFailed();
+    return reader.GetFirstRecord(buffer);
 }
 
 bool Converter::repairFile(LogReader &reader, const QString &path, long long &repaired)
@@ -106,10 +111,8 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
     // for the whole recording.
     if (!doRepair || !(reader.needsRepair || doForce) || stopRequested() || reader.ReadFailed())
         return true;
-    if (doForce)
-        reader.ForceRepair();
     unsigned char buffer[RecordReadSize];
-    const int n = reader.GetFirstRecord(buffer);
+    const int n = copyStart(reader, buffer);
     if (n <= 0)
         return true;
 

@@ -97,16 +97,22 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
         const FileId folderId = place.folder->status().id;
         // Asked of the folder once, with the name of the input in it.
         const QByteArray inputName = fileNamePart(nativePath(input).value_or(QByteArray()));
-        auto folds = folding.constFind(keyOf(folderId));
-        if (folds == folding.cend())
-            folds = folding.insert(keyOf(folderId), foldsCase(*place.folder, inputName));
-        const QByteArray inputKey = nameKey(folderId, *folds, inputName);
+        const auto known = folding.constFind(keyOf(folderId));
+        bool folds = known != folding.cend() && *known;
+        if (known == folding.cend()) {
+            folds = foldsCase(*place.folder, inputName);
+            // A name without letters of two cases cannot tell, and counts as
+            // folding: a later input's name may still give the answer.
+            if (otherCaseName(inputName) != inputName)
+                folding.insert(keyOf(folderId), folds);
+        }
+        const QByteArray inputKey = nameKey(folderId, folds, inputName);
         inputKeys.insert(inputKey);
         const FileStatus existing = place.folder->entryStatus(place.name);
         // One name, or two names that are one entry of the folder (letter
         // case on a memory card's file system): one existing file with no
         // second name. Hard links are names of their own, each replaced alone.
-        const QByteArray copyKey = nameKey(folderId, *folds, place.name);
+        const QByteArray copyKey = nameKey(folderId, folds, place.name);
         const QByteArray entryKey =
             existing.id.known && existing.links == 1 ? "entry " + keyOf(existing.id) : QByteArray();
         auto found = useAt.constFind(copyKey);
@@ -115,7 +121,7 @@ std::optional<CopyClash> findCopyClash(const QStringList &files, const OutputTar
         if (found == useAt.cend()) {
             CopyUse use;
             use.folderId = folderId;
-            use.foldsCase = *folds;
+            use.foldsCase = folds;
             use.name = place.name;
             use.key = copyKey;
             use.path = place.path;

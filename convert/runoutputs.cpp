@@ -51,6 +51,12 @@ bool RunOutputs::addCopy(std::unique_ptr<ReplacingFile> copy, const QString &pat
 RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::function<bool()> &pointOfNoReturn)
 {
     m_failedCopies.clear();
+    // A file written in place may be another run's to write just now. The
+    // wait comes first, while a stop is still taken and a signal still ends
+    // the run at once, not in the step below, which would keep every signal
+    // waiting as long as the other run. Only the output is ever written in
+    // place: a copy's name is the program's own, and a new file takes it.
+    output.holdInPlaceFile();
     if (!pointOfNoReturn())
         return Outcome::Stopped;
     // Everything on the disk before anything takes its name: a failure here
@@ -63,12 +69,6 @@ RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::functio
     }
     if (!output.prepareCommit())
         return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed;
-    // A file written in place may be another run's to write just now. The
-    // wait comes here, where a signal still ends the run at once, not in the
-    // step below, which would keep every signal waiting as long as the other
-    // run. Only the output is ever written in place: a copy's name is the
-    // program's own, and a new file takes it.
-    output.holdInPlaceFile();
     // The names in one step that a signal does not cut: never a new output
     // beside the copies of the one before.
     bool named = false;

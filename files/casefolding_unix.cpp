@@ -1,5 +1,7 @@
 #include "casefolding.h"
 
+#include "statusof.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -41,7 +43,7 @@ bool foldsCase(const Folder &folder, const QByteArray &existingName)
     struct stat otherCase {};
     if (::fstatat(folder.fd(), other.constData(), &otherCase, AT_SYMLINK_NOFOLLOW) != 0)
         return errno != ENOENT;
-    if (named.st_dev == otherCase.st_dev && named.st_ino == otherCase.st_ino)
+    if (fileIdOf(named) == fileIdOf(otherCase))
         return true;
     // Two identities: two entries of a folder that keeps case, each listed,
     // or one entry of a card through FUSE, listed once.

@@ -127,6 +127,8 @@ bool ReplacingFile::prepare()
     // On the disk before the name moves: a crash then leaves the old file or
     // the new one.
     // In place, the existing file is synced once it was written into.
+    // Its rights stay owner-only where the file system keeps no modes and
+    // refuses to set one (a card's FAT through FUSE): the mount decides them.
     if (widenAtCommit)
         givePlainOpenMode(file.handle(), *m_target->folder);
     const bool flushed = m_commit == Commit::WriteInPlace ? file.flush() : syncToDisk(file);

@@ -108,6 +108,9 @@ public:
     // untouched, except in place, where a failure while the bytes are
     // written may leave them half written.
     bool prepareCommit();
+    // Waits for another writer of a file written in place unless
+    // holdInPlaceFile() came first: never inside withoutInterruption()
+    // without it, where every signal would wait as long.
     bool completeCommit();
     bool commit() { return prepareCommit() && completeCommit(); }
     // For a commit in place: waits until no other process writes into the

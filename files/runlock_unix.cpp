@@ -3,6 +3,7 @@
 #include "nameregistry.h"
 #include "ownermode.h"
 #include "runmark.h"
+#include "statusof.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,11 +14,6 @@
 namespace {
 // New ids tried before the folder is taken to take no lock file.
 constexpr int LockAttempts = 16;
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 } // namespace
 
 void RunLock::drop()
@@ -84,7 +80,7 @@ bool RunLock::make()
         struct stat held {};
         struct stat named {};
         if (::fstat(fd.get(), &held) != 0
-            || ::fstatat(dirfd, lockName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(held, named))
+            || ::fstatat(dirfd, lockName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || fileIdOf(held) != fileIdOf(named))
             continue;
         ListedName entry;
         entry.dirfd = dirfd;

@@ -90,6 +90,7 @@ private slots:
     void temporaryFolderNotWritable();
     void inputInAnotherCase_data();
     void inputInAnotherCase();
+    void copiesInAFolderThatKeepsCase();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -571,6 +572,33 @@ void TestOutputFiles::inputInAnotherCase()
     QStringList kept = inputs.keys();
     kept.sort();
     QCOMPARE(folderEntries(folder), kept);
+}
+
+void TestOutputFiles::copiesInAFolderThatKeepsCase()
+{
+    // On the disk, the copy of "a.DAT" is "a.R.DAT", another file than the
+    // input "A.r.dat". The first input's name has no letter to ask the
+    // folder with: that answer, "it may fold", is not taken for the folder's.
+    const QString folder = path("disk");
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray damaged = recordingBytes();
+    damaged.chop(14);  // no end record: it gets a copy
+    const QMap<QString, QByteArray> inputs{{"0001", recordingBytes()}, {"a.DAT", damaged}, {"A.r.dat", recordingBytes()}};
+    for (auto i = inputs.cbegin(); i != inputs.cend(); ++i)
+        QVERIFY(writeFile(QDir(folder).filePath(i.key()), i.value()));
+    const RepairSwitch repair;
+    Outcome o;
+    {
+        const WorkingFolder inside(QFile::encodeName(folder));
+        QVERIFY(inside.entered);
+        o = runHere(FileTypeOpenSkipper, "out.log", {"0001", "a.DAT", "A.r.dat"}, QString());
+    }
+    QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+    for (auto i = inputs.cbegin(); i != inputs.cend(); ++i)
+        QCOMPARE(readFile(QDir(folder).filePath(i.key())), i.value());
+    QStringList written = inputs.keys() + QStringList{"out.log", "a.R.DAT"};
+    written.sort();
+    QCOMPARE(folderEntries(folder), written);
 }
 
 QTEST_GUILESS_MAIN(TestOutputFiles)

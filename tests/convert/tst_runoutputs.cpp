@@ -6,16 +6,24 @@
 #include "filesizelimit.h"
 #include "foldertree.h"
 #include "hardlink.h"
+#include "lockwaiters.h"
 #include "openfiles.h"
 #include "runoutputs.h"
 #include "testfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray Earlier("earlier");
@@ -50,6 +58,7 @@ private slots:
     void everythingOnTheDiskBeforeAnyName();
     void copiesBeyondThoseKeptOpen();
     void clearedLeavesEarlierFiles();
+    void stopWhileAnotherWriterHoldsTheOutput();
 
 private:
     // Takes the output and makes `copies` copies, each over an earlier file,
@@ -228,6 +237,35 @@ void TestRunOutputs::clearedLeavesEarlierFiles()
         QCOMPARE(readFile(copyPath(i)), Earlier);
     QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"track.out"});
     QCOMPARE(folderEntries(dir->filePath("in")), copyNames(Copies));
+}
+
+void TestRunOutputs::stopWhileAnotherWriterHoldsTheOutput()
+{
+    // The output is written in place (it has a second name) and another
+    // writer holds it: a stop that comes while the run waits is taken, and
+    // the file stays the other writer's.
+    QVERIFY(writeFile(outputPath(), Earlier) && hardLink(outputPath(), dir->filePath("second")));
+    RunOutputs outputs;
+    QVERIFY(writeAll(outputs, 0).empty() && outputs.output());
+    QCOMPARE(outputs.output()->commitWay(), ReplacingFile::Commit::WriteInPlace);
+    const int other = ::open(QFile::encodeName(outputPath()).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> outcome{-1};
+    std::thread run([&] { outcome = int(outputs.commit(*outputs.output(), [&stop] { return !stop.load(); })); });
+    bool waiting = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!waiting && outcome < 0 && clock.elapsed() < 60000)
+        waiting = waitsForLock(::getpid()) || ::usleep(1000) != 0;
+    stop = true;
+    ::close(other);
+    run.join();
+    QVERIFY2(waiting, "the run did not wait for the other writer");
+    QCOMPARE(outcome.load(), int(RunOutputs::Outcome::Stopped));
+    QCOMPARE(readFile(outputPath()), Earlier);
+    QCOMPARE(readFile(dir->filePath("second")), Earlier);
 }
 
 QTEST_GUILESS_MAIN(TestRunOutputs)
