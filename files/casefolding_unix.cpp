@@ -1,10 +1,10 @@
 #include "casefolding.h"
 
+#include "foldernames.h"
 #include "statusof.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,22 +15,11 @@ enum class Listed { Both, NotBoth, Unknown };
 // Whether the folder's listing holds both names, each as its own entry.
 Listed bothListed(const Folder &folder, const QByteArray &a, const QByteArray &b)
 {
-    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const std::optional<std::vector<QByteArray>> names = folderNames(folder.fd());
+    if (!names)
         return Listed::Unknown;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return Listed::Unknown;
-    }
-    bool seenA = false;
-    bool seenB = false;
-    while (const dirent *e = ::readdir(dir)) {
-        seenA = seenA || a == e->d_name;
-        seenB = seenB || b == e->d_name;
-    }
-    ::closedir(dir);
-    return seenA && seenB ? Listed::Both : Listed::NotBoth;
+    const auto listed = [&names](const QByteArray &n) { return std::find(names->begin(), names->end(), n) != names->end(); };
+    return listed(a) && listed(b) ? Listed::Both : Listed::NotBoth;
 }
 } // namespace
 

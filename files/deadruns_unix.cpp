@@ -1,5 +1,6 @@
 #include "deadruns.h"
 
+#include "foldernames.h"
 #include "removetree.h"
 #include "runlock.h"
 #include "runmark.h"
@@ -9,7 +10,6 @@
 
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,17 +41,11 @@ void removeDeadRunsLeftovers(const Folder &folder)
 {
     if (!folder.firstLookForLeftovers())
         return;
-    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const std::optional<std::vector<QByteArray>> names = folderNames(folder.fd());
+    if (!names)
         return;  // a folder the user may not list keeps what it holds
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
     QHash<QByteArray, RunNames> runs;
-    while (const dirent *e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
+    for (const QByteArray &name : *names) {
         if (const std::optional<QByteArray> id = lockIdOfLockFile(name)) {
             runs[*id].lockFile = true;
         } else if (const std::optional<QByteArray> id = lockIdOf(name)) {
@@ -64,12 +58,11 @@ void removeDeadRunsLeftovers(const Folder &folder)
     for (auto run = runs.cbegin(); run != runs.cend(); ++run) {
         // The lock stays taken while the names go, and the lock file last.
         UniqueFd taken;
-        if (!runIsOver(::dirfd(dir), run.key(), taken))
+        if (!runIsOver(folder.fd(), run.key(), taken))
             continue;
         for (const QByteArray &name : run->names)
-            removeDeadName(::dirfd(dir), name, self);
+            removeDeadName(folder.fd(), name, self);
         if (run->lockFile)
-            removeDeadName(::dirfd(dir), lockFileName(run.key()), self);
+            removeDeadName(folder.fd(), lockFileName(run.key()), self);
     }
-    ::closedir(dir);
 }

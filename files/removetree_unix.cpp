@@ -1,12 +1,14 @@
 #include "removetree.h"
 
+#include "foldernames.h"
+#include "uniquefd.h"
+
 #include <QByteArray>
 
 #include <cerrno>
-#include <cstring>
+#include <optional>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -53,23 +55,17 @@ bool removeAt(int dirfd, const char *name, int depth)
         return false;
     if (depth > MaxTreeDepth)
         return false;
-    const int fd = openOnSameMount(dirfd, name);
-    if (fd < 0)
-        return false;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
+    {
+        // Closed before the folder goes: some file systems keep an open one.
+        const UniqueFd folder(openOnSameMount(dirfd, name));
+        if (!folder.valid())
+            return false;
+        const std::optional<std::vector<QByteArray>> names = folderNames(folder.get());
+        if (!names)
+            return false;
+        for (const QByteArray &n : *names)
+            removeAt(folder.get(), n.constData(), depth + 1);
     }
-    std::vector<QByteArray> names;
-    while (const dirent *e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    }
-    bool removed = true;
-    for (const QByteArray &n : names)
-        removed = removeAt(::dirfd(dir), n.constData(), depth + 1) && removed;
-    ::closedir(dir);
     return ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 } // namespace
