@@ -74,7 +74,7 @@ int joinRecordings(const QStringList &inputs, const QString &output, const Messa
             return fail(reader.ReadFailed() ? ReadErrorText : CorruptedText, input);
         };
         reader.SetNewFile(input);
-        if (reader.ValidateHeader() != HeaderUsable)
+        if (reader.ValidateHeader() != HeaderUsable || reader.ReadFailed())
             return refused();
         // A copy of every accepted file, with an end record even when its times are unknown.
         reader.DirtyHack();

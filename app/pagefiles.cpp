@@ -253,31 +253,40 @@ void PageFiles::load_files(QStringList &list)
                 skipFlag = true;
             return answer == QMessageBox::Yes || answer == QMessageBox::No;
         };
+        // The question about a file that cannot be read whole: true when the
+        // add action goes on.
+        auto askAboutFile = [&](const LogReader &reader, int code) {
+            if (skipErrors)
+                return true;
+            return ask(reader.ErrorMessage(code) +
+                           tr("Do you want to skip error messages? Press Cancel to abort operation."),
+                       skipErrors);
+        };
         for (const QString &path : qAsConst(list)) {
             LogReader reader(0);
             reader.SetNewFile(path);
             const int result = reader.ValidateHeader();
-            if (result == HeaderUsable) {
-                const QString time = reader.LastRecordTimeLocal();
-                bool duplicate = false;
-                const int row = insertionRow(time, path, &duplicate);
-                if (!duplicate) {
-                    insertFileRow(row, path, time, reader.Duration());
-                    continue;
-                }
-                if (skipDuplicates)
-                    continue;
-                const QString text = tr("File is already in the list:\r\n\r\n") + path +
-                                     tr("\r\n\r\nDo you want to skip error messages? Press Cancel to abort operation.");
-                if (!ask(text, skipDuplicates))
+            if (result != HeaderUsable) {
+                if (!askAboutFile(reader, result))
                     break;
                 continue;
             }
-            if (skipErrors)
+            const QString time = reader.LastRecordTimeLocal();
+            bool duplicate = false;
+            const int row = insertionRow(time, path, &duplicate);
+            if (!duplicate) {
+                // Listed with the times of the part that can be read, and
+                // the user told that it is not the whole recording.
+                insertFileRow(row, path, time, reader.Duration());
+                if (reader.ReadFailed() && !askAboutFile(reader, HeaderReadError))
+                    break;
                 continue;
-            const QString text = reader.ErrorMessage(result) +
-                                 tr("Do you want to skip error messages? Press Cancel to abort operation.");
-            if (!ask(text, skipErrors))
+            }
+            if (skipDuplicates)
+                continue;
+            const QString text = tr("File is already in the list:\r\n\r\n") + path +
+                                 tr("\r\n\r\nDo you want to skip error messages? Press Cancel to abort operation.");
+            if (!ask(text, skipDuplicates))
                 break;
         }
     }

@@ -61,9 +61,19 @@ void BlockBuffer::refill()
     }
     // After a failure, no further than where it was met.
     const int capacity = int(std::min<qint64>(qint64(m_block.size()), m_failedAt - m_blockStart));
+    // A read that fails does not tell where in its bytes the device failed:
+    // they are asked for again a sector at a time, so that the sectors
+    // before a bad one are kept, and the bytes end at the first that fails.
+    bool bySector = false;
     while (m_blockLength < capacity) {
-        const qint64 n = m_device->read(reinterpret_cast<char *>(m_block.data()) + m_blockLength,
-                                        capacity - m_blockLength);
+        const int toSectorEnd = int(SectorSize - m_devicePos % SectorSize);
+        const int want = bySector ? std::min(capacity - m_blockLength, toSectorEnd) : capacity - m_blockLength;
+        const qint64 n = m_device->read(reinterpret_cast<char *>(m_block.data()) + m_blockLength, want);
+        if (n < 0 && !bySector && want > toSectorEnd) {
+            bySector = true;
+            if (m_device->seek(m_devicePos))
+                continue;
+        }
         if (n < 0 || (n == 0 && m_deviceSize >= 0 && m_devicePos < m_deviceSize)) {
             fail(m_devicePos);
             break;

@@ -8,7 +8,9 @@
 // that has nothing more at or beyond the size it had when attached ends
 // there. A failure ends the bytes at the point it was met, until the next
 // attach: the device is never read there or beyond again, while what lies
-// before it can still be read after a jump back.
+// before it can still be read after a jump back. Where a read of several
+// sectors fails, the point is the first sector that cannot be read, as a
+// bad sector of a memory card fails by its place, however it is asked for.
 
 #include <QtGlobal>
 
@@ -28,6 +30,9 @@ public:
 #else
     static constexpr int DefaultBlockSize = 256 * 1024;
 #endif
+
+    // The unit in which a device that failed is asked again.
+    static constexpr int SectorSize = 512;
 
     explicit BlockBuffer(int blockSize = DefaultBlockSize);
 

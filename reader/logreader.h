@@ -83,8 +83,10 @@ public:
 
     // --- the file -------------------------------------------------------------
     void SetNewFile(const QString &path);
-    // HeaderReadError also when any read of the check failed, the recovery
-    // scan of a file without a valid end record included.
+    // HeaderReadError when the header itself cannot be read. A read that
+    // fails further on (the end record's, or the recovery scan's of a file
+    // without a valid end record) ends the readable part there: the file is
+    // usable, with the times of that part, and ReadFailed() tells of it.
     int ValidateHeader();
     // A read of the file failed (an I/O error, or the file ended before its
     // size): what was read before stands, nothing after it is read, and the

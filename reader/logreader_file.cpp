@@ -86,11 +86,14 @@ int LogReader::ValidateHeader()
         return HeaderBadSignature;
     firstRecordTime = recordTime(head);
 
+    // A read that fails ends the readable part of the recording where it
+    // was met, here too: an end record beyond it, or one that cannot be
+    // read, is a missing one, and the times are found up to the failure.
+    // ReadFailed() then tells the caller that this is not the whole recording.
     unsigned char last[ServiceRecordSize];
     fileSeek(fileSize - ServiceRecordSize);
-    if (block.read(last, ServiceRecordSize) < ServiceRecordSize)
-        return HeaderReadError;
-    if (isServiceRecord(last) && serviceKind(last) == ServiceRecord::KindEnd)
+    if (block.read(last, ServiceRecordSize) == ServiceRecordSize && isServiceRecord(last)
+        && serviceKind(last) == ServiceRecord::KindEnd)
         durationMin = onPlixE(&endFatTime, last);
     if (endFatTime == 0 || isInvalidFATTime(endFatTime)) {
         endFatTime = 0;
@@ -98,9 +101,6 @@ int LogReader::ValidateHeader()
         fileSeek(SignatureRecord::Size);
         recoveryTimeData(durationMin, endFatTime);
     }
-    // Times rebuilt from part of the file would list it as a shorter recording.
-    if (ReadFailed())
-        return HeaderReadError;
     fileSeek(SignatureRecord::Size);
     return HeaderUsable;
 }

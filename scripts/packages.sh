@@ -10,11 +10,11 @@ PLIX_BUILD_PACKAGES=(build-essential cmake qtbase5-dev qtbase5-dev-tools zlib1g-
 # press keys in the program's window) and for scripts/screens; pdftotext
 # reads the rendered manual and the printed log book, odfpy the log book;
 # getfacl and getfattr see what a replaced output kept; strace shows which
-# calls a commit made, and makes reads of a recording fail as a bad memory
-# card does; FAT and exFAT memory cards are made and mounted in user space,
-# which needs no driver of the kernel's (the tests mount them in a namespace
-# of their own); small ext4 and btrfs file systems show how a write in
-# place takes room.
+# calls a commit made, and interrupts a read of a recording as a signal
+# does; FAT and exFAT memory cards are made and mounted in user space, which
+# needs no driver of the kernel's (the tests mount them in a namespace of
+# their own); small ext4 and btrfs file systems show how a write in place
+# takes room.
 PLIX_TEST_PACKAGES=(libxml2-utils unzip zip python3 tzdata locales perl gpsbabel libreoffice-writer-nogui xvfb xauth libx11-dev poppler-utils python3-odf acl attr strace dosfstools fusefat exfatprogs exfat-fuse e2fsprogs btrfs-progs)
 # What scripts/fuzz needs: clang with its libFuzzer and sanitizer runtimes.
 PLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -386,24 +386,24 @@ void TestJoin::inputCutBeforeDamage()
 void TestJoin::readError_data()
 {
     // A card that cannot be read is no shorter recording.
-    QTest::addColumn<int>("fromRead");  // of the unreadable input
+    QTest::addColumn<int>("at");        // the bad sector of the unreadable input
     QTest::addColumn<int>("position");  // of the two inputs
-    QTest::newRow("at the header, the first") << 1 << 0;
-    QTest::newRow("in the middle, the first") << 6 << 0;
-    QTest::newRow("in the middle, the second") << 6 << 1;
+    QTest::newRow("at the header, the first") << 0 << 0;
+    QTest::newRow("in the header check's block, the first") << 100000 << 0;
+    QTest::newRow("in the middle, the first") << 800000 << 0;
+    QTest::newRow("in the middle, the second") << 800000 << 1;
 }
 
 void TestJoin::readError()
 {
-    QFETCH(int, fromRead);
+    QFETCH(int, at);
     QFETCH(int, position);
     const QString unreadable = readfault::childFile();
     if (unreadable.isEmpty()) {
-        PLIX_REQUIRE_TOOL(strace, "strace");
         const QString in = save(readfault::largeRecording(T0).bytes(), "unreadable.DAT");
-        readfault::Fault fault;
-        fault.fromRead = fromRead;
-        QVERIFY(readfault::runTestInChild(in, fault));
+        readfault::BadSector bad;
+        bad.at = at;
+        QVERIFY(readfault::runTestInChild(in, bad));
         return;
     }
     // In the child, where the reads of that input fail.

@@ -81,18 +81,15 @@ void TstJoinXcb::exitCodes()
     const QString secondPath = saveFile(m_dir, second + ".DAT", secondBytes);
     const QString out = m_dir.filePath("joined-" + second + ".DAT");
 
-    // Its reads failing after the first few, as a bad card's.
-    QStringList command{PLIXCONV_PATH};
-    if (second == "unreadable") {
-        PLIX_REQUIRE_TOOL(strace, "strace");
-        command = readfault::command(secondPath, readfault::Fault()) + command;
-    }
+    // With a bad sector in its middle, as a failing card's.
+    readfault::BadSector bad;
+    bad.at = 800000;
     QTRY_VERIFY(!findXWindow(BoxTitle).id);  // the boxes of the rows before are gone
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.setProcessEnvironment(readfault::environment());
-    const QString executable = command.takeFirst();
-    program.start(executable, command + QStringList{"/join", first, secondPath, out});
+    program.setProcessEnvironment(second == "unreadable" ? readfault::environment(secondPath, bad)
+                                                         : readfault::environment());
+    program.start(PLIXCONV_PATH, QStringList{"/join", first, secondPath, out});
     QVERIFY(program.waitForStarted());
     if (box) {
         XWindowInfo shown;

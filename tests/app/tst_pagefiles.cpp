@@ -1,4 +1,5 @@
 #include "elidedpath.h"
+#include "logreader.h"
 #include "pagefiles.h"
 #include "wizard.h"
 
@@ -471,43 +472,87 @@ private slots:
         QVERIFY(f.table()->updatesEnabled());
     }
 
-    // A file whose check meets a read error is reported with the reader's
-    // error, not listed as a shorter recording. The check reads the whole
-    // of a recording without an end record, of another only its ends.
+    // A file with a bad sector: where the check meets it, the file is listed
+    // with the times of the part that can be read (those of that part as a
+    // recording of its own) and the user is told that it cannot be read
+    // whole; Cancel stops adding. A bad sector the check does not read (it
+    // reads only the ends of a recording with its end record) is told by
+    // the conversion. A header that cannot be read lists nothing.
     void readError_data()
     {
         QTest::addColumn<bool>("endRecord");
-        QTest::newRow("no end record") << false;
-        QTest::newRow("end record") << true;
+        QTest::addColumn<int>("at");   // the bad sector; -1: over the end record
+        QTest::addColumn<QString>("listed");  // "part", "whole" or "" (not listed)
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no end record, middle") << false << 800000 << "part" << true << int(QMessageBox::No);
+        QTest::newRow("no end record, first block") << false << 100000 << "part" << true << int(QMessageBox::No);
+        QTest::newRow("no end record, Cancel") << false << 800000 << "part" << true << int(QMessageBox::Cancel);
+        QTest::newRow("no end record, Yes") << false << 800000 << "part" << true << int(QMessageBox::Yes);
+        QTest::newRow("end record, first block") << true << 100000 << "part" << true << int(QMessageBox::No);
+        QTest::newRow("end record, over it") << true << -1 << "part" << true << int(QMessageBox::No);
+        QTest::newRow("end record, middle") << true << 800000 << "whole" << false << int(QMessageBox::No);
+        QTest::newRow("the header") << true << 0 << "" << true << int(QMessageBox::No);
     }
     void readError()
     {
         QFETCH(bool, endRecord);
+        QFETCH(int, at);
+        QFETCH(QString, listed);
+        QFETCH(bool, asked);
+        QFETCH(int, answer);
         const qint64 start = utc(QStringLiteral("2024-05-10 08:00:00")).toMSecsSinceEpoch();
+        const QByteArray bytes = readfault::largeRecording(start, endRecord).bytes();
+        readfault::BadSector bad;
+        bad.at = at < 0 ? bytes.size() - bad.length : at;
         const QString unreadable = readfault::childFile();
         if (unreadable.isEmpty()) {
-            PLIX_REQUIRE_TOOL(strace, "strace");
             QTemporaryDir dir;
             const QString path = dir.filePath("card.DAT");
-            QVERIFY(writeFile(path, readfault::largeRecording(start, endRecord).bytes()));
-            QVERIFY(readfault::runTestInChild(path));
+            QVERIFY(writeFile(path, bytes));
+            // The part that can be read, as a recording of its own.
+            QVERIFY(writeFile(dir.filePath("part.DAT"), bytes.left(int(bad.at))));
+            QVERIFY(readfault::runTestInChild(path, bad));
             return;
         }
-        // In the child, where the reads of that file fail after the first few.
+        // In the child, where the reads of that file's bad sector fail.
         Fixture f;
-        const QStringList good = f.make({"g=10:00:00/1"});
+        const QStringList good = f.make({"g=10:00:00/1", "h=11:00:00/1"});
+        if (asked)
+            f.boxes.answer(QMessageBox::StandardButton(answer));
         f.boxes.answer(QMessageBox::No);
-        f.addFiles({unreadable, good.first()});
-        if (endRecord) {
-            QCOMPARE(int(f.boxes.seen().size()), 0);
-            QCOMPARE(f.table()->rowCount(), 2);
-            QCOMPARE(f.table()->item(0, 1)->text(), QStringLiteral("2024-05-10 08:20:00"));
-            QCOMPARE(f.table()->item(0, 2)->text(), QStringLiteral("20"));
-            return;
+        f.addFiles({unreadable, good[0]});
+        f.addFiles({unreadable + "2", good[1]});  // a second action asks again (a missing file)
+        QStringList expected;
+        if (listed == "part") {
+            LogReader part(0);
+            part.SetNewFile(QFileInfo(unreadable).dir().filePath("part.DAT"));
+            QCOMPARE(part.ValidateHeader(), int(HeaderUsable));
+            QVERIFY(!part.ReadFailed());
+            expected.append(unreadable + '|' + part.LastRecordTimeLocal() + '|' + part.Duration());
+        } else if (listed == "whole") {
+            expected.append(unreadable + "|2024-05-10 08:20:00|20");
         }
-        QCOMPARE(int(f.boxes.seen().size()), 1);
-        QCOMPARE(f.boxes.seen()[0].text, "File read error:\r\n\r\n" + unreadable + "\r\n\r\n" + SkipQuestion);
-        QCOMPARE(f.names(), QStringList{"g"});
+        if (answer != QMessageBox::Cancel || !asked)
+            expected.append(good[0] + "|2024-05-10 10:00:00|1");
+        expected.append(good[1] + "|2024-05-10 11:00:00|1");
+        QStringList rows;
+        for (int r = 0; r < f.table()->rowCount(); ++r)
+            rows.append(f.table()->item(r, 0)->text() + '|' + f.table()->item(r, 1)->text() + '|' +
+                        f.table()->item(r, 2)->text());
+        QCOMPARE(rows, expected);
+        QStringList questions;
+        for (const SeenBox &b : f.boxes.seen())
+            questions.append(b.text);
+        QStringList expectedQuestions;
+        if (asked)
+            expectedQuestions.append("File read error:\r\n\r\n" + unreadable + "\r\n\r\n" + SkipQuestion);
+        // After Yes the rest of that action is not asked about; the next action asks again.
+        expectedQuestions.append("Unable to open the file:\r\n\r\n" + unreadable + "2\r\n\r\n" + SkipQuestion);
+        QCOMPARE(questions, expectedQuestions);
+        QCOMPARE(f.boxes.pending(), 0);
+        if (listed == "part")
+            QVERIFY(f.table()->item(0, 2)->text().toInt() < 20);
     }
 
     // Cancel keeps what the action listed before it; the folder of the

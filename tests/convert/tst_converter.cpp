@@ -323,29 +323,28 @@ void TestConverter::skipErrorsAlreadySet()
 
 void TestConverter::readError_data()
 {
-    // A file whose reads fail partway, then a good one; an earlier output at
-    // the output path. The question names the file with the reader's text.
+    // A file with a bad sector, then a good one; an earlier output at the
+    // output path. The question names the file with the reader's text.
     QTest::addColumn<int>("type");
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("skipping");  // errors already skipped in this run
     QTest::addColumn<QString>("repair"); // "", "/repair" or "/fixdate"
-    QTest::addColumn<int>("fromRead");   // the first read that fails
-    QTest::newRow("GPX, Yes") << int(FileTypeGpx) << Answer::Yes << false << "" << 6;
-    QTest::newRow("GPX, No") << int(FileTypeGpx) << Answer::No << false << "" << 6;
-    QTest::newRow("GPX, Cancel") << int(FileTypeGpx) << Answer::Cancel << false << "" << 6;
-    QTest::newRow("GPX, errors skipped") << int(FileTypeGpx) << Answer::No << true << "" << 6;
-    QTest::newRow("GPX, at the header") << int(FileTypeGpx) << Answer::No << false << "" << 1;
-    QTest::newRow("CSV, No") << int(FileTypeCsv) << Answer::No << false << "" << 6;
-    QTest::newRow("OpenSkipper, No") << int(FileTypeOpenSkipper) << Answer::No << false << "" << 6;
-    QTest::newRow("LOG, No") << int(FileTypeCanBoat) << Answer::No << false << "" << 6;
-    QTest::newRow("LOG, Cancel") << int(FileTypeCanBoat) << Answer::Cancel << false << "" << 6;
-    QTest::newRow("CAN log, No") << int(FileTypeCanLog) << Answer::No << false << "" << 6;
-    QTest::newRow("devices, No") << int(FileTypeDevices) << Answer::No << false << "" << 6;
+    QTest::addColumn<int>("at");         // where the bad sector lies
+    QTest::newRow("GPX, Yes") << int(FileTypeGpx) << Answer::Yes << false << "" << 800000;
+    QTest::newRow("GPX, No") << int(FileTypeGpx) << Answer::No << false << "" << 800000;
+    QTest::newRow("GPX, Cancel") << int(FileTypeGpx) << Answer::Cancel << false << "" << 800000;
+    QTest::newRow("GPX, errors skipped") << int(FileTypeGpx) << Answer::No << true << "" << 800000;
+    QTest::newRow("GPX, at the header") << int(FileTypeGpx) << Answer::No << false << "" << 0;
+    QTest::newRow("CSV, No") << int(FileTypeCsv) << Answer::No << false << "" << 800000;
+    QTest::newRow("OpenSkipper, No") << int(FileTypeOpenSkipper) << Answer::No << false << "" << 800000;
+    QTest::newRow("LOG, No") << int(FileTypeCanBoat) << Answer::No << false << "" << 800000;
+    QTest::newRow("LOG, Cancel") << int(FileTypeCanBoat) << Answer::Cancel << false << "" << 800000;
+    QTest::newRow("CAN log, No") << int(FileTypeCanLog) << Answer::No << false << "" << 800000;
+    QTest::newRow("devices, No") << int(FileTypeDevices) << Answer::No << false << "" << 800000;
     // Damaged by the failure, the file is not copied as if it were whole.
-    QTest::newRow("LOG, /repair") << int(FileTypeCanBoat) << Answer::No << false << "/repair" << 6;
-    // Read whole for the messages, it fails in its copy.
-    QTest::newRow("LOG, /fixdate, failing in the copy")
-        << int(FileTypeCanBoat) << Answer::No << false << "/fixdate" << 25;
+    QTest::newRow("LOG, /repair") << int(FileTypeCanBoat) << Answer::No << false << "/repair" << 800000;
+    // The recovery scan that "/fixdate" runs first meets it too.
+    QTest::newRow("LOG, /fixdate") << int(FileTypeCanBoat) << Answer::No << false << "/fixdate" << 800000;
 }
 
 void TestConverter::readError()
@@ -354,15 +353,14 @@ void TestConverter::readError()
     QFETCH(Answer, answer);
     QFETCH(bool, skipping);
     QFETCH(QString, repair);
-    QFETCH(int, fromRead);
+    QFETCH(int, at);
     const QString unreadable = readfault::childFile();
     if (unreadable.isEmpty()) {
-        PLIX_REQUIRE_TOOL(strace, "strace");
         const QString card = dir->filePath("card.DAT");
         QVERIFY(writeFile(card, readfault::largeRecording(T0).bytes()));
-        readfault::Fault fault;
-        fault.fromRead = fromRead;
-        QVERIFY(readfault::runTestInChild(card, fault));
+        readfault::BadSector bad;
+        bad.at = at;
+        QVERIFY(readfault::runTestInChild(card, bad));
         return;
     }
     // In the child, where the reads of that file fail.
@@ -401,8 +399,7 @@ void TestConverter::readError()
 void TestConverter::rangeNearAReadError()
 {
     // A range in the last two minutes of a 20-minute recording: the range
-    // check walks its messages to the last, and there one read fails (the
-    // eleventh: the header's four, then the walk's seventh and last block).
+    // check walks its messages to the last, and meets a bad sector there.
     // What lies before the failure is still read after the check's jump
     // back: the messages from the range's start up to the failure.
     const QDateTime from = utc(T0 + 18 * 60000 + 10000);
@@ -416,17 +413,16 @@ void TestConverter::rangeNearAReadError()
     };
     const QString unreadable = readfault::childFile();
     if (unreadable.isEmpty()) {
-        PLIX_REQUIRE_TOOL(strace, "strace");
         const QString card = dir->filePath("card.DAT");
         QVERIFY(writeFile(card, readfault::largeRecording(T0).bytes()));
         // What the range holds when every read passes, for the child.
         QStringList questions;
         convert(card, dir->filePath("whole.log"), questions);
         QCOMPARE(questions, QStringList());
-        readfault::Fault fault;
-        fault.fromRead = 11;
-        fault.onward = false;
-        QVERIFY(readfault::runTestInChild(card, fault));
+        // Some 30 s before the recording's end.
+        readfault::BadSector bad;
+        bad.at = 1650000;
+        QVERIFY(readfault::runTestInChild(card, bad));
         return;
     }
     QStringList questions;

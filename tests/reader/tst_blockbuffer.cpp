@@ -18,17 +18,27 @@ private slots:
     void noDevice();
     void failingDevice_data();
     void failingDevice();
+    void badSector_data();
+    void badSector();
+    void worseAfterAJumpBack();
 };
 
 namespace {
-// A device over bytes whose reads fail from a position on (a bad sector,
-// a card reader pulled out), or end there short of its size (a file cut
-// short meanwhile), or fail once there; it counts its reads.
+// A device over bytes whose reads fail from a position on (a card reader
+// pulled out), or end there short of its size (a file cut short
+// meanwhile), or fail once there; or whose reads fail wherever they reach
+// into one region (a bad sector asked for in large requests); it counts
+// its reads.
 class FailingDevice : public QIODevice
 {
 public:
-    enum class Fault { Error, ShortEnd, ErrorOnce, SeekError };
-    FailingDevice(const QByteArray &data, qint64 at, Fault fault) : data(data), at(at), fault(fault) {}
+    enum class Fault { Error, ShortEnd, ErrorOnce, SeekError, Region };
+    FailingDevice(const QByteArray &data, qint64 at, Fault fault, qint64 regionLength = 0)
+        : data(data), at(at), regionEnd(at + regionLength), fault(fault)
+    {
+    }
+    // The device grows worse: from now on its reads fail from `newAt` on.
+    void failFrom(qint64 newAt) { at = newAt; }
     qint64 size() const override { return data.size(); }
     bool seek(qint64 pos) override
     {
@@ -44,6 +54,13 @@ protected:
     {
         ++reads;
         const qint64 p = pos();
+        if (fault == Fault::Region) {
+            if (p < regionEnd && p + max > at)
+                return -1;
+            const qint64 n = std::max<qint64>(0, std::min<qint64>(max, data.size() - p));
+            std::memcpy(out, data.constData() + p, size_t(n));
+            return n;
+        }
         if (p >= at)
             ++readsFromFault;
         if (p >= at && fault != Fault::SeekError) {
@@ -65,6 +82,7 @@ protected:
 private:
     QByteArray data;
     qint64 at;
+    qint64 regionEnd;
     Fault fault;
     bool failedOnce = false;
 };
@@ -226,6 +244,74 @@ void TestBlockBuffer::failingDevice()
     block.attach(&fine);
     QVERIFY(!block.failed());
     QCOMPARE(block.read(out, 50), 50);
+}
+
+void TestBlockBuffer::badSector_data()
+{
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<int>("at");
+    // A read of a whole block that reaches into the bad sector fails: the
+    // bytes end no more than a sector before it.
+    QTest::newRow("inside the first block") << 256 * 1024 << 100000;
+    QTest::newRow("on a sector's start") << 256 * 1024 << 102400;
+    QTest::newRow("in a later block") << 64 * 1024 << 300000;
+    QTest::newRow("in the first sector") << 256 * 1024 << 100;
+    QTest::newRow("small blocks") << 1000 << 5120;
+    QTest::newRow("blocks of a sector") << 512 << 20000;
+}
+
+void TestBlockBuffer::badSector()
+{
+    // A bad sector of a memory card fails by its place, however it is asked
+    // for: the sectors before it are all kept.
+    QFETCH(int, blockSize);
+    QFETCH(int, at);
+    const QByteArray data = pattern(700000);
+    FailingDevice device(data, at, FailingDevice::Fault::Region, 4096);
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    BlockBuffer block(blockSize);
+    block.attach(&device);
+    std::vector<unsigned char> out(static_cast<size_t>(blockSize));
+    const auto readFrom = [&](qint64 from) {
+        block.seek(from);
+        QByteArray got;
+        for (int n; (n = block.read(out.data(), 270)) > 0;)
+            got.append(reinterpret_cast<const char *>(out.data()), n);
+        return got;
+    };
+    const QByteArray got = readFrom(0);
+    QVERIFY(block.failed());
+    QVERIFY2(got.size() <= at && got.size() >= at - at % BlockBuffer::SectorSize, qPrintable(QString::number(got.size())));
+    QCOMPARE(got, data.left(got.size()));
+    // Beyond the bad sector nothing is read, also where the device could.
+    QCOMPARE(readFrom(at + 10000), QByteArray());
+    // Before it, everything is read again after a jump back.
+    QCOMPARE(readFrom(0), got);
+}
+
+void TestBlockBuffer::worseAfterAJumpBack()
+{
+    // The first pass fails at F; after a jump back, the device fails at an
+    // earlier p: the bytes end at p, and stay ended there.
+    const QByteArray data = pattern(1000);
+    FailingDevice device(data, 600, FailingDevice::Fault::Error);
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    BlockBuffer block(64);
+    block.attach(&device);
+    unsigned char out[64];
+    const auto readFrom = [&](qint64 from) {
+        block.seek(from);
+        QByteArray got;
+        for (int n; (n = block.read(out, 50)) > 0;)
+            got.append(reinterpret_cast<const char *>(out), n);
+        return got;
+    };
+    QCOMPARE(readFrom(0), data.left(600));
+    device.failFrom(300);
+    QCOMPARE(readFrom(0), data.left(300));
+    device.failFrom(1000);
+    QCOMPARE(readFrom(0), data.left(300));
+    QCOMPARE(readFrom(280), data.mid(280, 20));
 }
 
 QTEST_GUILESS_MAIN(TestBlockBuffer)

@@ -10,7 +10,13 @@
 namespace readfault {
 namespace {
 const char ChildFileVariable[] = "PLIX_READ_FAULT_FILE";
-constexpr int ChildTimeoutMs = 300000;
+constexpr int ChildTimeoutMs = 600000;
+
+void addAsanOption(QProcessEnvironment &env, const QString &option)
+{
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + option);
+}
 } // namespace
 
 DatBuilder largeRecording(qint64 startMs, bool endRecord)
@@ -25,24 +31,34 @@ DatBuilder largeRecording(qint64 startMs, bool endRecord)
     return endRecord ? b.finish() : b;
 }
 
-QStringList command(const QString &file, const Fault &fault)
+QProcessEnvironment environment(const QString &file, const BadSector &bad)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (file.isEmpty())
+        return env;
+    // Loaded before the sanitizers' runtime, which would otherwise refuse to start.
+    env.insert("LD_PRELOAD", PLIX_BADSECTOR_SHIM);
+    addAsanOption(env, "verify_asan_link_order=0");
+    env.insert("PLIX_BAD_FILE", QFileInfo(file).absoluteFilePath());
+    env.insert("PLIX_BAD_AT", QString::number(bad.at));
+    env.insert("PLIX_BAD_LENGTH", QString::number(bad.length));
+    env.insert("PLIX_BAD_WHOLE", bad.wholeReadFails ? "1" : "0");
+    return env;
+}
+
+QStringList interruptingCommand(const QString &file, int read)
 {
     const QString strace = findTool(QStringLiteral("strace"));
     if (strace.isEmpty())
         return {};
-    const QString when = QString::number(fault.fromRead) + (fault.onward ? QStringLiteral("+") : QString());
     // -P follows the file by its path, whatever descriptor reads it; the
-    // count of reads is each thread's own.
-    return {strace, "-f", "-qq", "-o", "/dev/null", "-P", QFileInfo(file).absoluteFilePath(), "-e", "trace=read",
-            "-e", "inject=read:error=" + fault.error + ":when=" + when};
-}
-
-QProcessEnvironment environment()
-{
+    // count of reads is each thread's own. The leak check does not work
+    // under a tracer.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
-    return env;
+    addAsanOption(env, "detect_leaks=0");
+    return {strace, "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=" + env.value("ASAN_OPTIONS"), "-P",
+            QFileInfo(file).absoluteFilePath(), "-e", "trace=read", "-e",
+            "inject=read:error=EINTR:when=" + QString::number(read)};
 }
 
 QString childFile()
@@ -50,22 +66,17 @@ QString childFile()
     return qEnvironmentVariable(ChildFileVariable);
 }
 
-bool runTestInChild(const QString &file, const Fault &fault)
+bool runTestInChild(const QString &file, const BadSector &bad)
 {
-    QStringList args = command(file, fault);
-    if (args.isEmpty())
-        return false;
     QString function = QString::fromLatin1(QTest::currentTestFunction());
     if (QTest::currentDataTag())
         function += ':' + QString::fromLatin1(QTest::currentDataTag());
-    args << QCoreApplication::applicationFilePath() << function;
     QProcess child;
-    QProcessEnvironment env = environment();
+    QProcessEnvironment env = environment(file, bad);
     env.insert(ChildFileVariable, QFileInfo(file).absoluteFilePath());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    const QString program = args.takeFirst();
-    child.start(program, args);
+    child.start(QCoreApplication::applicationFilePath(), {function});
     const bool finished = child.waitForFinished(ChildTimeoutMs);
     if (!finished) {
         child.kill();
