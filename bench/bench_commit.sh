@@ -16,6 +16,8 @@
 # PLIX_BENCH_REAL_MB sets the real-traffic recording's size (default 88).
 # Needs about eleven times the recording's size in free space under $TMPDIR.
 set -euo pipefail
+usage() { echo "usage: bench/bench_commit.sh [MEGABYTES]" >&2; exit 2; }
+[ $# -le 1 ] && [[ ${1:-200} =~ ^[1-9][0-9]*$ ]] || usage
 top=$(cd "$(dirname "$0")/.." && pwd)
 megabytes=${1:-200}
 runs=${PLIX_BENCH_RUNS:-5}

@@ -36,6 +36,7 @@
 # Builds build-bench/ (Release) first. Needs about three times the recording's
 # size in free space under $TMPDIR.
 set -euo pipefail
+usage() { echo "usage: bench/bench_convert.sh [--sparse] [MEGABYTES]" >&2; exit 2; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 density=()
 label=dense
@@ -44,6 +45,7 @@ if [ "${1:-}" = --sparse ]; then
     label=sparse
     shift
 fi
+[ $# -le 1 ] && [[ ${1:-500} =~ ^[1-9][0-9]*$ ]] || usage
 megabytes=${1:-500}
 runs=${PLIX_BENCH_RUNS:-3}
 real_megabytes=${PLIX_BENCH_REAL_MB:-256}

@@ -10,6 +10,7 @@
 // Prints the pass's CPU time and the table's size. Exit code 1 when the table
 // cannot be read, put together or pruned back to itself, 2 for wrong arguments.
 
+#include "benchargs.h"
 #include "csvcolumns.h"
 #include "peakmemory.h"
 
@@ -80,18 +81,21 @@ bool unpruned(const QByteArray &pruned, char &separator, bool (&kept)[CsvColumnC
 
 int main(int argc, char **argv)
 {
+    static const char Usage[] = "usage: bench_csvprune PRUNED.csv [runs]\n";
+    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    if (!line || line->positional.isEmpty() || line->positional.size() > 2)
+        return usageError(Usage);
+    const std::optional<qint64> runs = countAt(*line, 1, 5, 1000);
+    if (!runs)
+        return usageError(Usage);
     QCoreApplication app(argc, argv);
-    const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
-    if (argc < 2 || argc > 3 || runs < 1) {
-        std::fprintf(stderr, "usage: bench_csvprune PRUNED.csv [runs]\n");
-        return 2;
-    }
-    const QByteArray pruned = readAll(QString::fromLocal8Bit(argv[1]));
+    const QString path = line->positional.at(0);
+    const QByteArray pruned = readAll(path);
     char separator = ',';
     bool kept[CsvColumnCount];
     QByteArray table;
     if (!unpruned(pruned, separator, kept, table)) {
-        std::fprintf(stderr, "not a pruned table with \".\" as decimal point: %s\n", argv[1]);
+        std::fprintf(stderr, "not a pruned table with \".\" as decimal point: %s\n", qPrintable(path));
         return 1;
     }
     QTemporaryDir dir;
@@ -103,7 +107,7 @@ int main(int argc, char **argv)
     written.close();
     const CsvColumnFilter filter(separator, kept);
     double best = -1;
-    for (int run = 0; run < runs; ++run) {
+    for (qint64 run = 0; run < *runs; ++run) {
         QFile in(written.fileName());
         QFile out(dir.filePath(QStringLiteral("pruned.csv")));
         if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
@@ -122,7 +126,7 @@ int main(int argc, char **argv)
             best = seconds;
     }
     const int columns = int(std::count(std::begin(kept), std::end(kept), true));
-    std::printf("pruning pass: %.3f s cpu, %.1f MB table to %.1f MB (%d of %d columns), fastest of %d runs\n", best,
-                double(table.size()) / MiB, double(pruned.size()) / MiB, columns, CsvColumnCount, runs);
+    std::printf("pruning pass: %.3f s cpu, %.1f MB table to %.1f MB (%d of %d columns), fastest of %lld runs\n", best,
+                double(table.size()) / MiB, double(pruned.size()) / MiB, columns, CsvColumnCount, *runs);
     return 0;
 }

@@ -6,6 +6,7 @@
 //
 //   bench_handlers [recording] [passes]     default the shared dirona.DAT, 200
 
+#include "benchargs.h"
 #include "logreader.h"
 #include "optionmask.h"
 #include "recordformat.h"
@@ -31,14 +32,19 @@ public:
 
 int main(int argc, char **argv)
 {
+    static const char Usage[] = "usage: bench_handlers [recording] [passes]\n";
+    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<qint64> passes =
+        line && line->positional.size() <= 2 ? countAt(*line, 1, 200, 1000000) : std::nullopt;
+    if (!passes)
+        return usageError(Usage);
     QCoreApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : sharedFile("data/dirona.DAT");
-    const int passes = argc > 2 ? QByteArray(argv[2]).toInt() : 200;
+    const QString path = line->positional.isEmpty() ? sharedFile("data/dirona.DAT") : line->positional.at(0);
     Decoder reader;
     reader.SetNewFile(path);
-    if (path.isEmpty() || passes <= 0 || reader.ValidateHeader() != 0) {
-        std::fprintf(stderr, "usage: bench_handlers [recording] [passes]\n");
-        return 2;
+    if (path.isEmpty() || reader.ValidateHeader() != 0) {
+        std::fprintf(stderr, "not a recording: %s\n", qPrintable(path));
+        return 1;
     }
     std::vector<unsigned char> bytes;
     std::vector<std::pair<size_t, int>> records;
@@ -57,7 +63,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     qint64 dispatched = 0;
-    for (int pass = 0; pass < passes; ++pass) {
+    for (qint64 pass = 0; pass < *passes; ++pass) {
         for (const auto &r : records) {
             reader.dispatchMessage(bytes.data() + r.first, r.second);
             if (++dispatched % RecordsPerPoint == 0) {

@@ -7,6 +7,7 @@
 //
 // bench_logbook [days]   (default 7)
 
+#include "benchargs.h"
 #include "bookmacros.h"
 #include "converter.h"
 #include "logreader.h"
@@ -200,8 +201,15 @@ QString pagesRepeated(int bytes, const QString &page)
 
 int main(int argc, char **argv)
 {
+    static const char Usage[] = "usage: bench_logbook [days]\n";
+    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    // Rows a minute apart: a year of them is far more than any log book.
+    const std::optional<qint64> dayCount =
+        line && line->positional.size() <= 1 ? countAt(*line, 0, 7, 366) : std::nullopt;
+    if (!dayCount)
+        return usageError(Usage);
     QCoreApplication app(argc, argv);
-    const int days = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7;
+    const int days = int(*dayCount);
     const int rows = days * 24 * 60;
     const int sets = MaxMacroSets;
     const QString body = pageBody(sets);

@@ -7,6 +7,7 @@
 //
 //   bench_pagefiles [megabytes of the damaged recording]   default 100
 
+#include "benchargs.h"
 #include "datbuilder.h"
 #include "pagefiles.h"
 #include "voyage.h"
@@ -61,18 +62,23 @@ double msOf(const QElapsedTimer &t)
 
 int main(int argc, char **argv)
 {
+    static const char Usage[] = "usage: bench_pagefiles [megabytes of the damaged recording]\n";
+    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<qint64> damagedMb =
+        line && line->positional.size() <= 1 ? countAt(*line, 0, 100, 1024 * 1024) : std::nullopt;
+    if (!damagedMb)
+        return usageError(Usage);
     QTemporaryDir dir;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The page remembers its folder: in a settings store of the benchmark's own.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
-    const qint64 damagedMb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
 
     const QString season = dir.filePath(QStringLiteral("season"));
     const QString damaged = dir.filePath(QStringLiteral("damaged/BROKEN.DAT"));
     if (!dir.isValid() || !QDir().mkpath(season) || !QDir().mkpath(QFileInfo(damaged).path()) ||
-        !writeSeason(season) || !writeDamaged(damaged, damagedMb * MiB)) {
+        !writeSeason(season) || !writeDamaged(damaged, *damagedMb * MiB)) {
         std::fprintf(stderr, "cannot write the recordings\n");
         return 1;
     }
@@ -103,8 +109,8 @@ int main(int argc, char **argv)
         const int row = wizard.files.indexOf(damaged);
         std::printf("round %d: season of %d files listed in %.1f ms (folder scan %.1f ms), %d rows; "
                     "damaged %lld MB recording in %.1f ms (%.0f MB/s), listed with %s, %s min\n",
-                    round + 1, SeasonFiles, seasonMs, scanMs, seasonRows, damagedMb, damagedMs,
-                    double(damagedMb) / (damagedMs / 1000.0),
+                    round + 1, SeasonFiles, seasonMs, scanMs, seasonRows, *damagedMb, damagedMs,
+                    double(*damagedMb) / (damagedMs / 1000.0),
                     qPrintable(page->findChild<QTableWidget *>()->item(row, 1)->text()),
                     qPrintable(page->findChild<QTableWidget *>()->item(row, 2)->text()));
     }

@@ -18,6 +18,8 @@
 # an earlier version's, to set the two side by side). Needs RECORDINGS x
 # MEGABYTES free under $TMPDIR.
 set -euo pipefail
+usage() { echo "usage: bench/bench_range.sh [RECORDINGS] [MEGABYTES]" >&2; exit 2; }
+[ $# -le 2 ] && [[ ${1:-20} =~ ^[1-9][0-9]*$ ]] && [[ ${2:-14} =~ ^[1-9][0-9]*$ ]] || usage
 top=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-20}
 megabytes=${2:-14}

@@ -13,6 +13,8 @@
 # same recording, the two in turn, so that the two columns share the
 # machine's moods.
 set -euo pipefail
+usage() { echo "usage: bench/bench_rangedtrack.sh [MEGABYTES]" >&2; exit 2; }
+[ $# -le 1 ] && [[ ${1:-100} =~ ^[1-9][0-9]*$ ]] || usage
 top=$(cd "$(dirname "$0")/.." && pwd)
 megabytes=${1:-100}
 runs=${PLIX_BENCH_RUNS:-9}

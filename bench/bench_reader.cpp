@@ -8,6 +8,7 @@
 //
 //   bench_reader [megabytes]     default 400
 
+#include "benchargs.h"
 #include "aisfleet.h"
 #include "datbuilder.h"
 #include "logreader.h"
@@ -88,17 +89,22 @@ void report(const char *what, qint64 bytes, qint64 records, qint64 ns)
 
 int main(int argc, char **argv)
 {
+    static const char Usage[] = "usage: bench_reader [megabytes]\n";
+    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<qint64> megabytes =
+        line && line->positional.size() <= 1 ? countAt(*line, 0, 400, 1024 * 1024) : std::nullopt;
+    if (!megabytes)
+        return usageError(Usage);
     QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 400;
     QTemporaryDir dir;
-    if (!dir.isValid() || megabytes <= 0) {
-        std::fprintf(stderr, "usage: bench_reader [megabytes]\n");
-        return 2;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
     }
     const QString path = dir.filePath("bench.DAT");
     QElapsedTimer timer;
     timer.start();
-    if (!writeRecording(path, megabytes * MiB)) {
+    if (!writeRecording(path, *megabytes * MiB)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }

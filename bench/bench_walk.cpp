@@ -6,6 +6,7 @@
 //
 //   bench_walk IN.DAT
 
+#include "benchargs.h"
 #include "aisfleet.h"
 #include "logreader.h"
 #include "optionmask.h"
@@ -31,12 +32,11 @@ void report(const char *what, qint64 bytes, qint64 ns, qint64 count, const char 
 
 int main(int argc, char **argv)
 {
+    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    if (!line || line->positional.size() != 1)
+        return usageError("usage: bench_walk IN.DAT\n");
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_walk IN.DAT\n");
-        return 2;
-    }
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString path = line->positional.at(0);
     const qint64 size = QFileInfo(path).size();
     QElapsedTimer timer;
 

@@ -3,6 +3,7 @@
 //
 //   bench_xmlwriter [points]     (default 200000)
 
+#include "benchargs.h"
 #include "optionmask.h"
 #include "xmlwriter.h"
 
@@ -74,8 +75,14 @@ void run(const char *what, const QString &path, int format, bool waypoints, int 
 
 int main(int argc, char **argv)
 {
+    static const char Usage[] = "usage: bench_xmlwriter [points]\n";
+    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<qint64> pointCount =
+        line && line->positional.size() <= 1 ? countAt(*line, 0, 200000, 1000 * 1000 * 1000) : std::nullopt;
+    if (!pointCount)
+        return usageError(Usage);
     QCoreApplication app(argc, argv);
-    const int points = argc > 1 ? QByteArray(argv[1]).toInt() : 200000;
+    const int points = int(*pointCount);
     QTemporaryDir dir;
     run("CSV with pruning", dir.filePath("voyage.csv"), FormatCsv, false, points);
     run("GPX 1.1 with waypoints", dir.filePath("voyage.gpx"), FormatGpx11, true, points);

@@ -8,6 +8,7 @@
 // --gnss-time: no system time (126992); the times come from the GNSS
 // position data (129029) alone.
 
+#include "benchargs.h"
 #include "realrecording.h"
 #include "voyage.h"
 
@@ -20,31 +21,29 @@
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    static const char Usage[] = "usage: make_bench_recording [--sparse] [--gnss-time] OUT.DAT [megabytes]\n"
+                                "       make_bench_recording --real CAPTURE.DAT OUT.DAT [megabytes]\n";
     constexpr qint64 MiB = 1024 * 1024;
-    QStringList args = app.arguments().mid(1);
-    const bool sparse = args.removeAll(QStringLiteral("--sparse")) > 0;
-    const bool gnssTime = args.removeAll(QStringLiteral("--gnss-time")) > 0;
-    QString capture;
-    const int real = args.indexOf(QStringLiteral("--real"));
-    if (real >= 0 && real + 1 < args.size()) {
-        capture = args.at(real + 1);
-        args.erase(args.begin() + real, args.begin() + real + 2);
-    }
-    const qint64 megabytes = args.size() > 1 ? args.at(1).toLongLong() : 500;
-    if (args.isEmpty() || args.size() > 2 || megabytes <= 0
-        || (real >= 0 && (capture.isEmpty() || sparse || gnssTime))) {
-        std::fprintf(stderr, "usage: make_bench_recording [--sparse] [--gnss-time] OUT.DAT [megabytes]\n"
-                             "       make_bench_recording --real CAPTURE.DAT OUT.DAT [megabytes]\n");
-        return 2;
-    }
-    const QString path = args.at(0);
+    constexpr qint64 MostMegabytes = 1024 * 1024;  // a terabyte
+    const std::optional<CommandLine> line =
+        parseCommandLine(programArguments(argc, argv), {QStringLiteral("--sparse"), QStringLiteral("--gnss-time")},
+                         {QStringLiteral("--real")});
+    if (!line || line->positional.isEmpty() || line->positional.size() > 2)
+        return usageError(Usage);
+    const bool sparse = line->flags.contains(QStringLiteral("--sparse"));
+    const bool gnssTime = line->flags.contains(QStringLiteral("--gnss-time"));
+    const QString capture = line->values.value(QStringLiteral("--real"));
+    const std::optional<qint64> megabytes = countAt(*line, 1, 500, MostMegabytes);
+    if (!megabytes || (line->values.contains(QStringLiteral("--real")) && (capture.isEmpty() || sparse || gnssTime)))
+        return usageError(Usage);
+    QCoreApplication app(argc, argv);
+    const QString path = line->positional.at(0);
     QElapsedTimer timer;
     timer.start();
     const char *kind = sparse ? "sparse" : "dense";
     if (!capture.isEmpty()) {
         QString error;
-        if (!writeRealRecording(capture, path, megabytes * MiB, error)) {
+        if (!writeRealRecording(capture, path, *megabytes * MiB, error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
@@ -52,7 +51,7 @@ int main(int argc, char **argv)
     } else {
         Voyage voyage;
         voyage.density = sparse ? VoyageDensity::Sparse : VoyageDensity::Dense;
-        voyage.bytes = megabytes * MiB;
+        voyage.bytes = *megabytes * MiB;
         voyage.systemTime = !gnssTime;
         if (!writeVoyage(path, voyage)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

@@ -5,7 +5,9 @@
 
 #include "folder.h"
 
-// Removes from `folder` what dead runs of this program left there: names
-// with a dead run's mark, the user's own. Once for a folder held open: the
-// copies and outputs of one run that go there look once.
+// Removes from `folder` what dead runs of this program left there: the
+// names marked with a lock whose lock file is still there and free, the
+// user's own (in a shared folder with the sticky bit, also for root), and
+// then that lock file. Once for a folder held open: the copies and outputs
+// of one run that go there look once.
 void removeDeadRunsLeftovers(const Folder &folder);

@@ -39,5 +39,6 @@ NameRegistry &nameRegistry();
 int listName(NameRegistry &registry, ListedName entry);
 // Removes the listed name from its folder. True when it is gone.
 bool removeListedName(const ListedName &entry);
-// Removes every listed name, the lock files last, with the list's lock held.
+// Removes every listed name, the lock files last (each only where none of
+// its names stayed), with the list's lock held.
 void removeEveryListedName(NameRegistry &registry);

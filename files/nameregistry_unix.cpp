@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 NameRegistry &nameRegistry()
@@ -31,14 +32,32 @@ bool removeListedName(const ListedName &entry)
     return ::unlinkat(entry.dirfd, entry.name.constData(), 0) == 0 || errno == ENOENT;
 }
 
+namespace {
+// Whether a listed name in the folder `dirfd` (a file or folder, not a lock
+// file) still stands: one that could not be removed.
+bool nameStaysIn(const NameRegistry &registry, int dirfd)
+{
+    struct stat st {};
+    for (const ListedName &e : registry.entries) {
+        if (e.listed && e.kind != ListedName::Kind::LockFile && e.dirfd == dirfd
+            && ::fstatat(dirfd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void removeEveryListedName(NameRegistry &registry)
 {
     // A lock file goes after the names it keeps alive: a run that looks at
-    // them meanwhile never finds a name without its lock.
-    for (const bool locks : {false, true}) {
-        for (const ListedName &e : registry.entries) {
-            if (e.listed && (e.kind == ListedName::Kind::LockFile) == locks)
-                removeListedName(e);
-        }
+    // them meanwhile never finds a name without its lock. It stays where one
+    // of them could not be removed, so that a later run removes that one.
+    for (const ListedName &e : registry.entries) {
+        if (e.listed && e.kind != ListedName::Kind::LockFile)
+            removeListedName(e);
+    }
+    for (const ListedName &e : registry.entries) {
+        if (e.listed && e.kind == ListedName::Kind::LockFile && !nameStaysIn(registry, e.dirfd))
+            removeListedName(e);
     }
 }

@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 #include <sys/types.h>
 
 class RunLock
@@ -27,6 +29,10 @@ public:
     QByteArray acquire();
     // That name is finished: with the last, the lock file goes.
     void release();
+    // A name it kept alive could not be removed: the lock file then stays
+    // when the lock is let go, so that a later run finds that name a dead
+    // run's and removes it.
+    void keepFile() { fileKept = true; }
 
 private:
     bool make();
@@ -38,11 +44,15 @@ private:
     QByteArray name;
     pid_t owner = 0;   // the process that made it: a forked child makes its own
     bool none = false; // the file system holds no lock
+    bool fileKept = false;
     int users = 0;     // names it keeps alive
     int slot = -1;
 };
 
 // Whether the run of the lock `lockId` in the folder `dirfd` is over for
-// certain: its lock file is gone, or its lock can be taken. A lock that was
-// taken stays in `taken` while the run's names are removed.
-bool runIsOver(int dirfd, const QByteArray &lockId, UniqueFd &taken);
+// certain: its lock file is there, a file (of `owner`'s, where one is
+// given), its lock can be taken, and it still stands at its name once
+// taken. A lock file that is gone tells nothing: a name of that lock may be
+// the user's own file that only looks like a run's. A lock that was taken
+// stays in `taken` while the run's names are removed.
+bool runIsOver(int dirfd, const QByteArray &lockId, std::optional<uid_t> owner, UniqueFd &taken);

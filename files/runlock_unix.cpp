@@ -21,7 +21,8 @@ void RunLock::drop()
     if (slot >= 0 && owner == ::getpid()) {
         NameRegistry &r = nameRegistry();
         const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
-        ::unlinkat(dirfd, name.constData(), 0);
+        if (!fileKept)
+            ::unlinkat(dirfd, name.constData(), 0);
         r.entries[size_t(slot)] = ListedName();
     }
     // The file goes before its lock: a run that looks meanwhile finds no
@@ -29,6 +30,7 @@ void RunLock::drop()
     file.reset();
     slot = -1;
     users = 0;
+    fileKept = false;
     m_id.clear();
 }
 
@@ -95,13 +97,24 @@ bool RunLock::make()
     return false;
 }
 
-bool runIsOver(int dirfd, const QByteArray &lockId, UniqueFd &taken)
+bool runIsOver(int dirfd, const QByteArray &lockId, std::optional<uid_t> owner, UniqueFd &taken)
 {
-    UniqueFd fd(::openat(dirfd, lockFileName(lockId).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const QByteArray lockName = lockFileName(lockId);
+    // Unreadable (another user's) or gone: it may be alive, or no run's.
+    UniqueFd fd(::openat(dirfd, lockName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid())
-        return errno == ENOENT;  // unreadable (another user's): it may be alive
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // Another user's lock is not even tried where only the user's own count:
+    // taking it, however briefly, could keep that user's run from its lock.
+    struct stat held {};
+    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) || (owner && held.st_uid != *owner)
+        || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // Taken, but perhaps of a file that another run removed meanwhile (its
+    // own at its end, or a dead run's after its names): only the file at the
+    // name says whether the names are a dead run's.
+    struct stat named {};
+    if (::fstatat(dirfd, lockName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || fileIdOf(named) != fileIdOf(held))
         return false;
     taken = std::move(fd);
     return true;

@@ -43,7 +43,8 @@ public:
     bool moveTo(const QByteArray &name, Replacing replacing);
     // Removes the listed name, with all it holds when it is a folder.
     bool remove();
-    // Finished otherwise: no longer listed, nothing removed.
+    // Finished otherwise: no longer listed, nothing removed (its lock file
+    // stays for a later run, as a killed run's would).
     void unlist();
 
     bool listed() const { return slot >= 0; }
@@ -57,9 +58,11 @@ private:
     // list's lock. What `make` returned, or -1.
     int makeListed(std::shared_ptr<const Folder> folder, const QByteArray &base, Kind kind,
                    const std::function<int(const QByteArray &name)> &make);
+    // What stays of the name once it is finished.
+    enum class Left { Nothing, Name };
     // No longer listed, and no longer keeping the folder's lock; with the
     // list's lock held.
-    void finish(NameRegistry &registry);
+    void finish(NameRegistry &registry, Left left);
 
     int slot = -1;
     bool m_locked = false;  // counted by the folder's lock (runlock.h)

@@ -100,7 +100,7 @@ bool UnfinishedName::moveTo(const QByteArray &name, Replacing replacing)
                            : renameWithoutReplacing(dirfd, m_name.constData(), name.constData());
     if (!moved)
         return false;
-    finish(r);
+    finish(r, Left::Nothing);
     return true;
 }
 
@@ -111,7 +111,7 @@ bool UnfinishedName::remove()
     NameRegistry &r = nameRegistry();
     const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
     const bool removed = removeListedName(r.entries[size_t(slot)]);
-    finish(r);
+    finish(r, removed ? Left::Nothing : Left::Name);
     return removed;
 }
 
@@ -121,13 +121,15 @@ void UnfinishedName::unlist()
         return;
     NameRegistry &r = nameRegistry();
     const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
-    finish(r);
+    finish(r, Left::Name);
 }
 
-void UnfinishedName::finish(NameRegistry &registry)
+void UnfinishedName::finish(NameRegistry &registry, Left left)
 {
     registry.entries[size_t(slot)] = ListedName();
     slot = -1;
+    if (m_locked && left == Left::Name)
+        m_folder->runLock().keepFile();
     if (m_locked)
         m_folder->runLock().release();
     m_locked = false;

@@ -5,6 +5,7 @@
 #include "foldertree.h"
 #include "deadruns.h"
 #include "endingsignals.h"
+#include "nameregistry.h"
 #include "unfinishedname.h"
 #include "otheruser.h"
 #include "runmark.h"
@@ -20,6 +21,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/file.h>
@@ -28,6 +30,8 @@
 
 namespace {
 constexpr int WaitMs = 30000;
+// A lock id of the tests' own, for names written out whole.
+const QByteArray FixedLockId("0123456789abcdef");
 
 // What the child lists: the finished and unlisted files are its only ones
 // that must stay.
@@ -39,15 +43,9 @@ bool isMarked(const QString &name)
     return lockIdOf(bytes).has_value() || lockIdOfLockFile(bytes).has_value();
 }
 
-// A name of a run that is surely over: no lock file keeps it.
-QByteArray deadRunsName(const QByteArray &base)
-{
-    return markedName(base, newLockId());
-}
-
-// A process that holds the lock `lockId` (its lock file in `folder`) until
-// it is killed; its number, or -1.
-pid_t holdLock(const QString &folder, const QByteArray &lockId)
+// A process that holds the lock `lockId` (its lock file in `folder`, made
+// by `uid` as the program makes it) until it is killed; its number, or -1.
+pid_t holdLock(const QString &folder, const QByteArray &lockId, uid_t uid = 0)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -56,7 +54,8 @@ pid_t holdLock(const QString &folder, const QByteArray &lockId)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
-        const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        const bool user = uid == 0 || (::setgroups(0, nullptr) == 0 && ::setgid(OtherGid) == 0 && ::setuid(uid) == 0);
+        const int fd = user ? ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600) : -1;
         const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
         [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
         for (;;)
@@ -111,8 +110,8 @@ private slots:
     void onlyDeadRunsMarksRemoved_data();
     void onlyDeadRunsMarksRemoved();
     void ownNamesAreAlive();
-    void othersFilesNotRemoved_data();
-    void othersFilesNotRemoved();
+    void onlyTheUsersOwnRemoved_data();
+    void onlyTheUsersOwnRemoved();
     void onlyWellFormedNames();
     void removalStaysOnItsMount_data();
     void removalStaysOnItsMount();
@@ -330,38 +329,51 @@ void TestLeftovers::killedRunsLeftoversRemovedLater()
 
 void TestLeftovers::onlyDeadRunsMarksRemoved_data()
 {
-    // What the folder holds of one run: its lock file (held, free, or none)
-    // and a name it marked; and what a look through it leaves.
+    // What the folder holds of one lock (its lock file held, free, gone, or
+    // something else at its name) and a name marked with that lock's id;
+    // and what a look through it leaves.
     QTest::addColumn<QString>("lock");
-    QTest::addColumn<bool>("name");  // a name marked with the lock's id
+    QTest::addColumn<QByteArray>("name");  // empty: none
     QTest::addColumn<bool>("removed");
-    QTest::newRow("a name whose run holds its lock") << "held" << true << false;
-    QTest::newRow("a name whose lock is free (its run was killed)") << "free" << true << true;
-    QTest::newRow("a name whose lock file is gone") << "none" << true << true;
-    QTest::newRow("a lock file held, alone") << "held" << false << false;
-    QTest::newRow("a lock file free, alone") << "free" << false << true;
-    QTest::newRow("a name no lock keeps") << "no lock" << true << false;
+    const QByteArray marked = ".out.log.plix-" + FixedLockId + "-k3Xa9QzB";
+    QTest::newRow("a name whose run holds its lock") << "held" << marked << false;
+    QTest::newRow("a name whose lock is free (its run was killed)") << "free" << marked << true;
+    QTest::newRow("a name whose lock file is gone") << "none" << marked << false;
+    QTest::newRow("a user's own file that only looks like a run's")
+        << "none" << QByteArray(".notes.plix-" + FixedLockId + "-abcdefgh") << false;
+    QTest::newRow("a link to a free lock file at the lock's name") << "link" << marked << false;
+    QTest::newRow("a folder at the lock's name") << "folder" << marked << false;
+    QTest::newRow("a lock file held, alone") << "held" << QByteArray() << false;
+    QTest::newRow("a lock file free, alone") << "free" << QByteArray() << true;
+    QTest::newRow("a name no lock keeps") << "no lock" << QByteArray(".out.log.plix-0000000000000000-k3Xa9QzB")
+                                          << false;
 }
 
 void TestLeftovers::onlyDeadRunsMarksRemoved()
 {
     QFETCH(QString, lock);
-    QFETCH(bool, name);
+    QFETCH(QByteArray, name);
     QFETCH(bool, removed);
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray id = newLockId();
+    QTemporaryDir elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const QString lockFile = dir.filePath(QFile::decodeName(lockFileName(FixedLockId)));
     pid_t holder = -1;
     if (lock == "held") {
-        holder = holdLock(dir.path(), id);
+        holder = holdLock(dir.path(), FixedLockId);
         QVERIFY(holder > 0);
     } else if (lock == "free") {
-        QVERIFY(writeFile(dir.filePath(QFile::decodeName(lockFileName(id))), QByteArray()));
+        QVERIFY(writeFile(lockFile, QByteArray()));
+    } else if (lock == "link") {
+        const QString target = elsewhere.filePath("free.lock");
+        QVERIFY(writeFile(target, QByteArray()));
+        QVERIFY(QFile::link(target, lockFile));
+    } else if (lock == "folder") {
+        QVERIFY(QDir().mkdir(lockFile));
     }
-    if (name) {
-        const QByteArray marked = markedName("out.log", lock == "no lock" ? QByteArray() : id);
-        QVERIFY(lockIdOf(marked).has_value());
-        QVERIFY(writeFile(dir.filePath(QFile::decodeName(marked)), "left"));
+    if (!name.isEmpty()) {
+        QVERIFY(lockIdOf(name).has_value());
+        QVERIFY(writeFile(dir.filePath(QFile::decodeName(name)), "left"));
     }
     const QStringList before = folderEntries(dir.path());
     const std::shared_ptr<const Folder> folder = Folder::open(QFile::encodeName(dir.path()));
@@ -423,35 +435,77 @@ void TestLeftovers::ownNamesAreAlive()
     QCOMPARE(folderEntries(dir.path()), QStringList());
 }
 
-void TestLeftovers::othersFilesNotRemoved_data()
+void TestLeftovers::onlyTheUsersOwnRemoved_data()
 {
-    // Where the system would let the user remove it, and where it would not.
+    // One run's lock file and name, each given to root or to another user,
+    // looked through by root or by that user, in a folder everyone may write
+    // and in a shared one (sticky, as /tmp).
+    QTest::addColumn<bool>("asUser");     // the look by the other user, else by root
     QTest::addColumn<int>("folderMode");
-    QTest::newRow("a folder everyone may write") << 0777;
-    QTest::newRow("a shared folder (sticky)") << 01777;
+    QTest::addColumn<bool>("lockHeld");   // by a live run, else free
+    QTest::addColumn<bool>("usersLock");  // the user's lock file, else root's
+    QTest::addColumn<bool>("usersName");  // the user's name, else root's
+    QTest::addColumn<bool>("removed");    // the name and its lock file, else both stay
+    constexpr int Open = 0777;
+    constexpr int Sticky = 01777;
+    QTest::newRow("a user, root's dead run") << true << Open << false << false << false << false;
+    QTest::newRow("a user, root's dead run, shared folder") << true << Sticky << false << false << false << false;
+    QTest::newRow("a user, a live root run's name given to the user")
+        << true << Open << true << false << true << false;
+    QTest::newRow("a user, a live root run's name given to the user, shared folder")
+        << true << Sticky << true << false << true << false;
+    // A lock the user cannot open is taken for a live one.
+    QTest::newRow("a user, a dead root run's name given to the user")
+        << true << Open << false << false << true << false;
+    QTest::newRow("a user, the user's dead run, shared folder") << true << Sticky << false << true << true << true;
+    QTest::newRow("root, a user's live run") << false << Open << true << true << true << false;
+    QTest::newRow("root, a user's dead run") << false << Open << false << true << true << true;
+    QTest::newRow("root, a user's dead run, shared folder") << false << Sticky << false << true << true << false;
+    QTest::newRow("root, root's dead run, shared folder") << false << Sticky << false << false << false << true;
+    QTest::newRow("root, root's dead run whose name it gave to a user, shared folder")
+        << false << Sticky << false << false << true << false;
 }
 
-void TestLeftovers::othersFilesNotRemoved()
+void TestLeftovers::onlyTheUsersOwnRemoved()
 {
-    // A dead run's name on a file of another user stays for that user's
-    // runs, whatever the folder lets the user remove.
     if (!runningAsRoot())
         QSKIP("needs root to try it as another user");
+    QFETCH(bool, asUser);
     QFETCH(int, folderMode);
+    QFETCH(bool, lockHeld);
+    QFETCH(bool, usersLock);
+    QFETCH(bool, usersName);
+    QFETCH(bool, removed);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(setMode(dir.path(), mode_t(folderMode)));
-    const QString rootsLeftover = dir.filePath(QFile::decodeName(deadRunsName("out.log")));
-    QVERIFY(writeFile(rootsLeftover, "root's"));
-    const int code = asOtherUser([&dir] {
+    const uid_t lockOwner = usersLock ? OtherUid : 0;
+    pid_t holder = -1;
+    if (lockHeld) {
+        holder = holdLock(dir.path(), FixedLockId, lockOwner);
+        QVERIFY(holder > 0);
+    } else {
+        const QString lockFile = dir.filePath(QFile::decodeName(lockFileName(FixedLockId)));
+        QVERIFY(writeFile(lockFile, QByteArray()));
+        QVERIFY(setMode(lockFile, 0600) && giveTo(lockFile, lockOwner, usersLock ? OtherGid : 0));
+    }
+    const QString name = dir.filePath(QFile::decodeName(markedName("out.log", FixedLockId)));
+    QVERIFY(writeFile(name, "left"));
+    if (usersName)
+        QVERIFY(giveTo(name, OtherUid, OtherGid));
+    const QStringList before = folderEntries(dir.path());
+    QCOMPARE(before.size(), 2);
+    const auto look = [&dir] {
         const std::shared_ptr<const Folder> folder = Folder::open(QFile::encodeName(dir.path()));
         if (!folder)
             return 2;
         removeDeadRunsLeftovers(*folder);
         return 0;
-    });
-    QCOMPARE(code, 0);
-    QVERIFY(QFile::exists(rootsLeftover));
+    };
+    QCOMPARE(asUser ? asOtherUser(look) : look(), 0);
+    if (holder > 0)
+        endProcess(holder);
+    QCOMPARE(folderEntries(dir.path()), removed ? QStringList() : before);
 }
 
 void TestLeftovers::onlyWellFormedNames()
@@ -459,7 +513,7 @@ void TestLeftovers::onlyWellFormedNames()
     // Names of the user's that only look like a run's: never removed.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray dead = deadRunsName("out.log");
+    const QByteArray dead = markedName("out.log", newLockId());
     const QByteArray tail = dead.mid(dead.indexOf(".plix-"));
     const QStringList names{".out.log.a1b2c3d4", "out.log" + QString::fromLatin1(tail),
                             QString::fromLatin1(dead.left(dead.size() - 1)),
@@ -486,12 +540,12 @@ void TestLeftovers::onlyWellFormedNames()
 
 void TestLeftovers::removalStaysOnItsMount_data()
 {
-    QTest::addColumn<bool>("bound");  // a folder of the same file system bound there, else a file system
-    QTest::addColumn<bool>("swept");  // as a dead run's, else by its own run
-    QTest::newRow("a file system mounted inside, swept") << false << true;
-    QTest::newRow("a folder bound inside, swept") << true << true;
-    QTest::newRow("a file system mounted inside, removed by its run") << false << false;
-    QTest::newRow("a folder bound inside, removed by its run") << true << false;
+    QTest::addColumn<bool>("bound");   // a folder of the same file system bound there, else a file system
+    QTest::addColumn<QString>("by");   // who removes the folder
+    for (const char *by : {"swept", "removed by its run", "removed when its run is ended"}) {
+        QTest::addRow("a file system mounted inside, %s", by) << false << QString(by);
+        QTest::addRow("a folder bound inside, %s", by) << true << QString(by);
+    }
 }
 
 void TestLeftovers::removalStaysOnItsMount()
@@ -502,7 +556,8 @@ void TestLeftovers::removalStaysOnItsMount()
     if (!runningAsRoot())
         QSKIP("needs root to mount");
     QFETCH(bool, bound);
-    QFETCH(bool, swept);
+    QFETCH(QString, by);
+    const bool swept = by == "swept";
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray path = QFile::encodeName(dir.path());
@@ -511,8 +566,12 @@ void TestLeftovers::removalStaysOnItsMount()
     const int code = inPrivateMounts([&] {
         const std::shared_ptr<const Folder> folder = Folder::open(path);
         UnfinishedName own;
-        QByteArray name = markedName("tree", newLockId());
-        if (swept ? ::mkdirat(folder->fd(), name.constData(), 0700) != 0 : !own.createFolder(folder, "tree"))
+        // A dead run's: its lock file free beside it.
+        const QByteArray id = newLockId();
+        QByteArray name = markedName("tree", id);
+        if (swept ? ::mkdirat(folder->fd(), name.constData(), 0700) != 0
+                        || !writeFile(QFile::decodeName(path + '/' + lockFileName(id)), QByteArray())
+                  : !own.createFolder(folder, "tree"))
             return 10;
         if (!swept)
             name = own.name();
@@ -523,15 +582,28 @@ void TestLeftovers::removalStaysOnItsMount()
                                    : mountTmpfs(inner, "size=64k");
         if (!mounted || !writeFile(QFile::decodeName(inner + "/canary"), "canary"))
             return 12;
-        if (swept)
+        if (swept) {
             removeDeadRunsLeftovers(*Folder::open(path));
-        else
+        } else if (by == "removed by its run") {
             own.remove();
+        } else {
+            // As a signal that ends the program removes what it listed.
+            NameRegistry &r = nameRegistry();
+            const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
+            removeEveryListedName(r);
+        }
         return readFile(QFile::decodeName(inner + "/canary")) == "canary" ? 0 : 13;
     });
     QCOMPARE(code, 0);
     if (bound)
         QCOMPARE(readFile(QFile::decodeName(elsewhere + "/canary")), QByteArray("canary"));
+    // The folder that could not be removed keeps its lock file, so that a
+    // later look, with nothing mounted there any more, removes both.
+    const QStringList left = folderEntries(dir.path());
+    QCOMPARE(left.size(), 3);
+    QCOMPARE(left.filter(QRegularExpression("^\\.plix-[0-9a-f]+\\.lock$")).size(), 1);
+    removeDeadRunsLeftovers(*Folder::open(path));
+    QCOMPARE(folderEntries(dir.path()), QStringList{"elsewhere"});
 }
 
 void TestLeftovers::fileSizeLimitIsAFailedWrite()

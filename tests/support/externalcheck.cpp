@@ -26,7 +26,7 @@ QString gpxSchemaErrors(const QStringList &files)
     const ToolRun run = runTool(QStringLiteral("xmllint"),
                                 QStringList{"--noout", "--nonet", "--schema", gpxSchemaPath()} + files);
     if (!run.started)
-        return QStringLiteral("xmllint did not run");
+        return QStringLiteral("xmllint did not run: ") + QString::fromLocal8Bit(run.err);
     if (run.exitCode == 0)
         return QString();
     return QStringLiteral("xmllint exit %1:\n%2").arg(run.exitCode).arg(QString::fromLocal8Bit(run.err.left(8000)));

@@ -18,10 +18,18 @@ struct ToolRun {
 // when it is not installed.
 QString findTool(const QString &name);
 
-// Runs the program to its end (at most two minutes); not started when it is
-// missing or does not finish in time.
+// How long a checking tool may run before it is taken for hung: minutes,
+// since a busy machine (CI on two cores, a shared machine under load) makes
+// a tool that takes seconds alone take many times as long. The tests'
+// own time limits (tests/CMakeLists.txt) leave it room.
+constexpr int ToolTimeoutMs = 10 * 60 * 1000;
+
+// Runs the program to its end (at most `timeoutMs`); not started when it is
+// missing or does not finish in time, and then `err` (and a warning in the
+// test's log) says which program, with which arguments, did not start or
+// ran out of how much time.
 ToolRun runTool(const QString &program, const QStringList &args, const QString &workDir = QString(),
-                const QByteArray &input = QByteArray());
+                const QByteArray &input = QByteArray(), int timeoutMs = ToolTimeoutMs);
 
 // Runs a python3 script with arguments (sys.argv[1:]).
 ToolRun runPython(const QString &python, const QString &script, const QStringList &args = QStringList());
