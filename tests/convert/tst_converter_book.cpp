@@ -65,6 +65,27 @@ void seconds(DatBuilder &b, int count, double lat = Lat, double lon = Lon)
     }
 }
 
+// Second -> records.
+using Bursts = QMap<int, int>;
+
+// `count` seconds as seconds() gives them, the latitude moving on by 1e-4
+// degrees a second, and 500 ms into the seconds listed a burst of that many
+// depths.
+void movingSeconds(DatBuilder &b, int count, const Bursts &bursts)
+{
+    const QByteArray depth("\x01\x2c\x01\x00\x00\x00\x00\xFF", 8);
+    for (int s = 0; s < count; ++s) {
+        b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(200).message(129025, DatBuilder::position129025(Lat + s * 1e-4, Lon), 3);
+        b.advance(100).message(128259, Speeds, 4);
+        b.advance(100).message(130306, TrueWind, 5);
+        b.advance(100).message(128275, Log, 4);
+        for (int d = 0; d < bursts.value(s); ++d)
+            b.message(128267, depth, 35);
+        b.advance(500);
+    }
+}
+
 // Seconds with the system time alone: no position.
 void silentSeconds(DatBuilder &b, int count)
 {
@@ -214,6 +235,8 @@ private slots:
     void engineHoursOfThePage();
     void engineHoursOfARangedPage();
     void gapCutByTheRecordLimit();
+    void windowsCutByTheRecordLimit_data();
+    void windowsCutByTheRecordLimit();
     void outputIsTheTemplate();
     void brokenTemplate();
     void contentFileFailsAtTheEnd();
@@ -609,6 +632,68 @@ void TestConverterBook::gapCutByTheRecordLimit()
         QCOMPARE(cut.errors(), QStringList());
     }
     QCOMPARE(documentContent(output), expected);
+}
+
+void TestConverterBook::windowsCutByTheRecordLimit_data()
+{
+    QTest::addColumn<qint64>("intervalSec");
+    QTest::addColumn<int>("length");           // seconds from T0
+    QTest::addColumn<Bursts>("bursts");        // see movingSeconds()
+    QTest::addColumn<int>("limit");            // records a window may read at once
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("cutRows");   // rows whose own window the limit cuts
+
+    // Seconds of five records: every 40-second gap window is cut, and so
+    // is the row window to 06:02:20, 15.5 s in; it fills its row from what
+    // it read up to there.
+    QTest::newRow("a row window") << qint64(60) << 330 << Bursts{{135, 80}} << 150
+                                  << QStringList{"06:00", "06:01", "06:02", "06:03", "06:04", "06:05"}
+                                  << QStringList{"06:02"};
+    // The file ends 29.5 s after the cut of the gap window to 06:05:00: as
+    // a whole that window held more than two minutes, and gives the row.
+    QTest::newRow("the end of the file") << qint64(300) << 250 << Bursts() << 1000
+                                         << QStringList{"06:00", "06:05"} << QStringList();
+    // The file ends 110 s after the cut of the row window to 06:05:20, in
+    // the gap window that goes on from there: no row, as without the limit.
+    QTest::newRow("the end of the file after a cut row")
+        << qint64(300) << 426 << Bursts{{315, 80}} << 150 << QStringList{"06:00", "06:05"} << QStringList{"06:05"};
+}
+
+void TestConverterBook::windowsCutByTheRecordLimit()
+{
+    // Every row whose own window the limit does not cut is the row without
+    // the limit: the row windows stay on the grid.
+    QFETCH(qint64, intervalSec);
+    QFETCH(int, length);
+    QFETCH(Bursts, bursts);
+    QFETCH(int, limit);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, cutRows);
+    const QString input = recording(*dir, "a.DAT", T0, [&](DatBuilder &b) { movingSeconds(b, length, bursts); });
+    const QString output = dir->filePath("book.odt");
+    const QString templatePath = writeTemplate(*dir, templateContent(10));
+    Options o;
+    o.intervalSec = intervalSec;
+    const Run whole = convertBook(output, {input}, templatePath, o);
+    QCOMPARE(whole.errors(), QStringList());
+    const QList<Page> expected = readPages(output);
+    QCOMPARE(rowTimes(expected), rows);
+    QVERIFY(QFile::remove(output));
+    {
+        const RecordLimit recordLimit(limit);
+        const Run cut = convertBook(output, {input}, templatePath, o);
+        QCOMPARE(cut.errors(), QStringList());
+    }
+    const QList<Page> got = readPages(output);
+    QCOMPARE(rowTimes(got), rows);
+    for (int r = 0; r < rows.size(); ++r) {
+        // A cut row window's row holds what it read up to the cut: an
+        // earlier position.
+        if (cutRows.contains(rows[r]))
+            QVERIFY(got[0].rows[r] != expected[0].rows[r]);
+        else
+            QCOMPARE(got[0].rows[r], expected[0].rows[r]);
+    }
 }
 
 void TestConverterBook::outputIsTheTemplate()
