@@ -95,6 +95,26 @@ void silentSeconds(DatBuilder &b, int count)
     }
 }
 
+// A stretch of a recording: seconds with positions, seconds without, or a
+// pause without records.
+struct Leg {
+    enum Kind { Positions, Silent, Pause } kind;
+    int seconds;
+};
+using Course = QList<Leg>;
+
+void sail(DatBuilder &b, const Course &course)
+{
+    for (const Leg &leg : course) {
+        if (leg.kind == Leg::Positions)
+            seconds(b, leg.seconds);
+        else if (leg.kind == Leg::Silent)
+            silentSeconds(b, leg.seconds);
+        else
+            b.advance(leg.seconds * Second);
+    }
+}
+
 // A template of `sets` rows per page whose macros sit in plain elements, so
 // that the filled document reads back with a pattern.
 QByteArray templateContent(int sets, const QByteArray &extra = QByteArray())
@@ -208,6 +228,8 @@ const QString NoRecords = QStringLiteral("No records was added to log book, outp
 
 } // namespace
 
+Q_DECLARE_METATYPE(Course)
+
 class TestConverterBook : public QObject
 {
     Q_OBJECT
@@ -222,6 +244,8 @@ private slots:
     void rangeStartsInsideAFile();
     void rangeInsidePartialMinute_data();
     void rangeInsidePartialMinute();
+    void rangedRows_data();
+    void rangedRows();
     void rangeOnMovingClocks_data();
     void rangeOnMovingClocks();
     void twoFilesADayApart();
@@ -443,6 +467,47 @@ void TestConverterBook::rangeInsidePartialMinute()
     QCOMPARE(run.errors(), QStringList());
     // The one row time in the range.
     QCOMPARE(rowTimes(readPages(output)), QStringList{row});
+}
+
+void TestConverterBook::rangedRows_data()
+{
+    QTest::addColumn<qint64>("start");  // offsets from T0
+    QTest::addColumn<Course>("course");
+    QTest::addColumn<qint64>("intervalSec");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<QString>("rows");
+    // The range starts at the first row time, 06:00:50, whose window holds
+    // no position: the rows begin 20 s later and go on every interval from
+    // there, not from the range's start.
+    QTest::newRow("from the first row time, without a position")
+        << 30 * Second << Course{{Leg::Silent, 20}, {Leg::Positions, 200}} << qint64(60) << 50 * Second
+        << Hour << "06:01 06:02 06:03";
+    // Rows begin at 06:00:20, before the range, and go on every five
+    // minutes on its phase; after a pause of an hour they go on by whole
+    // intervals, not by 20 s as before the first row.
+    QTest::newRow("a pause after rows began before the range")
+        << qint64(0) << Course{{Leg::Positions, 600}, {Leg::Pause, 3600}, {Leg::Positions, 900}} << qint64(300)
+        << Hour << 2 * Hour << "07:15 07:20";
+}
+
+void TestConverterBook::rangedRows()
+{
+    QFETCH(qint64, start);
+    QFETCH(Course, course);
+    QFETCH(qint64, intervalSec);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(QString, rows);
+    const QString input = recording(*dir, "a.DAT", T0 + start, [&course](DatBuilder &b) { sail(b, course); });
+    const QString output = dir->filePath("book.odt");
+    Options o;
+    o.intervalSec = intervalSec;
+    o.from = utc(T0 + from);
+    o.to = utc(T0 + to);
+    const Run run = convertBook(output, {input}, writeTemplate(*dir, templateContent(10)), o);
+    QCOMPARE(run.errors(), QStringList());
+    QCOMPARE(rowTimes(readPages(output)).join(' '), rows);
 }
 
 void TestConverterBook::twoFilesADayApart()

@@ -208,6 +208,7 @@ private slots:
     void positionsAtTheEdges();
     void everyPointOutOfRange_data();
     void everyPointOutOfRange();
+    void tableRowAtTheRangeStart();
     void dumpPointOrder();
     void dumpPointUnitsAndPairs_data();
     void dumpPointUnitsAndPairs();
@@ -734,6 +735,23 @@ void TestConverterTrack::everyPointOutOfRange()
     QCOMPARE(run.dialog->errors, QStringList{noData(out)});
     QVERIFY(!QFile::exists(out));
     QVERIFY(run.result().isEmpty());
+}
+
+void TestConverterTrack::tableRowAtTheRangeStart()
+{
+    // The recording's last message lies 200 ms before the range start less
+    // one interval; its first window, which a pause ends, ends at the range
+    // start: a table row at that time, from the messages before the range.
+    const QString in = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
+        b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(200).message(128267, depth3m(), 35);
+        b.advance(2 * Minute);
+    });
+    const qint64 rangeStart = T0 + 200 + Second + 200;
+    Run run = convert(FileTypeCsv, csv, {in}, 1, OptCelsius | OptDepth, utc(rangeStart), utc(rangeStart + Minute));
+    QCOMPARE(run.dialog->errors, QStringList());
+    QCOMPARE(readFile(csv), QByteArray("Time,Latitude,Longitude,Depth,Depth(min),Depth(max)\r\n"
+                                       "2021-07-01 06:00:01,\"\",\"\",3.00000,3.00000,3.00000\r\n"));
 }
 
 namespace {
