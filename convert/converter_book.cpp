@@ -55,6 +55,10 @@ struct Converter::BookRun {
     bool rowsBegun = false;
     bool rangeBeforeFirstRow = false;     // the range starts before the first file's first row window ends
     qint64 lead = 0;                      // the next gap window; 0: the next window is a row window
+    // The time the current gap window had read when the record limit cut
+    // it, as pointAccMs counts it: an unfinished rest is as long as the
+    // window it is the rest of.
+    qint64 cutMs = 0;
     PendingAudio pending;
     qint64 pages = 0;                     // written to the content file
     qint64 records = 0;                   // rows filled
@@ -152,6 +156,7 @@ bool Converter::bookFile(BookRun &book, LogReader &reader)
         *book.rowTime = firstGridPointAtOrAfter(*book.rowTime + intervalMs, intervalMs, firstRow);
         book.lead = *book.rowTime - firstRow;
     }
+    book.cutMs = 0;
 
     bool more = reader.ProcessFirstData(book.lead > 0 ? book.lead : RowWindowMs);
     const bool windowsRead = more;
@@ -175,10 +180,12 @@ bool Converter::bookWindow(BookRun &book, LogReader &reader)
     const qint64 windowMs = rowWindow ? RowWindowMs : book.lead;
     const qint64 expectedEnd = rowWindow ? *book.rowTime : *book.rowTime - RowWindowMs;
     const qint64 end = reader.windowEndMs();
+    book.cutMs = !rowWindow && reader.WindowCutShortBy() > 0 ? book.cutMs + reader.pointAccMs : 0;
     if (end - expectedEnd >= windowMs) {
         // The recording paused and the reader skipped it: the row time
-        // follows by whole intervals (by 20 s until the first row), as at a
-        // file change, and this window, read after the pause, fills no row.
+        // follows by whole steps of its grid, intervals once rows have begun
+        // and 20 s until then (a file change steps by intervals either way),
+        // and this window, read after the pause, fills no row.
         collectWindow(book, reader);
         const qint64 stepMs = book.rowsBegun ? intervalMs : RowWindowMs;
         *book.rowTime = firstGridPointAtOrAfter(*book.rowTime, stepMs, end + RowWindowMs);
@@ -208,14 +215,17 @@ bool Converter::bookWindow(BookRun &book, LogReader &reader)
     } else {
         next = *book.rowTime + intervalMs;
     }
-    book.lead = next - RowWindowMs - *book.rowTime;
+    // A row window the record limit cut fills its row from what it read up
+    // to the cut; the rest is read with the gap window after it, so that the
+    // next row window still ends at its row time.
+    book.lead = next - RowWindowMs - *book.rowTime + reader.WindowCutShortBy();
     *book.rowTime = next;
     return true;
 }
 
 bool Converter::pendingRow(BookRun &book, LogReader &reader)
 {
-    if (reader.pointAccMs < PendingRowMs || !hasPosition(reader))
+    if (book.cutMs + reader.pointAccMs < PendingRowMs || !hasPosition(reader))
         return true;
     reader.CalcValues(reader.pointAccMs);
     return rowAt(book, reader);

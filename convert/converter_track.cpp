@@ -33,6 +33,10 @@ struct Converter::TrackRun {
     // The time of the latest point, in the range or not: none goes back
     // before it.
     std::optional<qint64> lastPointMs;
+    // The time the current window had read when the record limit cut it,
+    // as pointAccMs counts it: an unfinished rest is as long as the window
+    // it is the rest of.
+    qint64 cutMs = 0;
     qint64 points = 0;
     qint64 vessels = 0;
 };
@@ -73,6 +77,7 @@ bool Converter::trackFile(TrackRun &track, LogReader &reader, const QString &pat
         reader.ResetVars();
     }
     track.grid = start.grid;
+    track.cutMs = 0;
 
     if (firstFile) {
         reader.initGmtStartTime(DefaultStartTime);
@@ -89,17 +94,21 @@ bool Converter::trackFile(TrackRun &track, LogReader &reader, const QString &pat
     qint64 windowMs = start.firstWindowMs;
     for (bool more = reader.ProcessFirstData(windowMs); more; more = reader.ProcessNextData(windowMs)) {
         fileProgress(reader);
-        windowMs = intervalMs;
-        if (leadIn && reader.WindowCutShortBy() > 0) {
-            // A lead-in the record limit cut goes on to its end, so that the
-            // grid keeps to the data.
-            windowMs = reader.WindowCutShortBy();
+        // A window the record limit cut goes on to its end, so that the grid
+        // keeps to the data. What it read up to the cut is a point of its
+        // own: its samples cannot wait for the rest, as the limit is there to
+        // bound them. The grid moves on once, with the window's last part.
+        const qint64 cutShortBy = reader.WindowCutShortBy();
+        track.cutMs = cutShortBy > 0 ? track.cutMs + reader.pointAccMs : 0;
+        // The lead-in only brings the reading up to one interval before the grid time.
+        if (!leadIn && !(cutShortBy > 0 ? writePoint(track) : windowPoint(track))) {
+            writerFailed(track.writer);
+            return false;
+        }
+        if (cutShortBy > 0) {
+            windowMs = cutShortBy;
         } else {
-            // The lead-in only brings the reading up to one interval before the grid time.
-            if (!leadIn && !windowPoint(track)) {
-                writerFailed(track.writer);
-                return false;
-            }
+            windowMs = intervalMs;
             leadIn = false;
         }
         reader.ResetVars();
@@ -120,7 +129,7 @@ bool Converter::windowPoint(TrackRun &track)
 bool Converter::writePendingPoint(TrackRun &track, qint64 minimumMs)
 {
     LogReader &reader = track.reader;
-    if (!track.grid || !pendingPointDue(reader.pointAccMs, minimumMs) || !pointWanted(reader))
+    if (!track.grid || !pendingPointDue(track.cutMs + reader.pointAccMs, minimumMs) || !pointWanted(reader))
         return true;
     reader.CalcValues(reader.pointAccMs);
     return writePoint(track);

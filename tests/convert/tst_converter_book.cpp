@@ -65,12 +65,53 @@ void seconds(DatBuilder &b, int count, double lat = Lat, double lon = Lon)
     }
 }
 
+// Second -> records.
+using Bursts = QMap<int, int>;
+
+// `count` seconds as seconds() gives them, the latitude moving on by 1e-4
+// degrees a second, and 500 ms into the seconds listed a burst of that many
+// depths.
+void movingSeconds(DatBuilder &b, int count, const Bursts &bursts)
+{
+    const QByteArray depth("\x01\x2c\x01\x00\x00\x00\x00\xFF", 8);
+    for (int s = 0; s < count; ++s) {
+        b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(200).message(129025, DatBuilder::position129025(Lat + s * 1e-4, Lon), 3);
+        b.advance(100).message(128259, Speeds, 4);
+        b.advance(100).message(130306, TrueWind, 5);
+        b.advance(100).message(128275, Log, 4);
+        for (int d = 0; d < bursts.value(s); ++d)
+            b.message(128267, depth, 35);
+        b.advance(500);
+    }
+}
+
 // Seconds with the system time alone: no position.
 void silentSeconds(DatBuilder &b, int count)
 {
     for (int s = 0; s < count; ++s) {
         b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
         b.advance(1000);
+    }
+}
+
+// A stretch of a recording: seconds with positions, seconds without, or a
+// pause without records.
+struct Leg {
+    enum Kind { Positions, Silent, Pause } kind;
+    int seconds;
+};
+using Course = QList<Leg>;
+
+void sail(DatBuilder &b, const Course &course)
+{
+    for (const Leg &leg : course) {
+        if (leg.kind == Leg::Positions)
+            seconds(b, leg.seconds);
+        else if (leg.kind == Leg::Silent)
+            silentSeconds(b, leg.seconds);
+        else
+            b.advance(leg.seconds * Second);
     }
 }
 
@@ -187,6 +228,8 @@ const QString NoRecords = QStringLiteral("No records was added to log book, outp
 
 } // namespace
 
+Q_DECLARE_METATYPE(Course)
+
 class TestConverterBook : public QObject
 {
     Q_OBJECT
@@ -201,6 +244,8 @@ private slots:
     void rangeStartsInsideAFile();
     void rangeInsidePartialMinute_data();
     void rangeInsidePartialMinute();
+    void rangedRows_data();
+    void rangedRows();
     void rangeOnMovingClocks_data();
     void rangeOnMovingClocks();
     void twoFilesADayApart();
@@ -214,6 +259,8 @@ private slots:
     void engineHoursOfThePage();
     void engineHoursOfARangedPage();
     void gapCutByTheRecordLimit();
+    void windowsCutByTheRecordLimit_data();
+    void windowsCutByTheRecordLimit();
     void outputIsTheTemplate();
     void brokenTemplate();
     void contentFileFailsAtTheEnd();
@@ -422,6 +469,47 @@ void TestConverterBook::rangeInsidePartialMinute()
     QCOMPARE(rowTimes(readPages(output)), QStringList{row});
 }
 
+void TestConverterBook::rangedRows_data()
+{
+    QTest::addColumn<qint64>("start");  // offsets from T0
+    QTest::addColumn<Course>("course");
+    QTest::addColumn<qint64>("intervalSec");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<QString>("rows");
+    // The range starts at the first row time, 06:00:50, whose window holds
+    // no position: the rows begin 20 s later and go on every interval from
+    // there, not from the range's start.
+    QTest::newRow("from the first row time, without a position")
+        << 30 * Second << Course{{Leg::Silent, 20}, {Leg::Positions, 200}} << qint64(60) << 50 * Second
+        << Hour << "06:01 06:02 06:03";
+    // Rows begin at 06:00:20, before the range, and go on every five
+    // minutes on its phase; after a pause of an hour they go on by whole
+    // intervals, not by 20 s as before the first row.
+    QTest::newRow("a pause after rows began before the range")
+        << qint64(0) << Course{{Leg::Positions, 600}, {Leg::Pause, 3600}, {Leg::Positions, 900}} << qint64(300)
+        << Hour << 2 * Hour << "07:15 07:20";
+}
+
+void TestConverterBook::rangedRows()
+{
+    QFETCH(qint64, start);
+    QFETCH(Course, course);
+    QFETCH(qint64, intervalSec);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(QString, rows);
+    const QString input = recording(*dir, "a.DAT", T0 + start, [&course](DatBuilder &b) { sail(b, course); });
+    const QString output = dir->filePath("book.odt");
+    Options o;
+    o.intervalSec = intervalSec;
+    o.from = utc(T0 + from);
+    o.to = utc(T0 + to);
+    const Run run = convertBook(output, {input}, writeTemplate(*dir, templateContent(10)), o);
+    QCOMPARE(run.errors(), QStringList());
+    QCOMPARE(rowTimes(readPages(output)).join(' '), rows);
+}
+
 void TestConverterBook::twoFilesADayApart()
 {
     const QString a = recording(*dir, "a.DAT", T0, [](DatBuilder &b) { seconds(b, 200); });
@@ -609,6 +697,68 @@ void TestConverterBook::gapCutByTheRecordLimit()
         QCOMPARE(cut.errors(), QStringList());
     }
     QCOMPARE(documentContent(output), expected);
+}
+
+void TestConverterBook::windowsCutByTheRecordLimit_data()
+{
+    QTest::addColumn<qint64>("intervalSec");
+    QTest::addColumn<int>("length");           // seconds from T0
+    QTest::addColumn<Bursts>("bursts");        // see movingSeconds()
+    QTest::addColumn<int>("limit");            // records a window may read at once
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("cutRows");   // rows whose own window the limit cuts
+
+    // Seconds of five records: every 40-second gap window is cut, and so
+    // is the row window to 06:02:20, 15.5 s in; it fills its row from what
+    // it read up to there.
+    QTest::newRow("a row window") << qint64(60) << 330 << Bursts{{135, 80}} << 150
+                                  << QStringList{"06:00", "06:01", "06:02", "06:03", "06:04", "06:05"}
+                                  << QStringList{"06:02"};
+    // The file ends 29.5 s after the cut of the gap window to 06:05:00: as
+    // a whole that window held more than two minutes, and gives the row.
+    QTest::newRow("the end of the file") << qint64(300) << 250 << Bursts() << 1000
+                                         << QStringList{"06:00", "06:05"} << QStringList();
+    // The file ends 110 s after the cut of the row window to 06:05:20, in
+    // the gap window that goes on from there: no row, as without the limit.
+    QTest::newRow("the end of the file after a cut row")
+        << qint64(300) << 426 << Bursts{{315, 80}} << 150 << QStringList{"06:00", "06:05"} << QStringList{"06:05"};
+}
+
+void TestConverterBook::windowsCutByTheRecordLimit()
+{
+    // Every row whose own window the limit does not cut is the row without
+    // the limit: the row windows stay on the grid.
+    QFETCH(qint64, intervalSec);
+    QFETCH(int, length);
+    QFETCH(Bursts, bursts);
+    QFETCH(int, limit);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, cutRows);
+    const QString input = recording(*dir, "a.DAT", T0, [&](DatBuilder &b) { movingSeconds(b, length, bursts); });
+    const QString output = dir->filePath("book.odt");
+    const QString templatePath = writeTemplate(*dir, templateContent(10));
+    Options o;
+    o.intervalSec = intervalSec;
+    const Run whole = convertBook(output, {input}, templatePath, o);
+    QCOMPARE(whole.errors(), QStringList());
+    const QList<Page> expected = readPages(output);
+    QCOMPARE(rowTimes(expected), rows);
+    QVERIFY(QFile::remove(output));
+    {
+        const RecordLimit recordLimit(limit);
+        const Run cut = convertBook(output, {input}, templatePath, o);
+        QCOMPARE(cut.errors(), QStringList());
+    }
+    const QList<Page> got = readPages(output);
+    QCOMPARE(rowTimes(got), rows);
+    for (int r = 0; r < rows.size(); ++r) {
+        // A cut row window's row holds what it read up to the cut: an
+        // earlier position.
+        if (cutRows.contains(rows[r]))
+            QVERIFY(got[0].rows[r] != expected[0].rows[r]);
+        else
+            QCOMPARE(got[0].rows[r], expected[0].rows[r]);
+    }
 }
 
 void TestConverterBook::outputIsTheTemplate()

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,60 @@ QByteArray depthCm(uint32_t centimetres)
 QByteArray depth3m()
 {
     return depthCm(300);
+}
+
+// A part of a voyage: `length` seconds from `start` (an offset from T0), each
+// with a system time at its start and a position 200 ms later, and 500 ms
+// into the seconds listed a burst of that many depths, each of its own.
+struct VoyagePart {
+    qint64 start = 0;
+    int length = 0;
+    QMap<int, int> bursts;  // second of the part -> depths
+};
+
+QString voyagePart(const QTemporaryDir &dir, const QString &name, const VoyagePart &part)
+{
+    return recording(dir, name, T0 + part.start, [&part](DatBuilder &b) {
+        for (int s = 0; s < part.length; ++s) {
+            b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+            b.advance(200).message(129025, DatBuilder::position129025(Lat + s * 1e-4, Lon), 3);
+            b.advance(300);
+            for (int d = 0; d < part.bursts.value(s); ++d)
+                b.message(128267, depthCm(uint32_t(100 + d)), 35);
+            b.advance(500);
+        }
+    });
+}
+
+// A point of a track or a row of a table: its time (a table's to the
+// second), its position, and everything it shows.
+struct OutputPoint {
+    qint64 ms = 0;
+    QString where;
+    QString text;
+};
+
+QList<OutputPoint> outputPoints(int type, const QString &path)
+{
+    QList<OutputPoint> points;
+    if (type == FileTypeGpx) {
+        const GpxDocument doc = readGpx(path);
+        if (doc.error.isEmpty() && !doc.tracks.isEmpty())
+            for (const GpxPoint &p : doc.tracks.first().points)
+                points << OutputPoint{p.timeMs, QString::number(p.lat, 'f', 7) + ' ' + QString::number(p.lon, 'f', 7),
+                                      p.name + '|' + p.comment};
+        return points;
+    }
+    QList<QByteArray> lines = readFile(path).split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString line = QString::fromLatin1(lines[i]).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = line.split(',');
+        const QDateTime time = QDateTime::fromString(fields.value(0), "yyyy-MM-dd HH:mm:ss");
+        points << OutputPoint{time.toMSecsSinceEpoch(), fields.value(1) + ' ' + fields.value(2), line};
+    }
+    return points;
 }
 
 QList<qint64> trackTimes(const GpxDocument &doc)
@@ -125,6 +180,8 @@ QString noData(const QString &output)
 const QString WriteError = QStringLiteral("Error writing to output file:\r\n\r\n");
 } // namespace
 
+Q_DECLARE_METATYPE(VoyagePart)
+
 class TestConverterTrack : public QObject
 {
     Q_OBJECT
@@ -140,6 +197,8 @@ private slots:
     void recordingListedTwice();
     void laterRecordingListedFirst();
     void leadInCutByTheRecordLimit();
+    void windowsCutByTheRecordLimit_data();
+    void windowsCutByTheRecordLimit();
     void pendingAfterLastFile_data();
     void pendingAfterLastFile();
     void tableRowsWithoutPosition();
@@ -149,6 +208,7 @@ private slots:
     void positionsAtTheEdges();
     void everyPointOutOfRange_data();
     void everyPointOutOfRange();
+    void tableRowAtTheRangeStart();
     void dumpPointOrder();
     void dumpPointUnitsAndPairs_data();
     void dumpPointUnitsAndPairs();
@@ -449,6 +509,127 @@ void TestConverterTrack::leadInCutByTheRecordLimit()
     }
 }
 
+void TestConverterTrack::windowsCutByTheRecordLimit_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<VoyagePart>>("parts");  // a file each
+    QTest::addColumn<qint64>("intervalSec");
+    QTest::addColumn<int>("limit");                // records a window may read at once
+    QTest::addColumn<qint64>("from");              // a range, offsets from T0; both 0: none
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<QList<qint64>>("cutWindows"); // where the windows the limit cuts end, offsets from T0
+    QTest::addColumn<QList<qint64>>("cutPoints");  // the points of their parts before the last, offsets from T0
+
+    // Windows of 10 s hold 20 records, and those with a burst more than 30:
+    // the window to 30 s is cut once, 500 ms after its position at 24.2 s;
+    // the one to 50 s twice, the second time inside its burst, so that this
+    // part holds depths alone: a table row at the cut (43.5 s), no track point.
+    const QList<VoyagePart> voyage{{0, 70, {{24, 30}, {43, 60}}}};
+    const QList<qint64> cut{30 * Second, 50 * Second};
+    QTest::newRow("GPX") << int(FileTypeGpx) << voyage << qint64(10) << 30 << qint64(0) << qint64(0) << cut
+                         << QList<qint64>{24200, 43200};
+    QTest::newRow("CSV") << int(FileTypeCsv) << voyage << qint64(10) << 30 << qint64(0) << qint64(0) << cut
+                         << QList<qint64>{24200, 43200, 43500};
+    // The range ends inside the window cut twice: the points before its end are in.
+    QTest::newRow("GPX, a range on the grid") << int(FileTypeGpx) << voyage << qint64(10) << 30 << 20 * Second
+                                              << 44 * Second << cut << QList<qint64>{24200, 43200};
+    QTest::newRow("CSV, a range on the grid") << int(FileTypeCsv) << voyage << qint64(10) << 30 << 20 * Second
+                                              << 44 * Second << cut << QList<qint64>{24200, 43200, 43500};
+    // Windows on the range's phase, ending 5 s into a ten: the first cut
+    // window's last part holds no position, its first one's lies before the range.
+    QTest::newRow("GPX, a range off the grid") << int(FileTypeGpx) << voyage << qint64(10) << 30 << 25 * Second
+                                               << Minute << QList<qint64>{25 * Second, 45 * Second}
+                                               << QList<qint64>{43200};
+    // The first file ends inside a cut window: the part after the cut is the
+    // point between the files, at the position the whole window has.
+    const QList<VoyagePart> twoFiles{{0, 27, {{24, 30}}}, {Minute, 30, {{3, 30}}}};
+    QTest::newRow("GPX, two files") << int(FileTypeGpx) << twoFiles << qint64(10) << 30 << qint64(0) << qint64(0)
+                                    << QList<qint64>{30 * Second, 70 * Second} << QList<qint64>{24200, 63200};
+    QTest::newRow("CSV, two files") << int(FileTypeCsv) << twoFiles << qint64(10) << 30 << qint64(0) << qint64(0)
+                                    << QList<qint64>{30 * Second, 70 * Second} << QList<qint64>{24200, 63200};
+    // The second file starts 2 s after the cut window's end: the grid moved
+    // on once for that window, so the first file's last part is a point of
+    // its own, and the second file's first window ends at 40 s.
+    QTest::newRow("GPX, a file soon after") << int(FileTypeGpx) << QList<VoyagePart>{twoFiles[0], {32 * Second, 20, {}}}
+                                            << qint64(10) << 30 << qint64(0) << qint64(0)
+                                            << QList<qint64>{30 * Second} << QList<qint64>{24200};
+    // Windows of two minutes hold 240 records. The last one is cut 30.5 s
+    // in and ends unfinished 48.7 s after the cut: as a whole it held more
+    // than a minute, and its last part is the point after the last file.
+    QTest::newRow("GPX, after the last file")
+        << int(FileTypeGpx) << QList<VoyagePart>{{0, 200, {{150, 250}}}} << qint64(120) << 300 << qint64(0)
+        << qint64(0) << QList<qint64>{240 * Second} << QList<qint64>{150200};
+}
+
+void TestConverterTrack::windowsCutByTheRecordLimit()
+{
+    // A window the record limit cuts gives a point for each part, and goes
+    // on to its end: its last part has the position and time the whole
+    // window has, and every other window gives the very point it gives
+    // without the limit.
+    QFETCH(int, type);
+    QFETCH(QList<VoyagePart>, parts);
+    QFETCH(qint64, intervalSec);
+    QFETCH(int, limit);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(QList<qint64>, cutWindows);
+    QFETCH(QList<qint64>, cutPoints);
+    QStringList inputs;
+    for (int i = 0; i < parts.size(); ++i)
+        inputs << voyagePart(*dir, QString("%1.DAT").arg(QChar('a' + i)), parts[i]);
+    const QString out = type == FileTypeGpx ? gpx : csv;
+    const bool ranged = from != 0 || to != 0;
+    const QDateTime rangeFrom = ranged ? utc(T0 + from) : QDateTime();
+    const QDateTime rangeTo = ranged ? utc(T0 + to) : QDateTime();
+    const uint64_t bits = OptUnitMask | OptDepth;
+
+    Run whole = convert(type, out, inputs, intervalSec, bits, rangeFrom, rangeTo);
+    QCOMPARE(whole.dialog->errors, QStringList());
+    const QList<OutputPoint> expected = outputPoints(type, out);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(QFile::remove(out));
+    {
+        const RecordLimit recordLimit(limit);
+        Run cut = convert(type, out, inputs, intervalSec, bits, rangeFrom, rangeTo);
+        QCOMPARE(cut.dialog->errors, QStringList());
+    }
+    const QList<OutputPoint> got = outputPoints(type, out);
+
+    // A table shows whole seconds.
+    const auto shown = [type](qint64 ms) { return type == FileTypeCsv ? ms / Second * Second : ms; };
+    QList<qint64> cutTimes;
+    for (qint64 t : cutPoints)
+        cutTimes << shown(T0 + t);
+    QList<qint64> wantTimes = cutTimes;
+    for (const OutputPoint &p : expected)
+        wantTimes << p.ms;
+    std::sort(wantTimes.begin(), wantTimes.end());
+    QList<qint64> gotTimes;
+    for (const OutputPoint &p : got)
+        gotTimes << p.ms;
+    QCOMPARE(gotTimes, wantTimes);
+
+    // Positions and cuts lie inside their seconds, never on a window's end.
+    const qint64 interval = intervalSec * Second;
+    const auto inCutWindow = [&](qint64 ms) {
+        const qint64 second = (ms - T0) / Second * Second;
+        return std::any_of(cutWindows.cbegin(), cutWindows.cend(),
+                           [&](qint64 end) { return second >= end - interval && second < end; });
+    };
+    int next = 0;
+    for (const OutputPoint &p : got) {
+        if (cutTimes.contains(p.ms)) {
+            QVERIFY2(inCutWindow(p.ms), qPrintable(p.text));
+            continue;
+        }
+        const OutputPoint &want = expected[next++];
+        QCOMPARE(p.where, want.where);
+        if (!inCutWindow(p.ms))
+            QCOMPARE(p.text, want.text);
+    }
+}
+
 void TestConverterTrack::pendingAfterLastFile_data()
 {
     QTest::addColumn<qint64>("tail");
@@ -554,6 +735,23 @@ void TestConverterTrack::everyPointOutOfRange()
     QCOMPARE(run.dialog->errors, QStringList{noData(out)});
     QVERIFY(!QFile::exists(out));
     QVERIFY(run.result().isEmpty());
+}
+
+void TestConverterTrack::tableRowAtTheRangeStart()
+{
+    // The recording's last message lies 200 ms before the range start less
+    // one interval; its first window, which a pause ends, ends at the range
+    // start: a table row at that time, from the messages before the range.
+    const QString in = recording(*dir, "a.DAT", T0, [](DatBuilder &b) {
+        b.message(126992, DatBuilder::systemTime126992(b.clockMs()), 3);
+        b.advance(200).message(128267, depth3m(), 35);
+        b.advance(2 * Minute);
+    });
+    const qint64 rangeStart = T0 + 200 + Second + 200;
+    Run run = convert(FileTypeCsv, csv, {in}, 1, OptCelsius | OptDepth, utc(rangeStart), utc(rangeStart + Minute));
+    QCOMPARE(run.dialog->errors, QStringList());
+    QCOMPARE(readFile(csv), QByteArray("Time,Latitude,Longitude,Depth,Depth(min),Depth(max)\r\n"
+                                       "2021-07-01 06:00:01,\"\",\"\",3.00000,3.00000,3.00000\r\n"));
 }
 
 namespace {

@@ -144,6 +144,7 @@ private slots:
     void unfinishedWindow_data();
     void unfinishedWindow();
     void recordLimitClosesTheWindow();
+    void cutWindowGoesOnToItsEnd_data();
     void cutWindowGoesOnToItsEnd();
     void resynchronisation_data();
     void resynchronisation();
@@ -352,27 +353,59 @@ void TestWindows::recordLimitClosesTheWindow()
     QCOMPARE(positionElapsed(full), qint64(2300));
 }
 
+void TestWindows::cutWindowGoesOnToItsEnd_data()
+{
+    QTest::addColumn<QVector<qint64>>("positions");
+    QTest::addColumn<int>("before");        // windows of 1 s read whole before the one the limit cuts
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<qint64>("cutAt");      // the cut window's last position before the cut
+    QTest::addColumn<int64_t>("left");      // what it had left
+    QTest::addColumn<qint64>("end");        // where it ends, from the start
+    QTest::addColumn<qint64>("lastPosition");
+    QTest::addColumn<qint64>("next");       // the window read after it
+    QTest::addColumn<qint64>("nextPosition");
+
+    QTest::newRow("the first window") << every(100, 100, 2300) << 0 << 7 << qint64(700) << int64_t(300)
+                                      << qint64(1000) << qint64(1000) << qint64(500) << qint64(1500);
+    // Records 300 ms apart: the first window ends 100 ms after the record
+    // it read last, and the second one 1100 ms after it.
+    QTest::newRow("a later window") << every(300, 300, 3300) << 1 << 2 << qint64(1500) << int64_t(500)
+                                    << qint64(2000) << qint64(1800) << qint64(1000) << qint64(3000);
+}
+
 void TestWindows::cutWindowGoesOnToItsEnd()
 {
     // A window the limit cut tells what it had left; read next, that much
     // ends where the whole window ends, and the windows after it keep their
     // places.
+    QFETCH(QVector<qint64>, positions);
+    QFETCH(int, before);
+    QFETCH(int, limit);
+    QFETCH(qint64, end);
+    QFETCH(qint64, next);
     QTemporaryDir dir;
     WindowProbe r;
-    QVERIFY(openRecording(r, dir, positionsAt(every(100, 100, 2300)).bytes()));
-    r.windowRecordLimit = 7;
-    QVERIFY(r.ProcessFirstData(1000));
-    QCOMPARE(positionElapsed(r), qint64(700));
-    QCOMPARE(r.WindowCutShortBy(), int64_t(300));
+    QVERIFY(openRecording(r, dir, positionsAt(positions).bytes()));
+    int windows = 0;
+    const auto readWindow = [&](qint64 ms) { return windows++ == 0 ? r.ProcessFirstData(ms) : r.ProcessNextData(ms); };
+    for (int w = 0; w < before; ++w) {
+        QVERIFY(readWindow(1000));
+        r.ResetVars();
+    }
+    r.windowRecordLimit = limit;
+    QVERIFY(readWindow(1000));
+    QTEST(positionElapsed(r), "cutAt");
+    QTEST(r.WindowCutShortBy(), "left");
     r.ResetVars();
     QVERIFY(r.ProcessNextData(r.WindowCutShortBy()));
     QCOMPARE(r.WindowCutShortBy(), int64_t(0));
-    QCOMPARE(r.windowEndMs(), FallbackStartMs + 1000);
-    QCOMPARE(positionElapsed(r), qint64(1000));
+    QCOMPARE(r.windowEndMs(), FallbackStartMs + end);
+    QTEST(positionElapsed(r), "lastPosition");
     r.ResetVars();
-    QVERIFY(r.ProcessNextData(500));
-    QCOMPARE(r.windowEndMs(), FallbackStartMs + 1500);
-    QCOMPARE(positionElapsed(r), qint64(1500));
+    r.windowRecordLimit = MaxRecordsPerWindow;
+    QVERIFY(r.ProcessNextData(next));
+    QCOMPARE(r.windowEndMs(), FallbackStartMs + end + next);
+    QTEST(positionElapsed(r), "nextPosition");
 }
 
 void TestWindows::resynchronisation_data()
