@@ -59,9 +59,9 @@ QString Converter::repairedCopyPath(const QString &input)
     return repairedCopyPlace(input).path;
 }
 
-bool Converter::repairedCopiesClear(const OutputTarget &output)
+bool Converter::repairedCopiesClear()
 {
-    const std::optional<CopyClash> clash = findCopyClash(files, output);
+    const std::optional<CopyClash> clash = outputs.copyClash(files);
     if (clash) {
         emit ShowMessage(tr(CannotCreateCopy) + clash->copy + tr(clashText(clash->why))
                          + clash->inputs.join(QLatin1String("\r\n")));
@@ -118,7 +118,7 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
 
     // Its name clashes with no other file of the run: checked at the start.
     const CopyPlace place = repairedCopyPlace(path);
-    std::unique_ptr<ReplacingFile> copy = outputs.openCopy(place.folder, place.name);
+    std::unique_ptr<ReplacingFile> copy = outputs.openCopy(place);
     if (!copy) {
         emit ShowMessage(tr(CannotCreateCopy) + place.path);
         return false;

@@ -6,6 +6,7 @@
 // leaves every earlier file as it was.
 
 #include "fileid.h"
+#include "repairedcopies.h"
 #include "replacingfile.h"
 
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,8 +29,20 @@ public:
         CopyFailed,   // a repaired copy could not be committed (failedCopies())
     };
 
-    // Creates the new output in the target's folder and opens it in `mode`
-    // for `use` (ReplacingFile::open). False when it cannot be.
+    // Finds the output at `path` (text, as the user gave it) where a plain
+    // open of it would write, refusing what such an open would refuse and a
+    // file that is one of `sources`, the run's own files (its inputs, a
+    // template): the file itself counts, not its name, so a hard link of an
+    // input, or on a memory card the same name in another letter case, is
+    // that input. False when refused.
+    bool findOutput(const QString &path, const QStringList &sources);
+    // The first repaired copy of `inputs` that the run must not write, as
+    // findCopyClash() tells it beside the output found.
+    std::optional<CopyClash> copyClash(const QStringList &inputs) const;
+    // Creates the new output in the found output's folder and opens it in
+    // `mode` for `use` (ReplacingFile::open). False when it cannot be.
+    bool takeOutput(QIODevice::OpenMode mode, ReplacingFile::Use use);
+    // The same for a target found otherwise.
     bool takeOutput(std::shared_ptr<const OutputTarget> target, QIODevice::OpenMode mode, ReplacingFile::Use use);
     // The output taken, until a writer that commits it itself takes it over.
     std::unique_ptr<ReplacingFile> &output() { return m_output; }
@@ -37,6 +51,7 @@ public:
     // name of the program's choice, which a link or anything but a file
     // there refuses. Null when it cannot be made.
     std::unique_ptr<ReplacingFile> openCopy(std::shared_ptr<const Folder> folder, const QByteArray &name);
+    std::unique_ptr<ReplacingFile> openCopy(const CopyPlace &place) { return openCopy(place.folder, place.name); }
     // A copy written whole, waiting for the commit; `path` names it in
     // messages. Beyond the copies kept open, it is put aside without a
     // descriptor. False when that failed.
@@ -67,6 +82,7 @@ private:
     // the folder open once.
     std::shared_ptr<const Folder> sharedFolder(std::shared_ptr<const Folder> folder);
 
+    std::shared_ptr<const OutputTarget> found;  // by findOutput()
     std::unique_ptr<ReplacingFile> m_output;
     std::vector<Copy> copies;
     std::vector<std::pair<FileId, std::shared_ptr<const Folder>>> folders;

@@ -1,6 +1,34 @@
 #include "runoutputs.h"
 
 #include "endingsignals.h"
+#include "nativepath.h"
+
+bool RunOutputs::findOutput(const QString &path, const QStringList &sources)
+{
+    found.reset();
+    const std::optional<QByteArray> bytes = nativePath(path);
+    if (!bytes)
+        return false;
+    auto target = std::make_shared<const OutputTarget>(findOutputTarget(*bytes, Links::Follow));
+    if (!target->usable())
+        return false;
+    for (const QString &source : sources) {
+        if (isFileAt(*target, source))
+            return false;
+    }
+    found = std::move(target);
+    return true;
+}
+
+std::optional<CopyClash> RunOutputs::copyClash(const QStringList &inputs) const
+{
+    return findCopyClash(inputs, found ? *found : OutputTarget());
+}
+
+bool RunOutputs::takeOutput(QIODevice::OpenMode mode, ReplacingFile::Use use)
+{
+    return found && takeOutput(found, mode, use);
+}
 
 bool RunOutputs::takeOutput(std::shared_ptr<const OutputTarget> target, QIODevice::OpenMode mode,
                             ReplacingFile::Use use)
@@ -93,6 +121,7 @@ RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::functio
 
 void RunOutputs::clear()
 {
+    found.reset();
     m_output.reset();
     copies.clear();
     folders.clear();
