@@ -2,8 +2,9 @@
 // What one run writes and commits together: its output, found and opened at
 // the start of the run, and the repaired copies it finished, each written
 // whole under a name of its own. At the commit everything reaches the disk
-// first, then everything takes its name; a run that ends any other way
-// leaves every earlier file as it was.
+// first, then everything takes its name, or nothing does: a commit that
+// fails, and a run that ends any other way, leaves every earlier file as it
+// was.
 
 #include "fileid.h"
 #include "repairedcopies.h"
@@ -26,7 +27,7 @@ public:
         Stopped,      // the run stopped before the commit began: nothing replaced
         WriteFailed,  // the output did not reach the disk whole
         NameFailed,   // written whole, but it could not take the output's name
-        CopyFailed,   // a repaired copy could not be committed (failedCopies())
+        CopyFailed,   // a repaired copy could not be committed (failedCopies()): nothing replaced
     };
 
     // Finds the output at `path` (text, as the user gave it) where a plain
@@ -62,7 +63,7 @@ public:
     Outcome commit(ReplacingFile &output, const std::function<bool()> &pointOfNoReturn);
     // The committed output's size.
     const qint64 &committedBytes() const { return m_committedBytes; }
-    // The copies the commit could not commit, by path, in the order met.
+    // The copy that kept the commit from going through, by path.
     const QStringList &failedCopies() const { return m_failedCopies; }
 
     // Drops all that was not committed (the earlier files stay as they were)

@@ -6,6 +6,7 @@
 #include "converter.h"
 #include "convertertest.h"
 #include "datbuilder.h"
+#include "repairflags.h"
 #include "testfiles.h"
 
 #include <QRegularExpression>
@@ -75,6 +76,20 @@ inline Outcome runHere(int type, const QString &output, const QStringList &input
     o.result = c.resultText;
     return o;
 }
+
+// Runs every raw-data type with "/repair" (or "/fixdate") for its scope.
+class RepairSwitch
+{
+public:
+    explicit RepairSwitch(bool force = false)
+    {
+        doRepair = true;
+        doForce = force;
+    }
+    ~RepairSwitch() { doRepair = doForce = false; }
+    RepairSwitch(const RepairSwitch &) = delete;
+    RepairSwitch &operator=(const RepairSwitch &) = delete;
+};
 
 inline qint64 reportedSize(const QString &result)
 {
