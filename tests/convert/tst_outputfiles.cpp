@@ -3,7 +3,6 @@
 // the user may not write or a link the system would not follow for them.
 #include "bytepaths.h"
 #include "cardmount.h"
-#include "commitobserver.h"
 #include "foldertree.h"
 #include "nativepath.h"
 #include "otheruser.h"
@@ -19,30 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 using namespace outputruns;
-
-namespace {
-// Does `change` to the files once, when the run decides to commit: what
-// another program does to them while the run goes on.
-class AtCommit : public CommitObserver
-{
-public:
-    explicit AtCommit(std::function<bool()> change) : change(std::move(change)) { installCommitObserver(this); }
-    ~AtCommit() override { installCommitObserver(nullptr); }
-    void reached(CommitStep step) override
-    {
-        if (step == CommitStep::Deciding && !done)
-            done = change();
-    }
-    bool done = false;
-
-private:
-    const std::function<bool()> change;
-};
-} // namespace
 
 class TestOutputFiles : public QObject
 {
