@@ -289,30 +289,36 @@ void TestRunOutputs::refusedNamesPutBack_data()
     // mount on it, makes it fail): the names taken go back to the files that
     // had them. Where names can be swapped in one step, where a second name
     // can keep the earlier file instead, and where neither (a memory card's
-    // FAT), whose names are looked at before the first is taken.
+    // FAT), whose names are looked at before the first is taken. An output
+    // written in place comes last: a copy's name refused leaves it unwritten.
     QTest::addColumn<QStringList>("injected");
     QTest::addColumn<int>("fresh");     // the copy that has no earlier file, -1 none
     QTest::addColumn<int>("folderAt");  // the copy whose name becomes a folder before the commit, -1 none
+    QTest::addColumn<bool>("inPlace");  // the output has a second name: it is written in place, last
     QTest::addColumn<int>("outcome");
     using O = RunOutputs::Outcome;
     const QStringList noSwap{"renameat2:error=EINVAL"};
     const QStringList noSecondName = noSwap + QStringList{"linkat:error=EPERM", "link:error=EPERM"};
     // Three copies, then the output: the second call is the second copy's,
     // the fourth the output's.
-    QTest::newRow("swapped: all taken") << QStringList() << -1 << -1 << int(O::Committed);
+    QTest::newRow("swapped: all taken") << QStringList() << -1 << -1 << false << int(O::Committed);
     QTest::newRow("swapped: the second copy refused") << QStringList{"renameat2:error=EBUSY:when=2"} << -1 << -1
-                                                      << int(O::CopyFailed);
+                                                      << false << int(O::CopyFailed);
     QTest::newRow("swapped: the output refused after every copy")
-        << QStringList{"renameat2:error=EBUSY:when=4"} << -1 << -1 << int(O::NameFailed);
+        << QStringList{"renameat2:error=EBUSY:when=4"} << -1 << -1 << false << int(O::NameFailed);
     QTest::newRow("swapped: a new first copy, the second refused")
-        << QStringList{"renameat2:error=EBUSY:when=2"} << 0 << -1 << int(O::CopyFailed);
-    QTest::newRow("second names: all taken") << noSwap << 1 << -1 << int(O::Committed);
+        << QStringList{"renameat2:error=EBUSY:when=2"} << 0 << -1 << false << int(O::CopyFailed);
+    QTest::newRow("swapped: the output in place, all taken") << QStringList() << -1 << -1 << true << int(O::Committed);
+    QTest::newRow("swapped: the output in place, the second copy refused")
+        << QStringList{"renameat2:error=EBUSY:when=2"} << -1 << -1 << true << int(O::CopyFailed);
+    QTest::newRow("second names: all taken") << noSwap << 1 << -1 << false << int(O::Committed);
     QTest::newRow("second names: the second copy refused")
-        << noSwap + QStringList{"renameat:error=EBUSY:when=2"} << -1 << -1 << int(O::CopyFailed);
+        << noSwap + QStringList{"renameat:error=EBUSY:when=2"} << -1 << -1 << false << int(O::CopyFailed);
     QTest::newRow("second names: the output refused after every copy")
-        << noSwap + QStringList{"renameat:error=EBUSY:when=4"} << -1 << -1 << int(O::NameFailed);
-    QTest::newRow("neither: all taken") << noSecondName << 1 << -1 << int(O::Committed);
-    QTest::newRow("neither: a folder at the last copy's name") << noSecondName << -1 << 2 << int(O::CopyFailed);
+        << noSwap + QStringList{"renameat:error=EBUSY:when=4"} << -1 << -1 << false << int(O::NameFailed);
+    QTest::newRow("neither: all taken") << noSecondName << 1 << -1 << false << int(O::Committed);
+    QTest::newRow("neither: a folder at the last copy's name")
+        << noSecondName << -1 << 2 << false << int(O::CopyFailed);
 }
 
 void TestRunOutputs::refusedNamesPutBack()
@@ -321,6 +327,7 @@ void TestRunOutputs::refusedNamesPutBack()
     QFETCH(QStringList, injected);
     QFETCH(int, fresh);
     QFETCH(int, folderAt);
+    QFETCH(bool, inPlace);
     QFETCH(int, outcome);
     // A file without a name takes its hidden name by a link.
     if (unnamed && !injected.filter("linkat").isEmpty())
@@ -328,6 +335,9 @@ void TestRunOutputs::refusedNamesPutBack()
     PLIX_REQUIRE_TOOL(strace, "strace");
     constexpr int Copies = 3;
     QVERIFY(writeFile(outputPath(), Earlier));
+    const QString second = dir->filePath("second");
+    if (inPlace)
+        QVERIFY(hardLink(outputPath(), second));
     QStringList args{"-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", "/dev/null"};
     for (const QString &fault : injected)
         args << "-e" << "inject=" + fault;
@@ -347,6 +357,8 @@ void TestRunOutputs::refusedNamesPutBack()
              qPrintable(QString::number(run.exitCode) + ' ' + QString::fromLocal8Bit(run.err)));
     const bool committed = outcome == int(RunOutputs::Outcome::Committed);
     QCOMPARE(readFile(outputPath()), committed ? Newer : Earlier);
+    if (inPlace)
+        QCOMPARE(readFile(second), committed ? Newer : Earlier);
     QStringList names;
     for (int i = 0; i < Copies; ++i) {
         if (i == folderAt) {
