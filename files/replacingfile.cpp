@@ -177,7 +177,6 @@ bool ReplacingFile::checkName()
     case Commit::WriteInPlace:
         // Another run writing into the same file goes first, whole; then
         // this one, whole: the file ends as one of the two, never a mix.
-        holdInPlaceFile();
         if (!inPlaceHold || !inPlaceHold->held())
             return fail(Failure::Write);
         // Into the file found at the start, and only while it still stands
@@ -383,6 +382,7 @@ void ReplacingFile::keepName()
 
 bool ReplacingFile::completeCommit()
 {
+    holdInPlaceFile();
     if (!checkName() || !takeName())
         return false;
     keepName();

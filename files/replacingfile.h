@@ -105,13 +105,13 @@ public:
     // own where it needs one. checkName() says whether the file can take
     // its name now: nothing stands there that a rename would not replace,
     // and in place, the file found at the start still stands there, is held
-    // (holdInPlaceFile()) and has room for the new bytes. takeName() gives
-    // it the name and keeps what stood there aside, so that giveBackName()
-    // can put that back; keepName() then lets it go and puts the folder's
-    // entries on the disk. A file written in place is written at
-    // takeName(), which nothing gives back: among several files it comes
-    // last. Each is false when it failed; the path is then as it was,
-    // except in place, where a failure while the bytes are written may
+    // (holdInPlaceFile() came first) and has room for the new bytes.
+    // takeName() gives it the name and keeps what stood there aside, so
+    // that giveBackName() can put that back; keepName() then lets it go and
+    // puts the folder's entries on the disk. A file written in place is
+    // written at takeName(), which nothing gives back: among several files
+    // it comes last. Each is false when it failed; the path is then as it
+    // was, except in place, where a failure while the bytes are written may
     // leave them half written.
     bool prepareCommit();
     bool checkName();
@@ -129,8 +129,9 @@ public:
     bool completeCommit();
     bool commit() { return prepareCommit() && completeCommit(); }
     // For a commit in place: waits until no other process writes into the
-    // existing file, and keeps it so until completeCommit() ends or the file
-    // is discarded. A commit that comes without it waits in completeCommit().
+    // existing file, and keeps it so until the commit ends (keepName()) or
+    // the file is discarded. A commit that comes without it waits in
+    // completeCommit().
     void holdInPlaceFile();
     // Prepared for its commit and closed where it has a name: a finished
     // file that waits for the commit of others holds no descriptor.
