@@ -328,6 +328,10 @@ bool ReplacingFile::giveBackName()
     case Taken::Exchanged:
         // The new file has the hidden name again, and goes with it below.
         back = back || hiddenName.exchangeWith(t.name);
+        // Where it could not be swapped back, the hidden name holds what
+        // stood there: it is kept under that name rather than removed.
+        if (!back)
+            hiddenName.unlist();
         break;
     case Taken::LinkedAside:
         back = back || aside.moveTo(t.name, UnfinishedName::Replacing::Yes);
