@@ -180,12 +180,11 @@ bool Converter::prepareRun()
         return false;
     }
     // Everything that refuses the run comes before any file is made.
-    std::shared_ptr<const OutputTarget> target = findOutput();
-    if (!target || (output->rawFormat && doRepair && !repairedCopiesClear(*target)))
+    if (!findOutput() || (output->rawFormat && doRepair && !repairedCopiesClear()))
         return false;
     if (output->prepare && !(this->*output->prepare)())
         return false;
-    return openOutput(std::move(target));
+    return openOutput();
 }
 
 void Converter::sendProgress(std::optional<int> value)

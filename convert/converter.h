@@ -17,9 +17,10 @@
 //   converter_repair.cpp repaired copies of damaged inputs
 //   converter_commit.cpp the output taken at the start, and its commit with the
 //                        repaired copies (runoutputs.h)
-// Pure helpers: gridalign.h (the point grid), progress.h (progress values),
-// repairedcopies.h (where repaired copies go). The file system's side of
-// writing outputs is in files/ (replacingfile.h).
+// Pure helpers: gridalign.h (the point grid), progress.h (progress values).
+// The file system's side of writing outputs is in files/: the outputs of a
+// run (runoutputs.h), where repaired copies go (repairedcopies.h), the file
+// a writer writes into (replacingfile.h).
 
 #include "bookpage.h"
 #include "progress.h"
@@ -45,7 +46,6 @@ class LogReader;
 class RawFormat;
 class ReplacingFile;
 class ScratchFolder;
-struct OutputTarget;
 struct RawFormatOptions;
 class QFile;
 class XmlWriter;
@@ -276,12 +276,12 @@ private:
     // --- the output, taken at the start and committed (converter_commit.cpp) ---
     // Finds the output where a plain open of its path would write, refusing
     // what such an open would refuse and an output that is one of the run's
-    // own files (an input, the template). Null after "Unable to open output
-    // file:".
-    std::shared_ptr<const OutputTarget> findOutput();
-    // Opens the new output file in the target's folder: the output is taken
-    // from now on. False after "Unable to open output file:".
-    bool openOutput(std::shared_ptr<const OutputTarget> target);
+    // own files (an input, the template). False after "Unable to open
+    // output file:".
+    bool findOutput();
+    // Opens the new output file in the found output's folder: the output is
+    // taken from now on. False after "Unable to open output file:".
+    bool openOutput();
     using CommitOutcome = RunOutputs::Outcome;
     // The one commit of every output type: the point of no return, then the
     // pending repaired copies and the output on the disk, then their names.
@@ -351,7 +351,7 @@ private:
     // Before anything is written: whether every repaired copy the run may
     // write has a name of its own, and whether every copy the run will make
     // has a place a plain open would make it in. False after the message.
-    bool repairedCopiesClear(const OutputTarget &output);
+    bool repairedCopiesClear();
     // Whether the run will make a repaired copy of `input`, as far as its
     // header tells (a recording without an end record, or "/fixdate").
     bool copyWillBeMade(const QString &input);

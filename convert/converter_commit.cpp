@@ -1,46 +1,35 @@
 // The output of a run: found and opened at its start, where a plain open of
 // its path would write, and committed at its end together with the
-// repaired copies the run made, or not at all.
+// repaired copies the run made, or not at all (runoutputs.h).
 
 #include "converter.h"
 
-#include "nativepath.h"
 #include "replacingfile.h"
 
 namespace {
 const char CannotOpenOutput[] = QT_TRANSLATE_NOOP("Converter", "Unable to open output file:\r\n");
 } // namespace
 
-std::shared_ptr<const OutputTarget> Converter::findOutput()
+bool Converter::findOutput()
 {
-    const std::optional<QByteArray> path = nativePath(outputFile);
-    auto target = std::make_shared<OutputTarget>();
-    if (path)
-        *target = findOutputTarget(*path, Links::Follow);
     // The run's own files: an input, or the log book's template, which the
-    // output would replace. The file itself counts, not its name: a hard
-    // link of an input has a path of its own, and on a memory card the
-    // same name in another letter case is the same file.
+    // output would replace.
     QStringList sources = files;
     if (!templateFile.isEmpty())
         sources << templateFile;
-    bool isSource = false;
-    for (const QString &source : qAsConst(sources))
-        isSource = isSource || isFileAt(*target, source);
-    if (!target->usable() || isSource) {
+    if (!outputs.findOutput(outputFile, sources)) {
         emit ShowMessage(tr(CannotOpenOutput) + outputFile);
-        return nullptr;
+        return false;
     }
-    return target;
+    return true;
 }
 
 bool Converter::takeOutput()
 {
-    std::shared_ptr<const OutputTarget> target = findOutput();
-    return target && openOutput(std::move(target));
+    return findOutput() && openOutput();
 }
 
-bool Converter::openOutput(std::shared_ptr<const OutputTarget> target)
+bool Converter::openOutput()
 {
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     ReplacingFile::Use use = ReplacingFile::Use::Output;
@@ -60,7 +49,7 @@ bool Converter::openOutput(std::shared_ptr<const OutputTarget> target)
         mode |= QIODevice::Unbuffered;
         break;
     }
-    if (!outputs.takeOutput(std::move(target), mode, use)) {
+    if (!outputs.takeOutput(mode, use)) {
         emit ShowMessage(tr(CannotOpenOutput) + outputFile);
         return false;
     }

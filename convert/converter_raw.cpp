@@ -107,7 +107,7 @@ void Converter::finishRaw(RawRun &raw)
         break;
     case CommitOutcome::Stopped:
     case CommitOutcome::CopyFailed:
-        return;  // the output is discarded (or, after a copy, kept); the message is out
+        return;  // nothing replaced; the message is out
     case CommitOutcome::WriteFailed:
     case CommitOutcome::NameFailed:
         rawWriteFailed(raw);

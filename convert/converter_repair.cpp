@@ -59,16 +59,18 @@ QString Converter::repairedCopyPath(const QString &input)
     return repairedCopyPlace(input).path;
 }
 
-bool Converter::repairedCopiesClear(const OutputTarget &output)
+bool Converter::repairedCopiesClear()
 {
-    const std::optional<CopyClash> clash = findCopyClash(files, output);
+    const std::optional<CopyClash> clash = outputs.copyClash(files);
     if (clash) {
         emit ShowMessage(tr(CannotCreateCopy) + clash->copy + tr(clashText(clash->why))
                          + clash->inputs.join(QLatin1String("\r\n")));
         return false;
     }
-    // A copy that the run will make, where a plain open would not make it,
-    // is refused now rather than after its recording was read. Whether it
+    // A copy that the run will make, where it could not be made (where a
+    // plain open would not make it, or over a file that only a write into
+    // it could replace), is refused now rather than after its recording was
+    // read. Whether it
     // will be made is asked only of the recordings whose copy could not be.
     for (const QString &input : qAsConst(files)) {
         const CopyPlace place = repairedCopyPlace(input);
@@ -118,7 +120,7 @@ bool Converter::repairFile(LogReader &reader, const QString &path, long long &re
 
     // Its name clashes with no other file of the run: checked at the start.
     const CopyPlace place = repairedCopyPlace(path);
-    std::unique_ptr<ReplacingFile> copy = outputs.openCopy(place.folder, place.name);
+    std::unique_ptr<ReplacingFile> copy = outputs.openCopy(place);
     if (!copy) {
         emit ShowMessage(tr(CannotCreateCopy) + place.path);
         return false;

@@ -39,6 +39,11 @@ public:
     // Whether a new file may be made in the folder by this user, as the
     // system decides at a plain open (rights, a read-only mount).
     bool takesNewFiles() const;
+    // Whether a rename in the folder may move or replace its entry `entry`
+    // for this user, as the system decides: in a folder with the sticky bit
+    // (a shared folder such as /tmp) only the entry's owner, the folder's
+    // owner or a process that may act for any owner may.
+    bool mayRename(const FileStatus &entry) const;
     // The longest name the folder's file system takes.
     long longestName() const;
     // The folder's path, for messages only.

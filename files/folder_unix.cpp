@@ -2,6 +2,7 @@
 
 #include "diskwrite.h"
 #include "nativepath.h"
+#include "privilege.h"
 #include "runlock.h"
 #include "statusof.h"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,15 @@ bool Folder::takesNewFiles() const
     // The kernel's own verdict for this user: permissions, ACLs, a read-only
     // mount, an immutable folder.
     return ::faccessat(m_fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool Folder::mayRename(const FileStatus &entry) const
+{
+    const FileStatus folder = status();
+    if (entry.kind == FileStatus::Kind::None || !(folder.mode & S_ISVTX))
+        return true;
+    const uid_t user = ::geteuid();
+    return entry.owner == user || folder.owner == user || hasCapability(CAP_FOWNER);
 }
 
 Folder::~Folder()

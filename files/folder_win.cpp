@@ -31,6 +31,11 @@ bool Folder::takesNewFiles() const
     return QFileInfo(m_path).isWritable();
 }
 
+bool Folder::mayRename(const FileStatus &) const
+{
+    return true;  // no sticky folders here
+}
+
 FileStatus Folder::status() const
 {
     FileStatus s;

@@ -34,9 +34,17 @@ private:
     bool m_held = false;
 };
 
+// Takes the room that `size` bytes will need in the existing file `fd`
+// before they are written into it, its old bytes untouched: false, with
+// nothing kept, when the disk cannot hold them.
+bool takeRoomFor(int fd, qint64 size);
+// Gives back the room taken beyond the end of `fd` for a write that did not
+// happen: a full disk keeps no blocks for a file that will never use them.
+void giveBackRoom(int fd);
 // Writes the `size` bytes of `from` into `to` from its start and cuts `to`
-// to that size, on the disk when it returns. The room is taken first: when
-// the disk cannot hold the new size, `to` keeps its old bytes whole.
+// to that size, on the disk when it returns; after takeRoomFor(to, size),
+// so that a full disk never leaves it half written. A write that fails
+// gives the room back.
 bool overwriteWith(int to, int from, qint64 size);
 
 // The permissions a plain open of a new file (PlainOpenRights) gives it in

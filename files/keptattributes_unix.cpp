@@ -245,7 +245,7 @@ bool giveAttributes(int to, int from, const FileStatus &was)
     return attributes && now.st_uid == was.owner && now.st_gid == was.group && (now.st_mode & 07777) == was.mode;
 }
 
-bool overwriteWith(int to, int from, qint64 size)
+bool takeRoomFor(int to, qint64 size)
 {
     struct stat old {};
     if (::fstat(to, &old) != 0)
@@ -263,6 +263,16 @@ bool overwriteWith(int to, int from, qint64 size)
         return failedWrite(to);
     if (needed > 0 && available < needed)
         return failedWrite(to);
+    return true;
+}
+
+void giveBackRoom(int fd)
+{
+    failedWrite(fd);
+}
+
+bool overwriteWith(int to, int from, qint64 size)
+{
     if (!copyBytes(to, from, size) || ::ftruncate(to, size) != 0)
         return failedWrite(to);
     return syncDescriptor(to);

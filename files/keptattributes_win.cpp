@@ -30,6 +30,13 @@ bool giveAttributes(int, int, const FileStatus &)
     return true;
 }
 
+bool takeRoomFor(int, qint64)
+{
+    return true;  // a full disk fails the write, which the caller reports
+}
+
+void giveBackRoom(int) {}
+
 bool overwriteWith(int to, int from, qint64 size)
 {
     constexpr int Chunk = 1 << 20;

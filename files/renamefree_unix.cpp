@@ -26,3 +26,13 @@ bool renameWithoutReplacing(int dirfd, const char *from, const char *to)
     return ::fstatat(dirfd, to, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
            && ::renameat(dirfd, from, dirfd, to) == 0;
 }
+
+bool exchangeNames(int dirfd, const char *a, const char *b)
+{
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(dirfd, a, dirfd, b, RENAME_EXCHANGE) == 0;
+#else
+    errno = ENOSYS;
+    return false;
+#endif
+}

@@ -9,6 +9,7 @@
 #include "unnamedfile.h"
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 std::atomic<bool> unnamedAllowed{true};
@@ -91,7 +92,10 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
         const bool given = giveAttributes(fd, t.existingFd->get(), t.existing);
         // A name of the program's own is replaced, never written through:
         // what stood there is then not held open while the file waits.
-        if (allowed == AtPath::FileOrLinkedFile && (!given || t.existing.links > 1)) {
+        // So is one whose name this user may not rename over (another
+        // user's, in a shared folder with the sticky bit).
+        if (allowed == AtPath::FileOrLinkedFile
+            && (!given || t.existing.links > 1 || !t.folder->mayRename(t.existing))) {
             m_commit = Commit::WriteInPlace;
         } else if (allowed != AtPath::FileOrLinkedFile) {
             auto released = std::make_shared<OutputTarget>(t);
@@ -158,48 +162,219 @@ void ReplacingFile::holdInPlaceFile()
         inPlaceHold = std::make_unique<InPlaceWriteLock>(m_target->existingFd->get());
 }
 
-bool ReplacingFile::completeCommit()
+bool ReplacingFile::replaceable(const FileStatus &there) const
+{
+    return there.kind == FileStatus::Kind::None
+           || (there.kind != FileStatus::Kind::Folder && m_target->folder->mayRename(there));
+}
+
+bool ReplacingFile::checkName()
 {
     if (!prepared || !pending)
         return false;
     const OutputTarget &t = *m_target;
     switch (m_commit) {
-    case Commit::WriteInPlace: {
+    case Commit::WriteInPlace:
         // Another run writing into the same file goes first, whole; then
         // this one, whole: the file ends as one of the two, never a mix.
-        holdInPlaceFile();
-        const std::unique_ptr<InPlaceWriteLock> hold = std::move(inPlaceHold);
-        if (!hold || !hold->held())
+        if (!inPlaceHold || !inPlaceHold->held())
             return fail(Failure::Write);
         // Into the file found at the start, and only while it still stands
         // at the name.
         if (t.folder->entryStatus(t.name).id != t.existing.id)
             return fail(Failure::Naming);
+        // A full disk is met now, before any name of the commit is taken.
+        if (!roomTaken && !(roomTaken = takeRoomFor(t.existingFd->get(), m_committedSize)))
+            return fail(Failure::Write);
+        return true;
+    case Commit::NameUnnamed:
+    case Commit::RenameHidden:
+        break;
+    }
+    const FileStatus there = t.folder->entryStatus(t.name);
+    if (allowed == AtPath::MustBeFree ? there.kind != FileStatus::Kind::None : !replaceable(there))
+        return fail(Failure::Naming);
+    return true;
+}
+
+bool ReplacingFile::takeName()
+{
+    if (!prepared || !pending || taken != Taken::None)
+        return false;
+    const OutputTarget &t = *m_target;
+    switch (m_commit) {
+    case Commit::WriteInPlace: {
+        if (!roomTaken || !inPlaceHold || !inPlaceHold->held())
+            return fail(Failure::Write);  // checkName() first
+        if (t.folder->entryStatus(t.name).id != t.existing.id)
+            return fail(Failure::Naming);
         commitReached(CommitStep::WritingInPlace);
         // A logout in the middle would leave the file half old, half new.
-        if (!withoutInterruption(
-                [&t, this] { return overwriteWith(t.existingFd->get(), file.handle(), m_committedSize); }))
+        const bool written = withoutInterruption(
+            [&t, this] { return overwriteWith(t.existingFd->get(), file.handle(), m_committedSize); });
+        roomTaken = false;  // used, or given back
+        if (!written)
             return fail(Failure::Write);
-        file.close();
-        hiddenName.remove();
-        break;
+        taken = Taken::InPlace;
+        return true;
     }
     case Commit::NameUnnamed:
         if (allowed == AtPath::MustBeFree) {
             // Fails when anything appeared at the name meanwhile.
             if (!linkUnnamedFile(file.handle(), *t.folder, t.name))
                 return fail(Failure::Naming);
+            newId = t.folder->entryStatus(t.name).id;
             file.close();
-            break;
+            taken = Taken::Fresh;
+            return true;
         }
-        [[fallthrough]];
+        break;
     case Commit::RenameHidden:
-        file.close();
-        if (!hiddenName.moveTo(t.name, allowed == AtPath::MustBeFree ? UnfinishedName::Replacing::No
-                                                                  : UnfinishedName::Replacing::Yes))
-            return fail(Failure::Naming);
         break;
     }
+    file.close();
+    if (allowed == AtPath::MustBeFree) {
+        newId = t.folder->entryStatus(hiddenName.name()).id;
+        if (!hiddenName.moveTo(t.name, UnfinishedName::Replacing::No))
+            return fail(Failure::Naming);
+        taken = Taken::Fresh;
+        return true;
+    }
+    return replaceName() || fail(Failure::Naming);
+}
+
+namespace {
+// Looks at the target's name again after it changed under the look
+// (appeared, went) no more than this: another program that keeps changing
+// it is not waited for without end.
+constexpr int NameLooks = 16;
+
+// Whether a failed call says that the file system knows no such call, as
+// opposed to refusing it for this name.
+bool unknownCall(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+} // namespace
+
+bool ReplacingFile::replaceName()
+{
+    const OutputTarget &t = *m_target;
+    newId = t.folder->entryStatus(hiddenName.name()).id;
+    for (int look = 0; look < NameLooks; ++look) {
+        const FileStatus there = t.folder->entryStatus(t.name);
+        if (there.kind == FileStatus::Kind::None) {
+            // Never over what appears there meanwhile: it is looked at.
+            if (hiddenName.moveTo(t.name, UnfinishedName::Replacing::No)) {
+                taken = Taken::Fresh;
+                return true;
+            }
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (!replaceable(there))
+            return false;
+        // Swapped in one step, so that it can be swapped back: what stood
+        // there now has the hidden name.
+        if (hiddenName.exchangeWith(t.name)) {
+            // A folder that came to the name after the look is no file to
+            // replace: it goes back.
+            if (!replaceable(t.folder->entryStatus(hiddenName.name()))) {
+                hiddenName.exchangeWith(t.name);
+                return false;
+            }
+            taken = Taken::Exchanged;
+            return true;
+        }
+        if (errno == ENOENT)
+            continue;
+        if (!unknownCall(errno))
+            return false;
+        // No swap on this file system: a second name keeps what stands
+        // there until the commit stands.
+        if (aside.takeAside(t.folder, t.name, t.name, UnfinishedName::Aside::Link)) {
+            if (hiddenName.moveTo(t.name, UnfinishedName::Replacing::Yes)) {
+                taken = Taken::LinkedAside;
+                return true;
+            }
+            aside.remove();  // the name was not replaced: only the second name goes
+            return false;
+        }
+        if (errno == ENOENT)
+            continue;
+        // Nor second names (a memory card's FAT): renamed over what was
+        // looked at, which nothing can put back.
+        if (hiddenName.moveTo(t.name, UnfinishedName::Replacing::Yes)) {
+            taken = Taken::Renamed;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool ReplacingFile::giveBackName()
+{
+    const OutputTarget &t = *m_target;
+    // Only while the name is still this file's: another run that has
+    // committed a file of its own to it since is not undone.
+    const bool ours = t.folder->entryStatus(t.name).id == newId;
+    bool back = !ours;
+    switch (taken) {
+    case Taken::None:
+        back = true;
+        break;
+    case Taken::Exchanged:
+        // The new file has the hidden name again, and goes with it below.
+        back = back || hiddenName.exchangeWith(t.name);
+        // Where it could not be swapped back, the hidden name holds what
+        // stood there: it is kept under that name rather than removed.
+        if (!back)
+            hiddenName.unlist();
+        break;
+    case Taken::LinkedAside:
+        back = back || aside.moveTo(t.name, UnfinishedName::Replacing::Yes);
+        break;
+    case Taken::Fresh: {
+        UnfinishedName gone;
+        back = back || (gone.takeAside(t.folder, t.name, t.name, UnfinishedName::Aside::Move) && gone.remove());
+        break;
+    }
+    case Taken::Renamed:
+    case Taken::InPlace:
+        back = false;  // what stood there is gone, or written over
+        break;
+    }
+    aside.unlist();
+    taken = Taken::None;
+    discard();
+    return back;
+}
+
+void ReplacingFile::keepName()
+{
+    if (taken == Taken::None)
+        return;
+    const OutputTarget &t = *m_target;
+    switch (taken) {
+    case Taken::Exchanged:
+        hiddenName.remove();  // what stood there
+        break;
+    case Taken::LinkedAside:
+        aside.remove();
+        break;
+    case Taken::InPlace:
+        file.close();
+        hiddenName.remove();
+        break;
+    case Taken::None:
+    case Taken::Renamed:
+    case Taken::Fresh:
+        break;
+    }
+    taken = Taken::None;
+    inPlaceHold.reset();
     pending = false;
     prepared = false;
     // The new name on the disk too: until then a power cut may lose it. The
@@ -207,13 +382,27 @@ bool ReplacingFile::completeCommit()
     // database's journal does).
     t.folder->sync();
     commitReached(CommitStep::Renamed);
+}
+
+bool ReplacingFile::completeCommit()
+{
+    holdInPlaceFile();
+    if (!checkName() || !takeName())
+        return false;
+    keepName();
     return true;
 }
 
 bool ReplacingFile::discard()
 {
+    // A name taken and neither kept nor given back: the path as it was.
+    if (taken != Taken::None)
+        return giveBackName();
     // An unnamed file goes when it is closed; a named one is removed.
     file.close();
+    if (roomTaken)
+        giveBackRoom(m_target->existingFd->get());  // while the file is still this run's to write
+    roomTaken = false;
     inPlaceHold.reset();
     const bool removed = !hiddenName.listed() || hiddenName.remove();
     const bool had = pending;

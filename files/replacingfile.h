@@ -99,23 +99,39 @@ public:
     const std::shared_ptr<const OutputTarget> &target() const { return m_target; }
     Commit commitWay() const { return m_commit; }
 
-    // The commit, in two halves, so that several files can all be on the
-    // disk before any of them takes its name. prepareCommit() puts the file
-    // on the disk under a name of its own where it needs one;
-    // completeCommit() gives it the target's name (or writes it into the
-    // existing file) and puts the folder's entries on the disk. False when
-    // any of it failed; until completeCommit() succeeds the path is
-    // untouched, except in place, where a failure while the bytes are
-    // written may leave them half written.
+    // The commit, in steps, so that several files can all be on the disk
+    // before any of them takes its name, and can all take their names or
+    // none. prepareCommit() puts the file on the disk under a name of its
+    // own where it needs one. checkName() says whether the file can take
+    // its name now: nothing stands there that a rename would not replace,
+    // and in place, the file found at the start still stands there, is held
+    // (holdInPlaceFile() came first) and has room for the new bytes.
+    // takeName() gives it the name and keeps what stood there aside, so
+    // that giveBackName() can put that back; keepName() then lets it go and
+    // puts the folder's entries on the disk. A file written in place is
+    // written at takeName(), which nothing gives back: among several files
+    // it comes last. Each is false when it failed; the path is then as it
+    // was, except in place, where a failure while the bytes are written may
+    // leave them half written.
     bool prepareCommit();
-    // Waits for another writer of a file written in place unless
-    // holdInPlaceFile() came first: never inside withoutInterruption()
-    // without it, where every signal would wait as long.
+    bool checkName();
+    bool takeName();
+    // Puts back what stood at the name before takeName(), and discards this
+    // file. False where it cannot: written in place, or renamed where the
+    // file system can neither swap two names nor give a file a second one
+    // (a memory card's FAT), or what stood there could not be put back.
+    bool giveBackName();
+    void keepName();
+    // The whole commit of one file, after prepareCommit(). Waits for
+    // another writer of a file written in place unless holdInPlaceFile()
+    // came first: never inside withoutInterruption() without it, where
+    // every signal would wait as long.
     bool completeCommit();
     bool commit() { return prepareCommit() && completeCommit(); }
     // For a commit in place: waits until no other process writes into the
-    // existing file, and keeps it so until completeCommit() ends or the file
-    // is discarded. A commit that comes without it waits in completeCommit().
+    // existing file, and keeps it so until the commit ends (keepName()) or
+    // the file is discarded. A commit that comes without it waits in
+    // completeCommit().
     void holdInPlaceFile();
     // Prepared for its commit and closed where it has a name: a finished
     // file that waits for the commit of others holds no descriptor.
@@ -136,6 +152,21 @@ public:
 
 private:
     enum class Failure { None, Write, Naming };
+    // How takeName() gave the file its name, and so how what stood there
+    // can be put back.
+    enum class Taken {
+        None,
+        Exchanged,    // swapped with what stood there, which the hidden name now names
+        LinkedAside,  // what stood there kept by a second name (`aside`), then renamed over
+        Renamed,      // renamed over what stood there, which is gone
+        Fresh,        // nothing stood there
+        InPlace,      // written into the file that stands there
+    };
+    // Whether a rename in the target's folder replaces the entry `there`:
+    // nothing, or anything but a folder that the user may rename.
+    bool replaceable(const FileStatus &there) const;
+    // takeName() for a file that replaces its target by a rename.
+    bool replaceName();
     // The new file in the target's folder, beside a file there (`existing`)
     // or not: its descriptor, or -1.
     int createFile(bool existing);
@@ -155,6 +186,10 @@ private:
     bool widenAtCommit = false;  // made with fewer rights than a plain open gives it
     WriteBackFile file;
     UnfinishedName hiddenName;  // the new file's hidden name, while it has one
+    UnfinishedName aside;       // a second name of what stood at the target (Taken::LinkedAside)
+    Taken taken = Taken::None;
+    FileId newId;               // the new file, once it took a name that was free
+    bool roomTaken = false;     // in place, for the new bytes
     Failure failure = Failure::None;
     qint64 m_committedSize = 0;
     // Last: it lets go of the target's file before the target closes it.

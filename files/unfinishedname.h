@@ -36,11 +36,21 @@ public:
     bool nameFile(std::shared_ptr<const Folder> folder, const QByteArray &base, int fd);
     // A new folder that only the user may enter.
     bool createFolder(std::shared_ptr<const Folder> folder, const QByteArray &base);
+    // A marked name for the existing entry `entry` of `folder`: a second
+    // name of it (Link), or its own name moved there without replacing
+    // anything (Move). False, with errno set, with nothing made.
+    enum class Aside { Link, Move };
+    bool takeAside(std::shared_ptr<const Folder> folder, const QByteArray &base, const QByteArray &entry, Aside how);
 
     enum class Replacing { Yes, No };
     // Renames the listed file to `name` in its folder, which it replaces or
     // not; it is then finished, and no longer listed.
     bool moveTo(const QByteArray &name, Replacing replacing);
+    // Swaps, in one step, what the listed name names with the entry `name`
+    // of its folder, which must stand: the listed name then names what stood
+    // there, and is still listed. False, with errno set (EINVAL or ENOSYS
+    // where the file system cannot swap), with nothing changed.
+    bool exchangeWith(const QByteArray &name);
     // Removes the listed name, with all it holds when it is a folder.
     bool remove();
     // Finished otherwise: no longer listed, nothing removed (its lock file

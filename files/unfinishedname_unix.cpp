@@ -55,8 +55,10 @@ int UnfinishedName::makeListed(std::shared_ptr<const Folder> folder, const QByte
         if (errno != EEXIST)
             break;  // anything but a name taken: no other name will do
     }
+    const int error = errno;  // what refused it, for the caller
     if (!lockId.isEmpty())
         folder->runLock().release();
+    errno = error;
     return -1;
 }
 
@@ -86,6 +88,34 @@ bool UnfinishedName::createFolder(std::shared_ptr<const Folder> folder, const QB
                return ::mkdirat(dirfd, name.constData(), OwnerOnlyFolder) == 0 ? 0 : -1;
            })
            >= 0;
+}
+
+bool UnfinishedName::takeAside(std::shared_ptr<const Folder> folder, const QByteArray &base, const QByteArray &entry,
+                               Aside how)
+{
+    if (!validName(entry)) {
+        errno = EINVAL;
+        return false;
+    }
+    const int dirfd = folder ? folder->fd() : -1;
+    return makeListed(std::move(folder), base, Kind::File, [dirfd, &entry, how](const QByteArray &name) {
+               const bool made = how == Aside::Link
+                                     ? ::linkat(dirfd, entry.constData(), dirfd, name.constData(), 0) == 0
+                                     : renameWithoutReplacing(dirfd, entry.constData(), name.constData());
+               return made ? 0 : -1;
+           })
+           >= 0;
+}
+
+bool UnfinishedName::exchangeWith(const QByteArray &name)
+{
+    if (!listed() || !validName(name)) {
+        errno = EINVAL;
+        return false;
+    }
+    NameRegistry &r = nameRegistry();
+    const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
+    return exchangeNames(m_folder->fd(), m_name.constData(), name.constData());
 }
 
 bool UnfinishedName::moveTo(const QByteArray &name, Replacing replacing)

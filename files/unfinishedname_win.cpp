@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <mutex>
@@ -77,6 +78,38 @@ bool UnfinishedName::createFolder(std::shared_ptr<const Folder> folder, const QB
             return true;
         }
     }
+    return false;
+}
+
+bool UnfinishedName::takeAside(std::shared_ptr<const Folder> folder, const QByteArray &base, const QByteArray &entry,
+                               Aside how)
+{
+    if (listed() || !folder || !validName(base) || !validName(entry) || how == Aside::Link) {
+        errno = EPERM;  // no second names here
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(listMutex);
+    const QString from = QDir::toNativeSeparators(pathIn(*folder, entry));
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QByteArray name = markedName(base, QByteArray());
+        const QString to = QDir::toNativeSeparators(pathIn(*folder, name));
+        if (MoveFileExW(native(from), native(to), MOVEFILE_WRITE_THROUGH) != 0) {
+            list(std::move(folder), name, Kind::File);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            errno = error == ERROR_FILE_NOT_FOUND ? ENOENT : EACCES;
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool UnfinishedName::exchangeWith(const QByteArray &)
+{
+    errno = ENOSYS;  // no rename that swaps two names here
     return false;
 }
 

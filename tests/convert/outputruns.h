@@ -3,9 +3,11 @@
 // recording that every type converts, the run on the calling thread (as a
 // child process that plays another user must run it), and what it showed.
 
+#include "commitobserver.h"
 #include "converter.h"
 #include "convertertest.h"
 #include "datbuilder.h"
+#include "repairflags.h"
 #include "testfiles.h"
 
 #include <QRegularExpression>
@@ -13,6 +15,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace outputruns {
@@ -75,6 +78,38 @@ inline Outcome runHere(int type, const QString &output, const QStringList &input
     o.result = c.resultText;
     return o;
 }
+
+// Does `change` to the files once, when the run decides to commit: what
+// another program does to them while the run goes on.
+class AtCommit : public CommitObserver
+{
+public:
+    explicit AtCommit(std::function<bool()> change) : change(std::move(change)) { installCommitObserver(this); }
+    ~AtCommit() override { installCommitObserver(nullptr); }
+    void reached(CommitStep step) override
+    {
+        if (step == CommitStep::Deciding && !done)
+            done = change();
+    }
+    bool done = false;
+
+private:
+    const std::function<bool()> change;
+};
+
+// Runs every raw-data type with "/repair" (or "/fixdate") for its scope.
+class RepairSwitch
+{
+public:
+    explicit RepairSwitch(bool force = false)
+    {
+        doRepair = true;
+        doForce = force;
+    }
+    ~RepairSwitch() { doRepair = doForce = false; }
+    RepairSwitch(const RepairSwitch &) = delete;
+    RepairSwitch &operator=(const RepairSwitch &) = delete;
+};
 
 inline qint64 reportedSize(const QString &result)
 {

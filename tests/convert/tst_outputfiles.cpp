@@ -3,12 +3,10 @@
 // the user may not write or a link the system would not follow for them.
 #include "bytepaths.h"
 #include "cardmount.h"
-#include "commitobserver.h"
 #include "foldertree.h"
 #include "nativepath.h"
 #include "otheruser.h"
 #include "outputruns.h"
-#include "repairflags.h"
 #include "shareddata.h"
 #include "systemsetting.h"
 #include "tools.h"
@@ -23,47 +21,6 @@
 #include <memory>
 
 using namespace outputruns;
-
-namespace {
-// Puts a link to `target` at `path` in place of whatever stands there, when
-// the run decides to commit: a link that appears at the output while the
-// run goes on.
-class LinkAtCommit : public CommitObserver
-{
-public:
-    LinkAtCommit(const QString &path, const QString &target) : path(path), target(target)
-    {
-        installCommitObserver(this);
-    }
-    ~LinkAtCommit() override { installCommitObserver(nullptr); }
-    void reached(CommitStep step) override
-    {
-        if (step != CommitStep::Deciding || linked)
-            return;
-        QFile::remove(path);
-        linked = QFile::link(target, path);
-    }
-    bool linked = false;
-
-private:
-    const QString path;
-    const QString target;
-};
-
-// Runs every raw-data type with "/repair" (or "/fixdate") for its scope.
-class RepairSwitch
-{
-public:
-    explicit RepairSwitch(bool force = false)
-    {
-        doRepair = true;
-        doForce = force;
-    }
-    ~RepairSwitch() { doRepair = doForce = false; }
-    RepairSwitch(const RepairSwitch &) = delete;
-    RepairSwitch &operator=(const RepairSwitch &) = delete;
-};
-} // namespace
 
 class TestOutputFiles : public QObject
 {
@@ -91,6 +48,8 @@ private slots:
     void inputInAnotherCase_data();
     void inputInAnotherCase();
     void copiesInAFolderThatKeepsCase();
+    void folderAtACopysNameWhileRunning_data();
+    void folderAtACopysNameWhileRunning();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -284,9 +243,13 @@ void TestOutputFiles::linkAtOutputWhileRunning()
         QVERIFY(writeFile(output, "earlier output"));
     Outcome o;
     {
-        LinkAtCommit link(output, input);
+        // A link that appears at the output while the run goes on.
+        AtCommit link([&] {
+            QFile::remove(output);
+            return QFile::link(input, output);
+        });
         o = runHere(type, output, {input}, templatePath);
-        QVERIFY(link.linked);
+        QVERIFY(link.done);
     }
     QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
     QCOMPARE(readFile(input), inputBefore);
@@ -599,6 +562,63 @@ void TestOutputFiles::copiesInAFolderThatKeepsCase()
     QStringList written = inputs.keys() + QStringList{"out.log", "a.R.DAT"};
     written.sort();
     QCOMPARE(folderEntries(folder), written);
+}
+
+void TestOutputFiles::folderAtACopysNameWhileRunning_data()
+{
+    // "--repair" of two recordings: while the run goes on, a folder takes
+    // the place of one repaired copy's name. The commit cannot give that
+    // copy its name, and fails as a whole: the earlier output and the other
+    // copy stay as they were (or are not made), whichever copy it is.
+    QTest::addColumn<int>("taken");     // 0 the first copy's name, 1 the last one's
+    QTest::addColumn<bool>("earlier");  // an earlier output and earlier copies stand
+    for (const bool earlier : {true, false}) {
+        const char *files = earlier ? "over earlier files" : "new files";
+        QTest::addRow("the first copy's name, %s", files) << 0 << earlier;
+        QTest::addRow("the last copy's name, %s", files) << 1 << earlier;
+    }
+}
+
+void TestOutputFiles::folderAtACopysNameWhileRunning()
+{
+    QFETCH(int, taken);
+    QFETCH(bool, earlier);
+    QByteArray damaged = recordingBytes();
+    damaged.chop(14);  // no end record: it gets a copy
+    const QStringList inputs{path("a.DAT"), path("b.DAT")};
+    const QStringList copies{path("a.R.DAT"), path("b.R.DAT")};
+    for (const QString &input : inputs)
+        QVERIFY(writeFile(input, damaged));
+    const QString output = path("out.log");
+    const QByteArray before("earlier");
+    if (earlier) {
+        for (const QString &file : copies + QStringList{output})
+            QVERIFY(writeFile(file, before));
+    }
+    const RepairSwitch repair;
+    Outcome o;
+    {
+        AtCommit folder([&] {
+            QFile::remove(copies[taken]);
+            return QDir().mkdir(copies[taken]);
+        });
+        o = runHere(FileTypeCanBoat, output, inputs, QString());
+        QVERIFY(folder.done);
+    }
+    QCOMPARE(o.errors, QStringList{"Unable to write repaired file (2):\r\n" + copies[taken]});
+    QVERIFY(o.result.isEmpty());
+    QVERIFY(QFileInfo(copies[taken]).isDir());
+    const QString other = copies[1 - taken];
+    QStringList left{"a.DAT", "b.DAT", QFileInfo(copies[taken]).fileName()};
+    if (earlier) {
+        QCOMPARE(readFile(output), before);
+        QCOMPARE(readFile(other), before);
+        left << "out.log" << QFileInfo(other).fileName();
+    }
+    left.sort();
+    QCOMPARE(folderEntries(dir->path()), left);
+    for (const QString &input : inputs)
+        QCOMPARE(readFile(input), damaged);
 }
 
 QTEST_GUILESS_MAIN(TestOutputFiles)

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace outputruns;
 
 class TestProtectedOutput : public QObject
@@ -21,6 +23,8 @@ class TestProtectedOutput : public QObject
 private slots:
     void thirdUsersFile_data();
     void thirdUsersFile();
+    void thirdUsersFileAtTheCopysName_data();
+    void thirdUsersFileAtTheCopysName();
 };
 
 void TestProtectedOutput::thirdUsersFile_data()
@@ -76,6 +80,101 @@ void TestProtectedOutput::thirdUsersFile()
         else
             QVERIFY(readFile(output) != earlier);
     }
+}
+
+void TestProtectedOutput::thirdUsersFileAtTheCopysName_data()
+{
+    // "--repair" in a shared folder (sticky, everyone may write): a third
+    // user's file that everyone may write stands at the name of the repaired
+    // copy. Where the system does not protect such files a plain open could
+    // write into it, but the copy is a new file that takes the name, which
+    // the sticky bit lets only the file's owner, the folder's owner or root
+    // do: elsewhere the run is refused before anything is read, and the
+    // earlier output and the third user's file stay as they were. Where the
+    // file comes to the name only while the run goes on, the commit finds it
+    // there before it takes any name, and fails as a whole.
+    QTest::addColumn<int>("protection");  // protected_regular
+    QTest::addColumn<bool>("usersFolder");  // the folder is the user's, else root's
+    QTest::addColumn<bool>("asRoot");       // root runs it, else the unprivileged user
+    QTest::addColumn<bool>("appears");      // the file comes to the name while the run goes on
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("not protected, root's folder") << 0 << false << false << false << true;
+    QTest::newRow("protected, root's folder") << 1 << false << false << false << true;
+    QTest::newRow("not protected, root's folder, while the run goes on") << 0 << false << false << true << true;
+    QTest::newRow("not protected, the user's own folder") << 0 << true << false << false << false;
+    QTest::newRow("not protected, root's folder, run by root") << 0 << false << true << false << false;
+}
+
+void TestProtectedOutput::thirdUsersFileAtTheCopysName()
+{
+    if (!runningAsRoot())
+        QSKIP("needs root to set the protection and to give files away");
+    QFETCH(int, protection);
+    QFETCH(bool, usersFolder);
+    QFETCH(bool, asRoot);
+    QFETCH(bool, appears);
+    QFETCH(bool, refused);
+    const SystemSetting setting("protected_regular", protection);
+    QVERIFY(setting.active());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(setMode(dir.path(), 0755));
+    const QString shared = dir.filePath("shared");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(giveTo(shared, usersFolder ? OtherUid : 0, OtherGid));
+    QVERIFY(setMode(shared, 01777));
+    // The user's recording, without its end record, and the user's earlier output.
+    QByteArray recorded = recordingBytes();
+    recorded.chop(14);
+    const QString input = QDir(shared).filePath("trip.DAT");
+    const QString output = QDir(shared).filePath("out.log");
+    const QByteArray earlier("the user's earlier output");
+    QVERIFY(writeFile(input, recorded) && writeFile(output, earlier));
+    QVERIFY(giveTo(input, OtherUid, OtherGid) && giveTo(output, OtherUid, OtherGid));
+    const QString copy = QDir(shared).filePath("trip.R.DAT");
+    // The third user's file: at the copy's name, or under a name of its own
+    // that the user links to the copy's name (as the system lets a user link
+    // a file they may read and write) while the run goes on.
+    const QString theirsPath = appears ? QDir(shared).filePath("theirs.dat") : copy;
+    const QByteArray theirs("the third user's");
+    QVERIFY(writeFile(theirsPath, theirs));
+    QVERIFY(giveTo(theirsPath, ThirdUid, OtherGid));
+    QVERIFY(setMode(theirsPath, 0666));
+    const RepairSwitch repair;
+    const auto run = [&]() -> int {
+        if (appears) {
+            AtCommit link([&] { return ::link(QFile::encodeName(theirsPath), QFile::encodeName(copy)) == 0; });
+            const Outcome o = runHere(FileTypeCanBoat, output, {input}, QString());
+            return link.done && o.errors == QStringList{"Unable to write repaired file (2):\r\n" + copy}
+                           && o.result.isEmpty()
+                       ? 0
+                       : 3;
+        }
+        const Outcome o = runHere(FileTypeCanBoat, output, {input}, QString());
+        // Refused before any input is read.
+        if (refused)
+            return o.errors == QStringList{"Unable to create repaired file:\r\n" + copy} && o.progress.isEmpty()
+                           && o.result.isEmpty()
+                       ? 0
+                       : 1;
+        return o.errors.isEmpty() && o.result.endsWith(" 1 file(s) are repaired.") ? 0 : 2;
+    };
+    QCOMPARE(asRoot ? run() : asOtherUser(run), 0);
+    QStringList names{"out.log", "trip.DAT", "trip.R.DAT"};
+    if (appears)
+        names.insert(1, "theirs.dat");
+    QCOMPARE(folderEntries(shared), names);
+    QCOMPARE(readFile(input), recorded);
+    if (refused) {
+        QCOMPARE(readFile(output), earlier);
+        QCOMPARE(readFile(copy), theirs);
+        QCOMPARE(statOf(copy).st_uid, ThirdUid);
+        return;
+    }
+    QVERIFY(readFile(output) != earlier);
+    // The recording's records, then a new end record.
+    QVERIFY(readFile(copy).startsWith(recorded));
+    QCOMPARE(readFile(copy).size(), recorded.size() + 14);
 }
 
 QTEST_GUILESS_MAIN(TestProtectedOutput)

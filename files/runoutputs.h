@@ -2,10 +2,12 @@
 // What one run writes and commits together: its output, found and opened at
 // the start of the run, and the repaired copies it finished, each written
 // whole under a name of its own. At the commit everything reaches the disk
-// first, then everything takes its name; a run that ends any other way
-// leaves every earlier file as it was.
+// first, then everything takes its name, or nothing does: a commit that
+// fails, and a run that ends any other way, leaves every earlier file as it
+// was.
 
 #include "fileid.h"
+#include "repairedcopies.h"
 #include "replacingfile.h"
 
 #include <QString>
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,11 +27,23 @@ public:
         Stopped,      // the run stopped before the commit began: nothing replaced
         WriteFailed,  // the output did not reach the disk whole
         NameFailed,   // written whole, but it could not take the output's name
-        CopyFailed,   // a repaired copy could not be committed (failedCopies())
+        CopyFailed,   // a repaired copy could not be committed (failedCopies()): nothing replaced
     };
 
-    // Creates the new output in the target's folder and opens it in `mode`
-    // for `use` (ReplacingFile::open). False when it cannot be.
+    // Finds the output at `path` (text, as the user gave it) where a plain
+    // open of it would write, refusing what such an open would refuse and a
+    // file that is one of `sources`, the run's own files (its inputs, a
+    // template): the file itself counts, not its name, so a hard link of an
+    // input, or on a memory card the same name in another letter case, is
+    // that input. False when refused.
+    bool findOutput(const QString &path, const QStringList &sources);
+    // The first repaired copy of `inputs` that the run must not write, as
+    // findCopyClash() tells it beside the output found.
+    std::optional<CopyClash> copyClash(const QStringList &inputs) const;
+    // Creates the new output in the found output's folder and opens it in
+    // `mode` for `use` (ReplacingFile::open). False when it cannot be.
+    bool takeOutput(QIODevice::OpenMode mode, ReplacingFile::Use use);
+    // The same for a target found otherwise.
     bool takeOutput(std::shared_ptr<const OutputTarget> target, QIODevice::OpenMode mode, ReplacingFile::Use use);
     // The output taken, until a writer that commits it itself takes it over.
     std::unique_ptr<ReplacingFile> &output() { return m_output; }
@@ -37,6 +52,7 @@ public:
     // name of the program's choice, which a link or anything but a file
     // there refuses. Null when it cannot be made.
     std::unique_ptr<ReplacingFile> openCopy(std::shared_ptr<const Folder> folder, const QByteArray &name);
+    std::unique_ptr<ReplacingFile> openCopy(const CopyPlace &place) { return openCopy(place.folder, place.name); }
     // A copy written whole, waiting for the commit; `path` names it in
     // messages. Beyond the copies kept open, it is put aside without a
     // descriptor. False when that failed.
@@ -47,7 +63,7 @@ public:
     Outcome commit(ReplacingFile &output, const std::function<bool()> &pointOfNoReturn);
     // The committed output's size.
     const qint64 &committedBytes() const { return m_committedBytes; }
-    // The copies the commit could not commit, by path, in the order met.
+    // The copy that kept the commit from going through, by path.
     const QStringList &failedCopies() const { return m_failedCopies; }
 
     // Drops all that was not committed (the earlier files stay as they were)
@@ -67,6 +83,7 @@ private:
     // the folder open once.
     std::shared_ptr<const Folder> sharedFolder(std::shared_ptr<const Folder> folder);
 
+    std::shared_ptr<const OutputTarget> found;  // by findOutput()
     std::unique_ptr<ReplacingFile> m_output;
     std::vector<Copy> copies;
     std::vector<std::pair<FileId, std::shared_ptr<const Folder>>> folders;

@@ -23,9 +23,11 @@ struct CopyPlace {
 // Where the repaired copy of `input` goes.
 CopyPlace repairedCopyPlace(const QString &input);
 
-// Whether a plain open would make the copy at `place`: its folder takes a
-// new file from this user, and a file already there is one the user may
-// write.
+// Whether the copy can be made at `place`: its folder takes a new file from
+// this user, and a file already there is one the user may write and rename
+// over (a plain open would write into another user's file in a shared
+// folder with the sticky bit, where the system does not protect such
+// files; the copy, a new file that takes the name, may not replace it).
 bool copyPlaceWritable(const CopyPlace &place);
 
 struct CopyClash {

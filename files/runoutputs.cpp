@@ -1,6 +1,34 @@
 #include "runoutputs.h"
 
 #include "endingsignals.h"
+#include "nativepath.h"
+
+bool RunOutputs::findOutput(const QString &path, const QStringList &sources)
+{
+    found.reset();
+    const std::optional<QByteArray> bytes = nativePath(path);
+    if (!bytes)
+        return false;
+    auto target = std::make_shared<const OutputTarget>(findOutputTarget(*bytes, Links::Follow));
+    if (!target->usable())
+        return false;
+    for (const QString &source : sources) {
+        if (isFileAt(*target, source))
+            return false;
+    }
+    found = std::move(target);
+    return true;
+}
+
+std::optional<CopyClash> RunOutputs::copyClash(const QStringList &inputs) const
+{
+    return findCopyClash(inputs, found ? *found : OutputTarget());
+}
+
+bool RunOutputs::takeOutput(QIODevice::OpenMode mode, ReplacingFile::Use use)
+{
+    return found && takeOutput(found, mode, use);
+}
 
 bool RunOutputs::takeOutput(std::shared_ptr<const OutputTarget> target, QIODevice::OpenMode mode,
                             ReplacingFile::Use use)
@@ -69,30 +97,54 @@ RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::functio
     }
     if (!output.prepareCommit())
         return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed;
-    // The names in one step that a signal does not cut: never a new output
-    // beside the copies of the one before.
-    bool named = false;
-    withoutInterruption([this, &output, &named] {
-        named = output.completeCommit();
-        if (!named)
-            return false;
-        m_committedBytes = output.committedSize();
-        // The copies follow the output, which they belong to; one that
-        // cannot take its name keeps none of the others from theirs.
+    const auto outputFailed = [&output] { return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed; };
+    // The names in one step that a signal does not cut: all of them, or
+    // none. Every name is looked at before the first is taken; a name that
+    // is refused after others were taken puts theirs back.
+    Outcome outcome = Outcome::Committed;
+    withoutInterruption([&] {
         for (const Copy &copy : copies) {
-            if (!copy.file->completeCommit())
+            if (!copy.file->checkName()) {
                 m_failedCopies << copy.path;
+                outcome = Outcome::CopyFailed;
+                return false;
+            }
         }
+        if (!output.checkName()) {
+            outcome = outputFailed();
+            return false;
+        }
+        // The output last: bytes written into a file in place are not put
+        // back.
+        size_t named = 0;
+        for (; named < copies.size(); ++named) {
+            if (!copies[named].file->takeName()) {
+                m_failedCopies << copies[named].path;
+                outcome = Outcome::CopyFailed;
+                break;
+            }
+        }
+        if (outcome == Outcome::Committed && !output.takeName())
+            outcome = outputFailed();
+        if (outcome != Outcome::Committed) {
+            while (named > 0)
+                copies[--named].file->giveBackName();
+            return false;
+        }
+        for (const Copy &copy : copies)
+            copy.file->keepName();
+        output.keepName();
+        m_committedBytes = output.committedSize();
         return true;
     });
-    if (!named)
-        return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed;
-    copies.clear();
-    return m_failedCopies.isEmpty() ? Outcome::Committed : Outcome::CopyFailed;
+    if (outcome == Outcome::Committed)
+        copies.clear();
+    return outcome;
 }
 
 void RunOutputs::clear()
 {
+    found.reset();
     m_output.reset();
     copies.clear();
     folders.clear();

@@ -1,7 +1,7 @@
 // What a run writes and commits together, its output and its repaired
-// copies: at the commit they all reach the disk before any takes its name;
-// a commit that cannot go through leaves every earlier file as it was, and
-// a copy that cannot take its name keeps none of the others from theirs.
+// copies: at the commit they all reach the disk before any takes its name,
+// and they all take their names or none does: a commit that cannot go
+// through, at whichever name, leaves every earlier file as it was.
 #include "commitobserver.h"
 #include "filesizelimit.h"
 #include "foldertree.h"
@@ -10,9 +10,11 @@
 #include "openfiles.h"
 #include "runoutputs.h"
 #include "testfiles.h"
+#include "tools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +62,10 @@ private slots:
     void copiesBeyondThoseKeptOpen();
     void clearedLeavesEarlierFiles();
     void stopWhileAnotherWriterHoldsTheOutput();
+    void refusedNamesPutBack_data();
+    void refusedNamesPutBack();
+    void folderAfterTheLastLook_data();
+    void folderAfterTheLastLook();
 
 private:
     // Takes the output and makes `copies` copies, each over an earlier file,
@@ -140,7 +147,9 @@ void TestRunOutputs::endings_data()
         << "output write" << int(O::WriteFailed) << Earlier << QList<int>() << -1;
     QTest::newRow("the output cannot take its name")
         << "output name" << int(O::NameFailed) << Theirs << QList<int>() << -1;
-    QTest::newRow("a copy cannot take its name") << "copy name" << int(O::CopyFailed) << Newer << QList<int>{0, 2} << 1;
+    QTest::newRow("a copy cannot take its name") << "copy name" << int(O::CopyFailed) << Earlier << QList<int>() << 1;
+    QTest::newRow("the output cannot take its name, the copies could")
+        << "output folder" << int(O::NameFailed) << QByteArray() << QList<int>() << -1;
 }
 
 void TestRunOutputs::endings()
@@ -172,6 +181,8 @@ void TestRunOutputs::endings()
         } else if (fault == "copy name") {
             // A folder at the copy's name: no file is renamed over it.
             QVERIFY(QFile::remove(copyPath(1)) && QDir().mkdir(copyPath(1)));
+        } else if (fault == "output folder") {
+            QVERIFY(QFile::remove(outputPath()) && QDir().mkdir(outputPath()));
         }
         ReplacingFile &out = *outputs.output();
         QCOMPARE(int(outputs.commit(out, [&fault] { return fault != "stop"; })), outcome);
@@ -179,7 +190,10 @@ void TestRunOutputs::endings()
         if (outcome == int(RunOutputs::Outcome::Committed))
             QCOMPARE(outputs.committedBytes(), qint64(Newer.size()));
     }
-    QCOMPARE(readFile(outputPath()), output);
+    if (fault == "output folder")
+        QVERIFY(QFileInfo(outputPath()).isDir());
+    else
+        QCOMPARE(readFile(outputPath()), output);
     for (int i = 0; i < Copies; ++i) {
         if (i == failedCopy && fault == "copy name")
             QVERIFY(QFileInfo(copyPath(i)).isDir());
@@ -266,6 +280,167 @@ void TestRunOutputs::stopWhileAnotherWriterHoldsTheOutput()
     QCOMPARE(outcome.load(), int(RunOutputs::Outcome::Stopped));
     QCOMPARE(readFile(outputPath()), Earlier);
     QCOMPARE(readFile(dir->filePath("second")), Earlier);
+}
+
+void TestRunOutputs::refusedNamesPutBack_data()
+{
+    // The file system refuses a name once others were taken (strace makes
+    // the k-th call fail, as a name that something took meanwhile, or a
+    // mount on it, makes it fail): the names taken go back to the files that
+    // had them. Where names can be swapped in one step, where a second name
+    // can keep the earlier file instead, and where neither (a memory card's
+    // FAT), whose names are looked at before the first is taken. An output
+    // written in place comes last: a copy's name refused leaves it unwritten.
+    QTest::addColumn<QStringList>("injected");
+    QTest::addColumn<int>("fresh");     // the copy that has no earlier file, -1 none
+    QTest::addColumn<int>("folderAt");  // the copy whose name becomes a folder before the commit, -1 none
+    QTest::addColumn<bool>("inPlace");  // the output has a second name: it is written in place, last
+    QTest::addColumn<int>("outcome");
+    using O = RunOutputs::Outcome;
+    const QStringList noSwap{"renameat2:error=EINVAL"};
+    const QStringList noSecondName = noSwap + QStringList{"linkat:error=EPERM", "link:error=EPERM"};
+    // Three copies, then the output: the second call is the second copy's,
+    // the fourth the output's.
+    QTest::newRow("swapped: all taken") << QStringList() << -1 << -1 << false << int(O::Committed);
+    QTest::newRow("swapped: the second copy refused") << QStringList{"renameat2:error=EBUSY:when=2"} << -1 << -1
+                                                      << false << int(O::CopyFailed);
+    QTest::newRow("swapped: the output refused after every copy")
+        << QStringList{"renameat2:error=EBUSY:when=4"} << -1 << -1 << false << int(O::NameFailed);
+    QTest::newRow("swapped: a new first copy, the second refused")
+        << QStringList{"renameat2:error=EBUSY:when=2"} << 0 << -1 << false << int(O::CopyFailed);
+    QTest::newRow("swapped: the output in place, all taken") << QStringList() << -1 << -1 << true << int(O::Committed);
+    QTest::newRow("swapped: the output in place, the second copy refused")
+        << QStringList{"renameat2:error=EBUSY:when=2"} << -1 << -1 << true << int(O::CopyFailed);
+    QTest::newRow("second names: all taken") << noSwap << 1 << -1 << false << int(O::Committed);
+    QTest::newRow("second names: the second copy refused")
+        << noSwap + QStringList{"renameat:error=EBUSY:when=2"} << -1 << -1 << false << int(O::CopyFailed);
+    QTest::newRow("second names: the output refused after every copy")
+        << noSwap + QStringList{"renameat:error=EBUSY:when=4"} << -1 << -1 << false << int(O::NameFailed);
+    QTest::newRow("neither: all taken") << noSecondName << 1 << -1 << false << int(O::Committed);
+    QTest::newRow("neither: a folder at the last copy's name")
+        << noSecondName << -1 << 2 << false << int(O::CopyFailed);
+}
+
+void TestRunOutputs::refusedNamesPutBack()
+{
+    QFETCH_GLOBAL(bool, unnamed);
+    QFETCH(QStringList, injected);
+    QFETCH(int, fresh);
+    QFETCH(int, folderAt);
+    QFETCH(bool, inPlace);
+    QFETCH(int, outcome);
+    // A file without a name takes its hidden name by a link.
+    if (unnamed && !injected.filter("linkat").isEmpty())
+        QSKIP("a file without a name needs a second name");
+    PLIX_REQUIRE_TOOL(strace, "strace");
+    constexpr int Copies = 3;
+    QVERIFY(writeFile(outputPath(), Earlier));
+    const QString second = dir->filePath("second");
+    if (inPlace)
+        QVERIFY(hardLink(outputPath(), second));
+    QStringList args{"-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", "/dev/null"};
+    for (const QString &fault : injected)
+        args << "-e" << "inject=" + fault;
+    args << RUNCOMMIT_CHILD;
+    if (!unnamed)
+        args << "--hidden";
+    if (folderAt >= 0)
+        args << "--folder-at" << QString::number(folderAt);
+    args << outputPath();
+    for (int i = 0; i < Copies; ++i) {
+        if (i != fresh)
+            QVERIFY(writeFile(copyPath(i), Earlier));
+        args << copyPath(i);
+    }
+    const ToolRun run = runTool(strace, args);
+    QVERIFY2(run.exitCode == outcome,
+             qPrintable(QString::number(run.exitCode) + ' ' + QString::fromLocal8Bit(run.err)));
+    const bool committed = outcome == int(RunOutputs::Outcome::Committed);
+    QCOMPARE(readFile(outputPath()), committed ? Newer : Earlier);
+    if (inPlace)
+        QCOMPARE(readFile(second), committed ? Newer : Earlier);
+    QStringList names;
+    for (int i = 0; i < Copies; ++i) {
+        if (i == folderAt) {
+            QVERIFY(QFileInfo(copyPath(i)).isDir());
+        } else if (i == fresh && !committed) {
+            QVERIFY(!QFileInfo::exists(copyPath(i)));
+            continue;
+        } else {
+            QCOMPARE(readFile(copyPath(i)), committed ? Newer : Earlier);
+        }
+        names << QFileInfo(copyPath(i)).fileName();
+    }
+    // Nothing else is left beside them: no hidden name, no second name.
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"track.out"});
+    QCOMPARE(folderEntries(dir->filePath("in")), names);
+}
+
+void TestRunOutputs::folderAfterTheLastLook_data()
+{
+    // Another program puts a folder at a name after the commit looked at it,
+    // just before the swap that takes it (the call shim holds the swap until
+    // it has): the folder is swapped back, and every name taken goes back to
+    // its earlier file.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("the second copy's name") << "in/r1.R.DAT" << int(RunOutputs::Outcome::CopyFailed);
+    QTest::newRow("the output's name") << "out/track.out" << int(RunOutputs::Outcome::NameFailed);
+}
+
+void TestRunOutputs::folderAfterTheLastLook()
+{
+    QFETCH_GLOBAL(bool, unnamed);
+    QFETCH(QString, name);
+    QFETCH(int, outcome);
+    constexpr int Copies = 3;
+    QVERIFY(writeFile(outputPath(), Earlier));
+    QStringList args;
+    if (!unnamed)
+        args << "--hidden";
+    args << outputPath();
+    for (int i = 0; i < Copies; ++i) {
+        QVERIFY(writeFile(copyPath(i), Earlier));
+        args << copyPath(i);
+    }
+    const QString hold = dir->filePath("hold");
+    const QString held = dir->filePath("held");
+    QVERIFY(::mkfifo(QFile::encodeName(hold).constData(), 0600) == 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", PLIX_CALLSHIM);
+    // The sanitizer's runtime comes after the shim.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    env.insert("PLIX_SHIM_CALL", "rename");
+    env.insert("PLIX_SHIM_MATCH", '/' + QFileInfo(name).fileName() + '$');
+    env.insert("PLIX_SHIM_HOLD", hold);
+    env.insert("PLIX_SHIM_MARK", held);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(RUNCOMMIT_CHILD, args);
+    QVERIFY(p.waitForStarted());
+    // A guard against a hang, not a measure of speed.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(held) && clock.elapsed() < 120000 && !p.waitForFinished(10)) {
+    }
+    QVERIFY2(QFileInfo::exists(held), p.readAllStandardError().constData());
+    const QString taken = dir->filePath(name);
+    QVERIFY(QFile::remove(taken) && QDir().mkdir(taken));
+    QFile go(hold);
+    QVERIFY(go.open(QIODevice::WriteOnly) && go.putChar('x'));
+    go.close();
+    QVERIFY(p.waitForFinished(120000));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == outcome,
+             qPrintable(QString::number(p.exitCode()) + ' ' + p.readAllStandardError()));
+    QVERIFY(QFileInfo(taken).isDir());
+    if (taken != outputPath())
+        QCOMPARE(readFile(outputPath()), Earlier);
+    for (int i = 0; i < Copies; ++i) {
+        if (copyPath(i) != taken)
+            QCOMPARE(readFile(copyPath(i)), Earlier);
+    }
+    QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"track.out"});
+    QCOMPARE(folderEntries(dir->filePath("in")), copyNames(Copies));
 }
 
 QTEST_GUILESS_MAIN(TestRunOutputs)

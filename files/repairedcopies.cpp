@@ -60,8 +60,14 @@ CopyPlace repairedCopyPlace(const QString &input)
 
 bool copyPlaceWritable(const CopyPlace &place)
 {
-    return place.folder && place.folder->takesNewFiles()
-           && findOutputTarget(place.folder, place.name, Links::Refuse).usable();
+    if (!place.folder || !place.folder->takesNewFiles())
+        return false;
+    const OutputTarget target = findOutputTarget(place.folder, place.name, Links::Refuse);
+    // The copy is a new file that takes the name: a file there that only a
+    // write into it could replace (another user's, in a shared folder with
+    // the sticky bit) is no place for it.
+    return target.state == OutputTarget::State::NewFile
+           || (target.state == OutputTarget::State::ExistingFile && place.folder->mayRename(target.existing));
 }
 
 namespace {
