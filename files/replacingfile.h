@@ -15,12 +15,14 @@
 
 #include "commitobserver.h"
 #include "outputtarget.h"
+#include "stopbell.h"
 #include "unfinishedname.h"
 
 #include <QFile>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class InPlaceWriteLock;
 
@@ -116,7 +118,11 @@ public:
     // For a commit in place: waits until no other process writes into the
     // existing file, and keeps it so until completeCommit() ends or the file
     // is discarded. A commit that comes without it waits in completeCommit().
+    // A wait given up (setHeldFileWait) holds nothing, and the commit fails.
     void holdInPlaceFile();
+    // How that wait is told and given up. Without it, the wait ends only
+    // when the other process lets go, or a signal ends the program.
+    void setHeldFileWait(HeldFileWait wait) { heldFileWait = std::move(wait); }
     // Prepared for its commit and closed where it has a name: a finished
     // file that waits for the commit of others holds no descriptor.
     bool park();
@@ -157,6 +163,7 @@ private:
     UnfinishedName hiddenName;  // the new file's hidden name, while it has one
     Failure failure = Failure::None;
     qint64 m_committedSize = 0;
+    HeldFileWait heldFileWait;
     // Last: it lets go of the target's file before the target closes it.
     std::unique_ptr<InPlaceWriteLock> inPlaceHold;
 };
