@@ -51,6 +51,8 @@ ProgressDialog::ProgressDialog(Wizard *wizard)
             Qt::BlockingQueuedConnection);
     connect(convThread.get(), &QThread::finished, this, &ProgressDialog::ThreadFinished);
     connect(convThread.get(), &Converter::SetProgress, this, &ProgressDialog::SetProgress);
+    connect(convThread.get(), &Converter::WaitingForOutput, this, &ProgressDialog::ShowWaiting);
+    savingText = ui->label->text();
 
     // A run must not outlive the program or the wizard: the worker removes a
     // stopped output itself, and a running thread must not be destroyed.
@@ -117,6 +119,13 @@ void ProgressDialog::ShowMessage(QString text)
 void ProgressDialog::SetProgress(int progress)
 {
     ui->progressBar->setValue(progress);
+}
+
+void ProgressDialog::ShowWaiting(bool waiting)
+{
+    ui->label->setText(waiting ? tr("Another program holds the output file. Waiting until it lets go; "
+                                    "press Cancel to stop and keep the old file.")
+                               : savingText);
 }
 
 void ProgressDialog::reject()

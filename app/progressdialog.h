@@ -5,6 +5,7 @@
 // exec() then says how the run ended.
 
 #include <QDialog>
+#include <QString>
 
 #include <memory>
 
@@ -42,6 +43,9 @@ public slots:
     void ThreadFinished();
     void ShowMessage(QString text);
     void SetProgress(int progress);
+    // The worker waits for another program that holds the output (true), or
+    // no longer (false): the label says so, and Cancel still stops it.
+    void ShowWaiting(bool waiting);
     // Escape, the window's close button and Cancel: ask the worker to stop,
     // but stay open until it has.
     void reject() override;
@@ -70,6 +74,7 @@ private:
 
     std::unique_ptr<Ui::ProgressDialog> ui;
     std::unique_ptr<Converter, DeleteLater> convThread;
+    QString savingText;  // the label's text while no wait is shown
     int outcome = Done;
     bool finishedSeen = false;
     bool ending = false;

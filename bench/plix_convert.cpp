@@ -17,6 +17,9 @@
 // The log book (type 2) takes the template beside this program, or the one
 // the build packed, when --template is not given.
 //
+// While the output is held by another program (a lock on a file written in
+// place), a line beginning "waiting: " says so; a signal still ends the run.
+//
 // --hold-messages keeps the run at each message, as the program's message
 // box does, until a line arrives on standard input: a test can end the
 // program from outside while a message is shown. --thread-stack gives the
@@ -179,6 +182,15 @@ int main(int argc, char **argv)
 
     Converter converter(type, from, to, output, inputs, interval, mask, typeArg, templatePath, columnSeparator);
     QObject::connect(&converter, &Converter::ShowMessage, &converter, &showMessage, Qt::DirectConnection);
+    QObject::connect(
+        &converter, &Converter::WaitingForOutput, &converter,
+        [&output](bool waiting) {
+            if (waiting)
+                std::fprintf(stderr, "waiting: another program holds the output file; the run goes on when it "
+                                     "lets go: %s\n",
+                             qPrintable(output));
+        },
+        Qt::DirectConnection);
     if (stackKb > 0)
         converter.setStackSize(uint(stackKb) * 1024);
     QElapsedTimer timer;

@@ -131,10 +131,13 @@ bool Converter::stopRequested()
 
 bool Converter::requestStop()
 {
-    QMutexLocker lock(&flagsMutex);
-    if (committing)
-        return false;
-    controlFlags |= FlagStop;
+    {
+        QMutexLocker lock(&flagsMutex);
+        if (committing)
+            return false;
+        controlFlags |= FlagStop;
+    }
+    stopBell.ring();
     return true;
 }
 

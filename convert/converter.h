@@ -25,6 +25,7 @@
 #include "bookpage.h"
 #include "progress.h"
 #include "runoutputs.h"
+#include "stopbell.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -82,8 +83,9 @@ public:
               const QString &templateFile, int columnSeparator);
     ~Converter() override;
 
-    // Asks the run to stop, as Cancel does. False when it is too late: the
-    // output's commit has begun, and the run completes and reports its result.
+    // Asks the run to stop, as Cancel does, also while it waits for another
+    // program that holds its output. False when it is too late: the output's
+    // commit has begun, and the run completes and reports its result.
     bool requestStop();
 
     // Whether a time lies in the date range, both ends included; with either
@@ -94,6 +96,10 @@ public:
 signals:
     void ShowMessage(QString text);
     void SetProgress(int progress);
+    // Another program holds the output, which this run writes into in
+    // place: the run waits for it before its commit (true), or no longer
+    // (false). A stop meanwhile ends the wait.
+    void WaitingForOutput(bool waiting);
 
 protected:
     void run() override;
@@ -409,4 +415,7 @@ private:
     // The output is being given its name: from then on the run completes
     // and no stop is taken. Under flagsMutex, like the flags.
     bool committing = false;
+    // Rung by requestStop once the stop is in the flags: a wait for another
+    // program wakes to it.
+    StopBell stopBell;
 };

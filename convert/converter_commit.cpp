@@ -58,6 +58,10 @@ bool Converter::openOutput()
 
 Converter::CommitOutcome Converter::commitOutput(ReplacingFile &file)
 {
+    // Another program may hold a file written in place: the user is told
+    // while the run waits for it, and a stop then ends the wait.
+    file.setHeldFileWait(
+        {&stopBell, [this] { return stopRequested(); }, [this](bool waiting) { emit WaitingForOutput(waiting); }});
     const CommitOutcome outcome = outputs.commit(file, [this] { return beginCommit(); });
     for (const QString &copy : outputs.failedCopies())
         reportCopyWriteFailed(copy);

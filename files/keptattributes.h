@@ -9,6 +9,8 @@
 
 #include <QtGlobal>
 
+struct HeldFileWait;
+
 // Gives the new file `to` the owner, group (where the user may give them),
 // permissions, ACL and extended attributes of the file `from`, whose status
 // is `was`. True when the new file now has all of them.
@@ -22,8 +24,9 @@ class InPlaceWriteLock
 {
 public:
     // Waits until the file `fd` is this process's to write into; a signal
-    // that ends the program may still end it meanwhile.
-    explicit InPlaceWriteLock(int fd);
+    // that ends the program may still end it meanwhile. With `wait` (and its
+    // bell) the wait is told, and given up as `wait` says: not held then.
+    explicit InPlaceWriteLock(int fd, const HeldFileWait *wait = nullptr);
     ~InPlaceWriteLock();
     InPlaceWriteLock(const InPlaceWriteLock &) = delete;
     InPlaceWriteLock &operator=(const InPlaceWriteLock &) = delete;

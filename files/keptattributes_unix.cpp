@@ -1,8 +1,10 @@
 #include "keptattributes.h"
 
 #include "diskwrite.h"
+#include "lockwait.h"
 #include "ownermode.h"
 #include "privilege.h"
+#include "stopbell.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -211,11 +213,26 @@ bool failedWrite(int fd)
 }
 } // namespace
 
-InPlaceWriteLock::InPlaceWriteLock(int fd) : m_fd(fd)
+InPlaceWriteLock::InPlaceWriteLock(int fd, const HeldFileWait *wait) : m_fd(fd)
 {
     // The open file description's own lock: another run opened the file
     // itself, so the two exclude each other, and neither excludes a writer
     // that takes no lock, as a plain open would not.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_held = true;
+        return;
+    }
+    if (errno != EWOULDBLOCK)
+        return;
+    // Another program holds it: a wait that may be long.
+    if (wait && wait->bell) {
+        if (wait->told)
+            wait->told(true);
+        m_held = waitForFileLock(fd, *wait) == LockWait::Taken;
+        if (wait->told)
+            wait->told(false);
+        return;
+    }
     int locked;
     do
         locked = ::flock(fd, LOCK_EX);

@@ -4,17 +4,62 @@
 
 #include "diskwrite.h"
 #include "ownermode.h"
+#include "stopbell.h"
 
 #include <QByteArray>
 
 #include <io.h>
 #include <windows.h>
 
-InPlaceWriteLock::InPlaceWriteLock(int fd) : m_fd(fd)
+namespace {
+// How often a wait for a file another program holds tries its lock again.
+constexpr DWORD RetryMs = 250;
+} // namespace
+
+InPlaceWriteLock::InPlaceWriteLock(int fd, const HeldFileWait *wait) : m_fd(fd)
 {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    OVERLAPPED whole {};
-    m_held = handle != INVALID_HANDLE_VALUE && LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    const auto tryLock = [handle] {
+        OVERLAPPED whole {};
+        return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)
+               != 0;
+    };
+    if (tryLock()) {
+        m_held = true;
+        return;
+    }
+    if (GetLastError() != ERROR_LOCK_VIOLATION)
+        return;
+    if (!wait || !wait->bell || !wait->bell->event()) {
+        OVERLAPPED whole {};
+        m_held = LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+        return;
+    }
+    // A waiting lock on a handle opened for plain reads and writes cannot be
+    // broken off: the lock is tried again whenever the bell has not rung for
+    // a moment, and the bell ends the wait at once.
+    if (wait->told)
+        wait->told(true);
+    HANDLE bell = wait->bell->event();
+    for (;;) {
+        if (!bell) {
+            Sleep(RetryMs);
+        } else if (WaitForSingleObject(bell, RetryMs) == WAIT_OBJECT_0) {
+            if (wait->givenUp && wait->givenUp())
+                break;
+            bell = nullptr;  // rung without a stop, it would never wait again
+        }
+        if (tryLock()) {
+            m_held = true;
+            break;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION)
+            break;
+    }
+    if (wait->told)
+        wait->told(false);
 }
 
 InPlaceWriteLock::~InPlaceWriteLock()

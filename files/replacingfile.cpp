@@ -159,7 +159,8 @@ bool ReplacingFile::park()
 void ReplacingFile::holdInPlaceFile()
 {
     if (!inPlaceHold && pending && m_commit == Commit::WriteInPlace && m_target->existingFd)
-        inPlaceHold = std::make_unique<InPlaceWriteLock>(m_target->existingFd->get());
+        inPlaceHold = std::make_unique<InPlaceWriteLock>(m_target->existingFd->get(),
+                                                         heldFileWait.bell ? &heldFileWait : nullptr);
 }
 
 bool ReplacingFile::replaceable(const FileStatus &there) const

@@ -15,12 +15,14 @@
 
 #include "commitobserver.h"
 #include "outputtarget.h"
+#include "stopbell.h"
 #include "unfinishedname.h"
 
 #include <QFile>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class InPlaceWriteLock;
 
@@ -131,8 +133,12 @@ public:
     // For a commit in place: waits until no other process writes into the
     // existing file, and keeps it so until the commit ends (keepName()) or
     // the file is discarded. A commit that comes without it waits in
-    // completeCommit().
+    // completeCommit(). A wait given up (setHeldFileWait) holds nothing, and
+    // the commit fails.
     void holdInPlaceFile();
+    // How that wait is told and given up. Without it, the wait ends only
+    // when the other process lets go, or a signal ends the program.
+    void setHeldFileWait(HeldFileWait wait) { heldFileWait = std::move(wait); }
     // Prepared for its commit and closed where it has a name: a finished
     // file that waits for the commit of others holds no descriptor.
     bool park();
@@ -192,6 +198,7 @@ private:
     bool roomTaken = false;     // in place, for the new bytes
     Failure failure = Failure::None;
     qint64 m_committedSize = 0;
+    HeldFileWait heldFileWait;
     // Last: it lets go of the target's file before the target closes it.
     std::unique_ptr<InPlaceWriteLock> inPlaceHold;
 };

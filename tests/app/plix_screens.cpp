@@ -126,8 +126,9 @@ QString sizeSuffix(bool smallest)
     return smallest ? QStringLiteral("-smallest.png") : QStringLiteral("-default.png");
 }
 
-// The progress dialog in the middle of a run: its worker waits in the
-// opening of a named pipe until the picture is taken.
+// The progress dialog in the middle of a run, and as it waits for another
+// program that holds the output: its worker waits in the opening of a named
+// pipe until the pictures are taken.
 int takeProgressShot(bool smallest, const QDir &out)
 {
     QTemporaryDir dir;
@@ -149,6 +150,12 @@ int takeProgressShot(bool smallest, const QDir &out)
         QTest::qWait(SettleMs);
         problems += saveAndCheck(w.screen()->grabWindow(dialog.winId()),
                                  QStringLiteral("7-ProgressDialog") + sizeSuffix(smallest), &dialog, out);
+        // As it waits for another program that holds the output.
+        dialog.SetProgress(100);
+        dialog.ShowWaiting(true);
+        QTest::qWait(SettleMs);
+        problems += saveAndCheck(w.screen()->grabWindow(dialog.winId()),
+                                 QStringLiteral("7-ProgressDialog-waiting") + sizeSuffix(smallest), &dialog, out);
         {
             // Let the worker go: skip the empty pipe without a question, and stop.
             QMutexLocker lock(&dialog.converter()->flagsMutex);

@@ -6,6 +6,7 @@
 
 #include "foldertree.h"
 #include "hardlink.h"
+#include "lockholder.h"
 #include "lockwaiters.h"
 #include "testfiles.h"
 #include "voyage.h"
@@ -33,6 +34,18 @@ constexpr int Runs = 16;
 // Far longer than a run that ends on a signal takes.
 constexpr int EndMs = 30000;
 
+const QByteArray Earlier("the earlier output");
+
+// In `dir`: the earlier "out.xml" with a second name, "second.xml", so that a
+// run writes into it in place, and a recording to convert, "voyage.DAT".
+bool linkedOutputAndRecording(const QTemporaryDir &dir)
+{
+    Voyage v;
+    v.bytes = 256 << 10;
+    return writeFile(dir.filePath("out.xml"), Earlier) && hardLink(dir.filePath("out.xml"), dir.filePath("second.xml"))
+           && writeVoyage(dir.filePath("voyage.DAT"), v);
+}
+
 // The driver with the signals a user's stop sends in their default ways,
 // whatever the test was started with.
 class DriverRun : public QProcess
@@ -53,6 +66,7 @@ private slots:
     void inPlaceIntoOneFile();
     void signalWhileWaitingForTheFile_data();
     void signalWhileWaitingForTheFile();
+    void saysWhatItWaitsFor();
 };
 
 void TestConcurrentRuns::inPlaceIntoOneFile()
@@ -96,6 +110,8 @@ void TestConcurrentRuns::signalWhileWaitingForTheFile_data()
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
     QTest::newRow("SIGHUP") << SIGHUP;
+    // Caught by nothing: the process that waits for the file goes with the run.
+    QTest::newRow("SIGKILL") << SIGKILL;
 }
 
 void TestConcurrentRuns::signalWhileWaitingForTheFile()
@@ -107,17 +123,18 @@ void TestConcurrentRuns::signalWhileWaitingForTheFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString output = dir.filePath("out.xml");
-    const QByteArray earlier("the earlier output");
-    QVERIFY(writeFile(output, earlier));
-    QVERIFY(hardLink(output, dir.filePath("second.xml")));
     const QString recording = dir.filePath("voyage.DAT");
-    Voyage v;
-    v.bytes = 256 << 10;
-    QVERIFY(writeVoyage(recording, v));
+    QVERIFY(linkedOutputAndRecording(dir));
     const int other = ::open(QFile::encodeName(output).constData(), O_RDWR | O_CLOEXEC);
     QVERIFY(other >= 0);
     QCOMPARE(::flock(other, LOCK_EX), 0);
+    // A killed run's scratch stays in the temporary folder: one of the test's own.
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
     DriverRun run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", scratch.path());
+    run.setProcessEnvironment(env);
     run.start(PLIX_CONVERT_PATH, {"--type", "3", "-o", output, recording});
     QVERIFY(run.waitForStarted());
     const pid_t pid = pid_t(run.processId());
@@ -129,16 +146,55 @@ void TestConcurrentRuns::signalWhileWaitingForTheFile()
     if (waiting)
         ::kill(pid, signal);
     const bool ended = run.waitForFinished(EndMs);
+    // Nothing of the run waits on for the file: the system ends the process
+    // that waits with the run.
+    clock.restart();
+    while (ended && !waitersOn(output).isEmpty() && clock.elapsed() < EndMs)
+        QTest::qWait(1);
+    const bool nobodyWaits = waitersOn(output).isEmpty();
     // Let go whatever happened, so that no run is left waiting.
     ::close(other);
     if (!ended)
         run.waitForFinished(FinishMs);
     QVERIFY2(waiting, "the run did not wait for the other program");
     QVERIFY2(ended, "the signal waited for the other program");
+    QVERIFY2(nobodyWaits, "a process of the ended run still waits for the file");
     QVERIFY(run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0);
-    QCOMPARE(readFile(output), earlier);
-    QCOMPARE(readFile(dir.filePath("second.xml")), earlier);
+    QCOMPARE(readFile(output), Earlier);
+    QCOMPARE(readFile(dir.filePath("second.xml")), Earlier);
     QCOMPARE(folderEntries(dir.path()), (QStringList{"out.xml", "second.xml", "voyage.DAT"}));
+}
+
+void TestConcurrentRuns::saysWhatItWaitsFor()
+{
+    // flock(1) holds the output, which the run writes into in place: the
+    // driver says that it waits for the file, while it waits, and goes on
+    // when flock(1) lets go.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString output = dir.filePath("out.xml");
+    const QString recording = dir.filePath("voyage.DAT");
+    QVERIFY(linkedOutputAndRecording(dir));
+    FlockHolder holder(output);
+    QVERIFY2(holder.holds(), "flock(1) did not take the file");
+    DriverRun run;
+    run.start(PLIX_CONVERT_PATH, {"--type", "3", "-o", output, recording});
+    QVERIFY(run.waitForStarted());
+    run.setReadChannel(QProcess::StandardError);
+    QByteArray said;
+    while (!said.contains('\n') && run.waitForReadyRead(EndMs))
+        said += run.readAllStandardError();
+    const pid_t pid = pid_t(run.processId());
+    const bool waiting = QTest::qWaitFor([pid] { return waitsForLock(pid); }, EndMs);
+    holder.letGo();
+    QVERIFY(run.waitForFinished(FinishMs));
+    QCOMPARE(said, "waiting: another program holds the output file; the run goes on when it lets go: "
+                       + QFile::encodeName(output) + "\n");
+    QVERIFY2(waiting, "the driver said that it waits, but did not wait");
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAllStandardError().constData());
+    const QByteArray written = readFile(output);
+    QVERIFY(written.startsWith("<?xml"));
+    QCOMPARE(readFile(dir.filePath("second.xml")), written);
 }
 
 QTEST_GUILESS_MAIN(TestConcurrentRuns)

@@ -1,5 +1,9 @@
 #include "commitobserver.h"
 #include "converter.h"
+#include "foldertree.h"
+#include "hardlink.h"
+#include "lockholder.h"
+#include "lockwaiters.h"
 #include "modalanswer.h"
 #include "pagecheck.h"
 #include "pagefinal.h"
@@ -19,6 +23,12 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace runfixture;
 
@@ -27,6 +37,11 @@ namespace {
 constexpr int SilentType = 99;
 
 const QString SkipQuestion = QStringLiteral("Do you want to skip error messages? Press Cancel to abort operation.");
+// Far beyond what a step of a small run takes: a guard against a hang only.
+constexpr int GuardMs = 60000;
+const QString SavingText = QStringLiteral("Please wait while file is saving. You may press Cancel to abort operation.");
+const QString WaitingText = QStringLiteral(
+    "Another program holds the output file. Waiting until it lets go; press Cancel to stop and keep the old file.");
 
 int flagsOf(Converter &c)
 {
@@ -62,6 +77,43 @@ public:
 private:
     Wizard &w;
     const CommitStep step;
+};
+// Ends the process `pid` when the run has not ended long after the user's
+// action (finish() not called in time): the test then fails instead of
+// hanging. From a thread of its own, since a hung GUI thread runs no timer.
+class HangGuard
+{
+public:
+    explicit HangGuard(pid_t pid)
+        : thread([this, pid] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (!ended.wait_for(lock, std::chrono::milliseconds(GuardMs), [this] { return over; })) {
+                  fired = true;
+                  ::kill(pid, SIGKILL);
+              }
+          })
+    {
+    }
+    ~HangGuard() { finish(); }
+    // The run has ended: whether the guard had to end the process first.
+    bool finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            over = true;
+        }
+        ended.notify_all();
+        if (thread.joinable())
+            thread.join();
+        return fired;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    bool fired = false;
+    std::thread thread;
 };
 } // namespace
 
@@ -388,6 +440,104 @@ private slots:
         QVERIFY(!checkPage(w)->validatePage());
         QVERIFY(!poll.isActive());
         QVERIFY(!QFileInfo::exists(output));
+    }
+
+    // The output has a second name, so the run writes into the file itself,
+    // and another program (flock(1)) holds it. While the run waits, the
+    // dialog says so; every way of stopping ends the wait at once, while
+    // that program still holds the file, which stays as it was. When that
+    // program lets go, the run goes on and the dialog says again that it saves.
+    void anotherProgramHoldsTheOutput_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("Cancel button") << "cancel" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("dialog closed") << "close dialog" << false;
+        QTest::newRow("wizard closed") << "close wizard" << false;
+        QTest::newRow("the other program lets go") << "let go" << true;
+    }
+
+    void anotherProgramHoldsTheOutput()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, completes);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("out"));
+        const QString output = dir.filePath("out/out.gpx");
+        const QString second = dir.filePath("out/second.gpx");
+        const QByteArray older("an older track");
+        QVERIFY(writeFile(output, older) && hardLink(output, second));
+        Wizard w(QStringLiteral("/nowhere"));
+        w.show();
+        choose(w, FileTypeGpx, {recording(dir, "a.DAT")}, output);
+        FlockHolder holder(output);
+        QVERIFY2(holder.holds(), "flock(1) did not take the file");
+
+        QString shownWhileWaiting;
+        QString shownAfterTheWait;
+        std::unique_ptr<HangGuard> guard;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &w, [&] {
+            auto *dialog = w.findChild<ProgressDialog *>();
+            auto *label = dialog ? dialog->findChild<QLabel *>(QStringLiteral("label")) : nullptr;
+            // Acts once the run waits: the dialog says so, and the kernel
+            // lists the run's wait for the lock.
+            if (!label || label->text() == SavingText || waitersOn(output).isEmpty())
+                return;
+            poll.stop();
+            shownWhileWaiting = label->text();
+            // Runs after the dialog's own slot for the same signal.
+            connect(dialog->converter(), &Converter::WaitingForOutput, dialog,
+                    [label, &shownAfterTheWait](bool waiting) {
+                        if (!waiting)
+                            shownAfterTheWait = label->text();
+                    });
+            if (!completes)
+                guard = std::make_unique<HangGuard>(pid_t(holder.pid()));
+            if (action == "cancel")
+                cancelButton(*dialog)->click();
+            else if (action == "escape")
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else if (action == "close dialog")
+                dialog->close();
+            else if (action == "close wizard")
+                w.close();
+            else
+                holder.letGo();
+        });
+        poll.start();
+        // A run that never says it waits would wait for ever.
+        QTimer::singleShot(GuardMs, &w, [&poll, &holder] {
+            if (poll.isActive())
+                holder.letGo();
+        });
+        ModalAnswer boxes;
+        boxes.answer({QMessageBox::Ok});
+        const bool finished = checkPage(w)->validatePage();
+        poll.stop();
+        const bool heldAtTheEnd = guard && !guard->finish();
+        const bool nobodyWaits = waitersOn(output).isEmpty();
+        holder.letGo();
+        QCOMPARE(shownWhileWaiting, WaitingText);
+        QCOMPARE(shownAfterTheWait, SavingText);
+        QVERIFY(boxes.seen().empty());
+        QCOMPARE(finished, completes);
+        QVERIFY2(nobodyWaits, "a process of the run still waits for the output");
+        QCOMPARE(folderEntries(dir.filePath("out")), (QStringList{"out.gpx", "second.gpx"}));
+        const QByteArray now = readFile(output);
+        QCOMPARE(readFile(second), now);
+        if (completes) {
+            QVERIFY(now != older);
+            QVERIFY2(w.resultText.contains(QString::number(now.size()) + " bytes"), qPrintable(w.resultText));
+            return;
+        }
+        QVERIFY2(heldAtTheEnd, "the stop waited for the program that holds the output");
+        QCOMPARE(now, older);
+        QCOMPARE(w.resultText, QString());
+        if (action == "close wizard")
+            QVERIFY(!w.isVisible());
     }
 
     // A message of the converter that starts with a digit is a question; only

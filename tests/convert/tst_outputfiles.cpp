@@ -4,6 +4,9 @@
 #include "bytepaths.h"
 #include "cardmount.h"
 #include "foldertree.h"
+#include "hardlink.h"
+#include "lockholder.h"
+#include "lockwaiters.h"
 #include "nativepath.h"
 #include "otheruser.h"
 #include "outputruns.h"
@@ -18,7 +21,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QMutex>
+
 #include <memory>
+#include <vector>
 
 using namespace outputruns;
 
@@ -50,6 +56,8 @@ private slots:
     void copiesInAFolderThatKeepsCase();
     void folderAtACopysNameWhileRunning_data();
     void folderAtACopysNameWhileRunning();
+    void stopWhileAnotherProgramHoldsTheOutput_data() { addTypeRows(); }
+    void stopWhileAnotherProgramHoldsTheOutput();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -619,6 +627,60 @@ void TestOutputFiles::folderAtACopysNameWhileRunning()
     QCOMPARE(folderEntries(dir->path()), left);
     for (const QString &input : inputs)
         QCOMPARE(readFile(input), damaged);
+}
+
+void TestOutputFiles::stopWhileAnotherProgramHoldsTheOutput()
+{
+    // The output has a second name, so the run writes into the file itself,
+    // and another program (flock(1)) holds it: the run says that it waits,
+    // and a stop ends the wait at once, while that program still holds the
+    // file, which stays as it was.
+    QFETCH(int, type);
+    constexpr int GuardMs = 60000;
+    const QByteArray earlier("the earlier output");
+    const QString output = path("out/track");
+    const QString second = path("out/second");
+    QVERIFY(writeFile(output, earlier) && hardLink(output, second));
+    const QString input = recording(path("in.DAT"));
+    FlockHolder holder(output);
+    QVERIFY2(holder.holds(), "flock(1) did not take the file");
+
+    ConverterProbe c(type, {}, {}, output, {input}, IntervalSec, 0, 0,
+                     type == FileTypeLogBook ? templateCopy() : QString(), 1);
+    QMutex seenMutex;
+    QStringList messages;
+    std::vector<bool> told;
+    connect(&c, &Converter::ShowMessage, &c, [&](const QString &text) {
+        const QMutexLocker lock(&seenMutex);
+        messages << text;
+    }, Qt::DirectConnection);
+    connect(&c, &Converter::WaitingForOutput, &c, [&](bool waiting) {
+        const QMutexLocker lock(&seenMutex);
+        told.push_back(waiting);
+    }, Qt::DirectConnection);
+    const auto toldNow = [&] {
+        const QMutexLocker lock(&seenMutex);
+        return told;
+    };
+    c.start();
+    const bool waiting = QTest::qWaitFor([&] { return !toldNow().empty() && !waitersOn(output).isEmpty(); }, GuardMs);
+    const bool stopTaken = c.requestStop();
+    const bool ended = c.wait(GuardMs);
+    const bool stillHeld = holder.running();
+    const bool nobodyWaits = waitersOn(output).isEmpty();
+    // Whatever happened, no run is left waiting.
+    holder.letGo();
+    c.wait();
+    QVERIFY2(waiting, "the run did not wait for the program that holds the output");
+    QVERIFY(stopTaken);
+    QVERIFY2(ended && stillHeld, "the stop waited for the program that holds the output");
+    QVERIFY2(nobodyWaits, "a process of the run still waits for the output");
+    QCOMPARE(toldNow(), (std::vector<bool>{true, false}));
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(c.resultText, QString());
+    QCOMPARE(readFile(output), earlier);
+    QCOMPARE(readFile(second), earlier);
+    QCOMPARE(folderEntries(path("out")), (QStringList{"second", "track"}));
 }
 
 QTEST_GUILESS_MAIN(TestOutputFiles)

@@ -1,0 +1,83 @@
+#include "lockwait.h"
+
+#include "stopbell.h"
+#include "uniquefd.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+// The child, between its fork and its end: system calls only, since the
+// other threads of the process it was forked from may have held any lock.
+[[noreturn]] void lockInChild(int fd, int said, pid_t parent)
+{
+    // No child waits on for a run that is gone: killed with the thread that
+    // forked it, and gone at once when that ended before this was set.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(1);
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    const char taken = 1;
+    ::_exit(locked == 0 && ::write(said, &taken, 1) == 1 ? 0 : 1);
+}
+} // namespace
+
+LockWait waitForFileLock(int fd, const HeldFileWait &wait)
+{
+    const auto givenUp = [&wait] { return wait.givenUp && wait.givenUp(); };
+    if (givenUp())
+        return LockWait::GivenUp;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return LockWait::Failed;
+    UniqueFd heard(ends[0]);
+    UniqueFd said(ends[1]);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0)
+        lockInChild(fd, said.get(), parent);
+    said.reset();
+    if (child < 0)
+        return LockWait::Failed;
+    // The child's word, or its end; or the bell. No timer: the kernel wakes
+    // this thread for either.
+    pollfd watched[2] = {{heard.get(), POLLIN, 0}, {wait.bell ? wait.bell->descriptor() : -1, POLLIN, 0}};
+    bool gaveUp = false;
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        if (watched[0].revents != 0)
+            break;
+        if (watched[1].revents != 0) {
+            if (givenUp()) {
+                gaveUp = true;
+                ::kill(child, SIGKILL);
+                break;
+            }
+            // A bell rung without a stop stays rung: it would wake this
+            // thread again and again.
+            watched[1].fd = -1;
+        }
+    }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // A lock the child took just before it was killed is held all the same:
+    // the caller lets it go.
+    char taken = 0;
+    if (::read(heard.get(), &taken, 1) == 1 && taken == 1)
+        return LockWait::Taken;
+    return gaveUp ? LockWait::GivenUp : LockWait::Failed;
+}
