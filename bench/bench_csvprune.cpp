@@ -82,7 +82,7 @@ bool unpruned(const QByteArray &pruned, char &separator, bool (&kept)[CsvColumnC
 int main(int argc, char **argv)
 {
     static const char Usage[] = "usage: bench_csvprune PRUNED.csv [runs]\n";
-    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<CommandLine> line = parseCommandLine(argc, argv, {});
     if (!line || line->positional.isEmpty() || line->positional.size() > 2)
         return usageError(Usage);
     const std::optional<qint64> runs = countAt(*line, 1, 5, 1000);

@@ -33,7 +33,7 @@ public:
 int main(int argc, char **argv)
 {
     static const char Usage[] = "usage: bench_handlers [recording] [passes]\n";
-    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<CommandLine> line = parseCommandLine(argc, argv, {});
     const std::optional<qint64> passes =
         line && line->positional.size() <= 2 ? countAt(*line, 1, 200, 1000000) : std::nullopt;
     if (!passes)

@@ -202,7 +202,7 @@ QString pagesRepeated(int bytes, const QString &page)
 int main(int argc, char **argv)
 {
     static const char Usage[] = "usage: bench_logbook [days]\n";
-    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<CommandLine> line = parseCommandLine(argc, argv, {});
     // Rows a minute apart: a year of them is far more than any log book.
     const std::optional<qint64> dayCount =
         line && line->positional.size() <= 1 ? countAt(*line, 0, 7, 366) : std::nullopt;

@@ -63,7 +63,7 @@ double msOf(const QElapsedTimer &t)
 int main(int argc, char **argv)
 {
     static const char Usage[] = "usage: bench_pagefiles [megabytes of the damaged recording]\n";
-    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<CommandLine> line = parseCommandLine(argc, argv, {});
     const std::optional<qint64> damagedMb =
         line && line->positional.size() <= 1 ? countAt(*line, 0, 100, 1024 * 1024) : std::nullopt;
     if (!damagedMb)

@@ -90,7 +90,7 @@ void report(const char *what, qint64 bytes, qint64 records, qint64 ns)
 int main(int argc, char **argv)
 {
     static const char Usage[] = "usage: bench_reader [megabytes]\n";
-    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<CommandLine> line = parseCommandLine(argc, argv, {});
     const std::optional<qint64> megabytes =
         line && line->positional.size() <= 1 ? countAt(*line, 0, 400, 1024 * 1024) : std::nullopt;
     if (!megabytes)

@@ -32,7 +32,7 @@ void report(const char *what, qint64 bytes, qint64 ns, qint64 count, const char 
 
 int main(int argc, char **argv)
 {
-    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<CommandLine> line = parseCommandLine(argc, argv, {});
     if (!line || line->positional.size() != 1)
         return usageError("usage: bench_walk IN.DAT\n");
     QCoreApplication app(argc, argv);

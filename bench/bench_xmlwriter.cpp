@@ -76,7 +76,7 @@ void run(const char *what, const QString &path, int format, bool waypoints, int 
 int main(int argc, char **argv)
 {
     static const char Usage[] = "usage: bench_xmlwriter [points]\n";
-    const std::optional<CommandLine> line = parseCommandLine(programArguments(argc, argv), {});
+    const std::optional<CommandLine> line = parseCommandLine(argc, argv, {});
     const std::optional<qint64> pointCount =
         line && line->positional.size() <= 1 ? countAt(*line, 0, 200000, 1000 * 1000 * 1000) : std::nullopt;
     if (!pointCount)

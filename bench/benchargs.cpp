@@ -1,5 +1,7 @@
 #include "benchargs.h"
 
+#include "nativepath.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -18,21 +20,16 @@ std::optional<qint64> countArgument(const QString &text, qint64 most)
 }
 } // namespace
 
-QStringList programArguments(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
-std::optional<CommandLine> parseCommandLine(const QStringList &arguments, const QStringList &flags,
+std::optional<CommandLine> parseCommandLine(int argc, char **argv, const QStringList &flags,
                                             const QStringList &valueOptions)
 {
+    const QStringList arguments = argumentTexts(argc, argv).mid(1);
     CommandLine line;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
-        if (!a.startsWith(QLatin1Char('-'))) {
+        if (!a.isEmpty() && !nativePath(a)) {
+            return std::nullopt;
+        } else if (!a.startsWith(QLatin1Char('-'))) {
             line.positional << a;
         } else if (flags.contains(a) && !line.flags.contains(a)) {
             line.flags.insert(a);

@@ -17,14 +17,13 @@ struct CommandLine {
     QStringList positional;          // the rest, in order
 };
 
-// The arguments after the program's name, as the system gave them.
-QStringList programArguments(int argc, char **argv);
-
-// `arguments` split into the `flags` and the `valueOptions` (each followed
-// by its value) that the program takes, and the rest. None when an argument
-// begins with "-" and is none of them, an option has no value, or one is
-// given twice.
-std::optional<CommandLine> parseCommandLine(const QStringList &arguments, const QStringList &flags,
+// The program's arguments after its name split into the `flags` and the
+// `valueOptions` (each followed by its value) that the program takes, and
+// the rest. None when an argument begins with "-" and is none of them, an
+// option has no value, one is given twice, or an argument holds bytes that
+// are no text in the system's encoding (it would name another file than the
+// one given).
+std::optional<CommandLine> parseCommandLine(int argc, char **argv, const QStringList &flags,
                                             const QStringList &valueOptions = {});
 
 // The positional argument `index` of `line` as a whole number from 1 to

@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     constexpr qint64 MiB = 1024 * 1024;
     constexpr qint64 MostMegabytes = 1024 * 1024;  // a terabyte
     const std::optional<CommandLine> line =
-        parseCommandLine(programArguments(argc, argv), {QStringLiteral("--sparse"), QStringLiteral("--gnss-time")},
+        parseCommandLine(argc, argv, {QStringLiteral("--sparse"), QStringLiteral("--gnss-time")},
                          {QStringLiteral("--real")});
     if (!line || line->positional.isEmpty() || line->positional.size() > 2)
         return usageError(Usage);

@@ -94,6 +94,12 @@ void TestBenchArgs::programsRefuse_data()
     for (const auto &r : rows)
         QTest::addRow("%s %s", r.program, qPrintable(r.args.join(' ')))
             << programPath(r.program) << r.args << QString("usage: ") + r.program;
+    // A file name whose bytes are no text in the system's encoding (UTF-8):
+    // refused, never taken for the name its text would give another file.
+    QTest::newRow("make_bench_recording out\\377.DAT 1")
+        << QString("/bin/sh")
+        << QStringList{"-c", "exec \"$0\" \"$(printf 'out\\377.DAT')\" 1", programPath("make_bench_recording")}
+        << "usage: make_bench_recording";
     // The conversion driver's own parser knows its options.
     QTest::newRow("plix-convert --bogus")
         << programPath("plix-convert") << QStringList{"--bogus", "--type", "3", "-o", "out.xml", "in.DAT"}
@@ -116,6 +122,7 @@ void TestBenchArgs::programsRefuse()
     p.setWorkingDirectory(here);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", tmp);
+    env.insert("LC_ALL", "C.UTF-8");
     p.setProcessEnvironment(env);
     p.start(program, args);
     QVERIFY2(endsAtOnce(p), "it ran instead of refusing");
