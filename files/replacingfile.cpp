@@ -89,13 +89,17 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
             return false;
         m_commit = Commit::WriteInPlace;
     } else if (existing) {
-        const bool given = giveAttributes(fd, t.existingFd->get(), t.existing);
+        // Written in place where the file has further names, or where this
+        // user may not rename over it (another user's, in a shared folder
+        // with the sticky bit: so is root without CAP_FOWNER, who may still
+        // give a new file that user's owner). The new file then keeps what
+        // it has: given to another user, it would be that user's to remove
+        // there.
+        const bool inPlace = allowed == AtPath::FileOrLinkedFile
+                             && (t.existing.links > 1 || !t.folder->mayRename(t.existing));
         // A name of the program's own is replaced, never written through:
         // what stood there is then not held open while the file waits.
-        // So is one whose name this user may not rename over (another
-        // user's, in a shared folder with the sticky bit).
-        if (allowed == AtPath::FileOrLinkedFile
-            && (!given || t.existing.links > 1 || !t.folder->mayRename(t.existing))) {
+        if (inPlace || (!giveAttributes(fd, t.existingFd->get(), t.existing) && allowed == AtPath::FileOrLinkedFile)) {
             m_commit = Commit::WriteInPlace;
         } else if (allowed != AtPath::FileOrLinkedFile) {
             auto released = std::make_shared<OutputTarget>(t);

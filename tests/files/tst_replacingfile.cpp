@@ -634,6 +634,10 @@ void TestReplacingFile::keepsWhatAPlainOpenKeeps_data()
     QTest::newRow("ACL entry and user attribute, by the owner") << "acl" << true << false;
     QTest::newRow("a second name") << "hard link" << false << true;
     QTest::newRow("set-group-id bit kept, by root") << "setgid" << false << false;
+    // Root that may give a new file any owner (CAP_CHOWN) but not rename
+    // over another user's file in a shared folder (no CAP_FOWNER, as in a
+    // container that drops it): the system would refuse the rename.
+    QTest::newRow("shared folder, another user's file, by root without CAP_FOWNER") << "no fowner" << false << true;
 }
 
 void TestReplacingFile::keepsWhatAPlainOpenKeeps()
@@ -667,6 +671,11 @@ void TestReplacingFile::keepsWhatAPlainOpenKeeps()
         QVERIFY(hardLink(path, dir->filePath("elsewhere/second.csv")));
     } else if (setup == "setgid") {
         QVERIFY(giveTo(path, OtherUid, OtherGid) && setMode(path, 02750));
+    } else if (setup == "no fowner") {
+        // Rights a new file has anyway: only the owner stands between it and
+        // the file it replaces.
+        QVERIFY(giveTo(out, OtherUid, OtherGid) && setMode(out, 01777));
+        QVERIFY(giveTo(path, ThirdUid, OtherGid) && setMode(path, 0600));
     }
     const FileFacts before = factsOf(path);
     const QByteArray attributes = attributesOf(path);
@@ -675,7 +684,8 @@ void TestReplacingFile::keepsWhatAPlainOpenKeeps()
         ReplacingFile file(path);
         return writeAndCommit(file, "after") ? 0 : 1;
     };
-    QCOMPARE(asOther ? asOtherUser(rewrite) : rewrite(), 0);
+    const auto withoutFowner = [&rewrite] { return dropCapability(CAP_FOWNER) ? rewrite() : 125; };
+    QCOMPARE(asOther ? asOtherUser(rewrite) : setup == "no fowner" ? inForkedChild(withoutFowner) : rewrite(), 0);
     QCOMPARE(readFile(path), QByteArray("after"));
     const FileFacts after = factsOf(path);
     QCOMPARE(after.owner, before.owner);
