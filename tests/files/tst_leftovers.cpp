@@ -461,6 +461,9 @@ void TestLeftovers::onlyTheUsersOwnRemoved_data()
     QTest::newRow("root, a user's live run") << false << Open << true << true << true << false;
     QTest::newRow("root, a user's dead run") << false << Open << false << true << true << true;
     QTest::newRow("root, a user's dead run, shared folder") << false << Sticky << false << true << true << false;
+    // The user's lock file, free, is not even tried: root's own name stays.
+    QTest::newRow("root, a user's dead run whose name is root's, shared folder")
+        << false << Sticky << false << true << false << false;
     QTest::newRow("root, root's dead run, shared folder") << false << Sticky << false << false << false << true;
     QTest::newRow("root, root's dead run whose name it gave to a user, shared folder")
         << false << Sticky << false << false << true << false;
