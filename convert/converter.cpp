@@ -166,6 +166,7 @@ void Converter::run()
     // An unknown type code: nothing to write.
     if (const OutputType *output = outputType(fileType))
         (this->*output->branch)();
+    reportEarlierFilesKept();
     // What was not committed goes with the run: the earlier files stay.
     outputs.clear();
 }

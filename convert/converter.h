@@ -292,6 +292,9 @@ private:
     // The one commit of every output type: the point of no return, then the
     // pending repaired copies and the output on the disk, then their names.
     CommitOutcome commitOutput(ReplacingFile &file);
+    // Where the earlier files that a failed commit could not put back are
+    // kept, after the messages of what failed.
+    void reportEarlierFilesKept();
     // The output and the repaired copies of the run, committed together.
     RunOutputs outputs;
     bool hasRange() const { return rangeValid; }

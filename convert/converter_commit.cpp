@@ -8,6 +8,8 @@
 
 namespace {
 const char CannotOpenOutput[] = QT_TRANSLATE_NOOP("Converter", "Unable to open output file:\r\n");
+const char EarlierNotRestored[] = QT_TRANSLATE_NOOP("Converter", "Unable to restore the previous file:\r\n");
+const char EarlierKeptAs[] = QT_TRANSLATE_NOOP("Converter", "\r\nIt is kept in the same folder as:\r\n");
 } // namespace
 
 bool Converter::findOutput()
@@ -66,4 +68,15 @@ Converter::CommitOutcome Converter::commitOutput(ReplacingFile &file)
     for (const QString &copy : outputs.failedCopies())
         reportCopyWriteFailed(copy);
     return outcome;
+}
+
+void Converter::reportEarlierFilesKept()
+{
+    // An earlier file a failed commit could not put back is the user's, kept
+    // beside its name: the user learns where. (A copy replaced for good is a
+    // whole repaired copy, as one finished before a later error always is.)
+    for (const RunOutputs::NotPutBack &file : outputs.notPutBack()) {
+        if (!file.keptAs.isEmpty())
+            emit ShowMessage(tr(EarlierNotRestored) + file.path + tr(EarlierKeptAs) + file.keptAs);
+    }
 }

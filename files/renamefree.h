@@ -5,6 +5,7 @@
 // Renames `from` to `to` in the folder `dirfd` only while nothing stands at
 // `to`. Where the file system knows no such rename, a hard link; where it
 // knows no links either (FAT on a memory card), a rename after a last look.
+// False with errno set, EEXIST where something stands at `to`.
 bool renameWithoutReplacing(int dirfd, const char *from, const char *to);
 
 // Swaps the entries `a` and `b` of the folder `dirfd` in one step, both of

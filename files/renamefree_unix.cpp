@@ -23,8 +23,11 @@ bool renameWithoutReplacing(int dirfd, const char *from, const char *to)
     if (errno != EPERM && errno != EOPNOTSUPP)
         return false;
     struct stat st {};
-    return ::fstatat(dirfd, to, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
-           && ::renameat(dirfd, from, dirfd, to) == 0;
+    if (::fstatat(dirfd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;  // as the rename that refuses to replace says it
+        return false;
+    }
+    return errno == ENOENT && ::renameat(dirfd, from, dirfd, to) == 0;
 }
 
 bool exchangeNames(int dirfd, const char *a, const char *b)

@@ -67,6 +67,8 @@ bool ReplacingFile::open(QIODevice::OpenMode mode, Use use)
         return false;
     failure = Failure::None;
     prepared = false;
+    m_keptEarlier.clear();
+    m_earlierGone = false;
     if (!m_target) {
         const std::optional<QByteArray> bytes = nativePath(path);
         if (!bytes)
@@ -202,13 +204,18 @@ bool ReplacingFile::checkName()
     return true;
 }
 
-bool ReplacingFile::takeName()
+bool ReplacingFile::takeName(Taking how)
 {
+    m_forGoodOnly = false;
     if (!prepared || !pending || taken != Taken::None)
         return false;
     const OutputTarget &t = *m_target;
     switch (m_commit) {
     case Commit::WriteInPlace: {
+        if (how == Taking::Reversibly) {
+            m_forGoodOnly = true;  // bytes written in are not put back
+            return false;
+        }
         if (!roomTaken || !inPlaceHold || !inPlaceHold->held())
             return fail(Failure::Write);  // checkName() first
         if (t.folder->entryStatus(t.name).id != t.existing.id)
@@ -245,7 +252,9 @@ bool ReplacingFile::takeName()
         taken = Taken::Fresh;
         return true;
     }
-    return replaceName() || fail(Failure::Naming);
+    if (replaceName(how))
+        return true;
+    return m_forGoodOnly ? false : fail(Failure::Naming);
 }
 
 namespace {
@@ -262,7 +271,7 @@ bool unknownCall(int error)
 }
 } // namespace
 
-bool ReplacingFile::replaceName()
+bool ReplacingFile::replaceName(Taking how)
 {
     const OutputTarget &t = *m_target;
     newId = t.folder->entryStatus(hiddenName.name()).id;
@@ -280,36 +289,46 @@ bool ReplacingFile::replaceName()
         }
         if (!replaceable(there))
             return false;
-        // Swapped in one step, so that it can be swapped back: what stood
-        // there now has the hidden name.
-        if (hiddenName.exchangeWith(t.name)) {
-            // A folder that came to the name after the look is no file to
-            // replace: it goes back.
-            if (!replaceable(t.folder->entryStatus(hiddenName.name()))) {
-                hiddenName.exchangeWith(t.name);
-                return false;
-            }
-            taken = Taken::Exchanged;
-            return true;
-        }
-        if (errno == ENOENT)
-            continue;
-        if (!unknownCall(errno))
-            return false;
-        // No swap on this file system: a second name keeps what stands
-        // there until the commit stands.
-        if (aside.takeAside(t.folder, t.name, t.name, UnfinishedName::Aside::Link)) {
-            if (hiddenName.moveTo(t.name, UnfinishedName::Replacing::Yes)) {
-                taken = Taken::LinkedAside;
+        if (!noWayBack) {
+            // Swapped in one step, so that it can be swapped back: what stood
+            // there now has the hidden name.
+            if (hiddenName.exchangeWith(t.name)) {
+                // A folder that came to the name after the look is no file to
+                // replace: it goes back, or where it cannot, stays where its
+                // owner finds it.
+                if (!replaceable(t.folder->entryStatus(hiddenName.name()))) {
+                    if (!hiddenName.exchangeWith(t.name))
+                        keepEarlier(hiddenName);
+                    return false;
+                }
+                taken = Taken::Exchanged;
                 return true;
             }
-            aside.remove();  // the name was not replaced: only the second name goes
+            if (errno == ENOENT)
+                continue;
+            if (!unknownCall(errno))
+                return false;
+            // No swap on this file system: a second name keeps what stands
+            // there until the commit stands.
+            if (aside.takeAside(t.folder, t.name, t.name, UnfinishedName::Aside::Link)) {
+                if (hiddenName.moveTo(t.name, UnfinishedName::Replacing::Yes)) {
+                    taken = Taken::LinkedAside;
+                    return true;
+                }
+                aside.remove();  // the name was not replaced: only the second name goes
+                return false;
+            }
+            if (errno == ENOENT)
+                continue;
+            noWayBack = true;
+        }
+        // Nor second names (a memory card's FAT): renamed over what was
+        // looked at, which nothing can put back; among several files, once
+        // every other has its name.
+        if (how == Taking::Reversibly) {
+            m_forGoodOnly = true;
             return false;
         }
-        if (errno == ENOENT)
-            continue;
-        // Nor second names (a memory card's FAT): renamed over what was
-        // looked at, which nothing can put back.
         if (hiddenName.moveTo(t.name, UnfinishedName::Replacing::Yes)) {
             taken = Taken::Renamed;
             return true;
@@ -317,6 +336,11 @@ bool ReplacingFile::replaceName()
         return false;
     }
     return false;
+}
+
+void ReplacingFile::keepEarlier(UnfinishedName &name)
+{
+    m_keptEarlier = name.keepForUser(m_target->name);
 }
 
 bool ReplacingFile::giveBackName()
@@ -334,12 +358,18 @@ bool ReplacingFile::giveBackName()
         // The new file has the hidden name again, and goes with it below.
         back = back || hiddenName.exchangeWith(t.name);
         // Where it could not be swapped back, the hidden name holds what
-        // stood there: it is kept under that name rather than removed.
+        // stood there: the user's file, which no sweep may take for a run's.
         if (!back)
-            hiddenName.unlist();
+            keepEarlier(hiddenName);
         break;
     case Taken::LinkedAside:
-        back = back || aside.moveTo(t.name, UnfinishedName::Replacing::Yes);
+        // The second name alone holds what stood there. Where a file of
+        // another's took the name since, it goes, as that file would have
+        // replaced it.
+        if (!ours)
+            aside.remove();
+        else if (!(back = aside.moveTo(t.name, UnfinishedName::Replacing::Yes)))
+            keepEarlier(aside);
         break;
     case Taken::Fresh: {
         UnfinishedName gone;
@@ -349,9 +379,9 @@ bool ReplacingFile::giveBackName()
     case Taken::Renamed:
     case Taken::InPlace:
         back = false;  // what stood there is gone, or written over
+        m_earlierGone = true;
         break;
     }
-    aside.unlist();
     taken = Taken::None;
     discard();
     return back;

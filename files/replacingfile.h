@@ -110,19 +110,33 @@ public:
     // (holdInPlaceFile() came first) and has room for the new bytes.
     // takeName() gives it the name and keeps what stood there aside, so
     // that giveBackName() can put that back; keepName() then lets it go and
-    // puts the folder's entries on the disk. A file written in place is
-    // written at takeName(), which nothing gives back: among several files
-    // it comes last. Each is false when it failed; the path is then as it
-    // was, except in place, where a failure while the bytes are written may
-    // leave them half written.
+    // puts the folder's entries on the disk. Some names can only be taken
+    // for good: renamed over what stood there where the file system can
+    // neither swap two names nor give a file a second one (a memory card's
+    // FAT or exFAT), or written in place. Among several files those come
+    // after every other, so takeName(Taking::Reversibly) takes nothing
+    // there and says so (forGoodOnly()), and the file written in place
+    // comes last. Each is false when it failed; the path is then as it was,
+    // except in place, where a failure while the bytes are written may leave
+    // them half written.
     bool prepareCommit();
     bool checkName();
-    bool takeName();
+    enum class Taking { AnyWay, Reversibly };
+    bool takeName(Taking how = Taking::AnyWay);
+    // Whether takeName(Taking::Reversibly) took nothing because the name
+    // can only be taken for good.
+    bool forGoodOnly() const { return m_forGoodOnly; }
     // Puts back what stood at the name before takeName(), and discards this
-    // file. False where it cannot: written in place, or renamed where the
-    // file system can neither swap two names nor give a file a second one
-    // (a memory card's FAT), or what stood there could not be put back.
+    // file. False where it cannot: what stood there is gone where the name
+    // was taken for good, or kept under another name where it could not be
+    // put back (keptEarlier()).
     bool giveBackName();
+    // Where what stood at the name could not be put back: the name it is
+    // kept under in the same folder, which no later run removes; else empty.
+    const QByteArray &keptEarlier() const { return m_keptEarlier; }
+    // Whether giveBackName() found what stood at the name gone: the name was
+    // taken for good.
+    bool earlierGone() const { return m_earlierGone; }
     void keepName();
     // The whole commit of one file, after prepareCommit(). Waits for
     // another writer of a file written in place unless holdInPlaceFile()
@@ -172,7 +186,10 @@ private:
     // nothing, or anything but a folder that the user may rename.
     bool replaceable(const FileStatus &there) const;
     // takeName() for a file that replaces its target by a rename.
-    bool replaceName();
+    bool replaceName(Taking how);
+    // Keeps what `name` holds, which stood at the target, where the user can
+    // find it (keptEarlier()).
+    void keepEarlier(UnfinishedName &name);
     // The new file in the target's folder, beside a file there (`existing`)
     // or not: its descriptor, or -1.
     int createFile(bool existing);
@@ -194,6 +211,10 @@ private:
     UnfinishedName hiddenName;  // the new file's hidden name, while it has one
     UnfinishedName aside;       // a second name of what stood at the target (Taken::LinkedAside)
     Taken taken = Taken::None;
+    bool noWayBack = false;     // the folder's file system can neither swap names nor give a second one
+    bool m_forGoodOnly = false;
+    QByteArray m_keptEarlier;
+    bool m_earlierGone = false;
     FileId newId;               // the new file, once it took a name that was free
     bool roomTaken = false;     // in place, for the new bytes
     Failure failure = Failure::None;

@@ -33,6 +33,13 @@ public:
     // when the lock is let go, so that a later run finds that name a dead
     // run's and removes it.
     void keepFile() { fileKept = true; }
+    // A name it kept alive now holds a file of the user's that must stay
+    // where it is: the lock file goes at once, so that no later run takes
+    // that name for a dead run's; where the folder refuses that, it stays,
+    // marked so (no rights at all) that no run takes it for a dead one's.
+    // The lock is still held until its last name is finished; names of it
+    // that a kill leaves in the folder then stay for the user to remove.
+    void giveUpFile();
 
 private:
     bool make();
@@ -51,8 +58,8 @@ private:
 
 // Whether the run of the lock `lockId` in the folder `dirfd` is over for
 // certain: its lock file is there, a file (of `owner`'s, where one is
-// given), its lock can be taken, and it still stands at its name once
-// taken. A lock file that is gone tells nothing: a name of that lock may be
+// given) that its run did not give up, its lock can be taken, and it still
+// stands at its name once taken. A lock file that is gone tells nothing: a name of that lock may be
 // the user's own file that only looks like a run's. A lock that was taken
 // stays in `taken` while the run's names are removed.
 bool runIsOver(int dirfd, const QByteArray &lockId, std::optional<uid_t> owner, UniqueFd &taken);

@@ -34,6 +34,21 @@ void RunLock::drop()
     m_id.clear();
 }
 
+void RunLock::giveUpFile()
+{
+    if (slot < 0 || owner != ::getpid())
+        return;
+    NameRegistry &r = nameRegistry();
+    const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
+    // Marked first, for a folder that refuses the removal just now (made
+    // immutable, say): a lock file that gives no one any right is never a
+    // dead run's (runIsOver).
+    ::fchmod(file.get(), 0);
+    ::unlinkat(dirfd, name.constData(), 0);
+    r.entries[size_t(slot)] = ListedName();
+    slot = -1;  // nothing more for drop() or a signal to remove
+}
+
 QByteArray RunLock::acquire()
 {
     const pid_t self = ::getpid();
@@ -106,9 +121,11 @@ bool runIsOver(int dirfd, const QByteArray &lockId, std::optional<uid_t> owner, 
         return false;
     // Another user's lock is not even tried where only the user's own count:
     // taking it, however briefly, could keep that user's run from its lock.
+    // One that gives no one any right was given up by its run, which kept a
+    // file of the user's under one of its names (RunLock::giveUpFile).
     struct stat held {};
     if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) || (owner && held.st_uid != *owner)
-        || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        || (held.st_mode & 07777) == 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return false;
     // Taken, but perhaps of a file that another run removed meanwhile (its
     // own at its end, or a dead run's after its names): only the file at the

@@ -16,6 +16,8 @@ const QByteArray NoLock(LockIdLength, '0');
 // Enough of the final name to tell what a left-over file was, short enough
 // for any name length limit with the mark behind it.
 constexpr int NamePartLength = 64;
+// The longest name most file systems take, in bytes.
+constexpr int LongestName = 255;
 
 bool isAlnum(const QByteArray &s)
 {
@@ -43,12 +45,13 @@ QByteArray randomPart()
     return part;
 }
 
-// The start of `base`, cut where no UTF-8 sequence is split.
-QByteArray namePart(const QByteArray &base)
+// The start of `base`, at most `length` bytes, cut where no UTF-8 sequence
+// is split.
+QByteArray namePart(const QByteArray &base, int length = NamePartLength)
 {
-    if (base.size() <= NamePartLength)
+    if (base.size() <= length)
         return base;
-    int cut = NamePartLength;
+    int cut = length;
     while (cut > 0 && (uchar(base.at(cut)) & 0xC0) == 0x80)
         --cut;
     return base.left(cut);
@@ -93,4 +96,12 @@ QByteArray newLockId()
         id = QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(LockIdLength, '0');
     } while (id == NoLock);
     return id;
+}
+
+QByteArray keptName(const QByteArray &base, int attempt)
+{
+    // Ends with a dot's word: the mark's last field is letters and digits
+    // alone.
+    const QByteArray suffix = attempt > 0 ? ".earlier-" + QByteArray::number(attempt + 1) : QByteArray(".earlier");
+    return namePart(base, LongestName - suffix.size()) + suffix;
 }

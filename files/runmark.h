@@ -26,3 +26,9 @@ std::optional<QByteArray> lockIdOfLockFile(const QByteArray &name);
 
 // A new random lock id.
 QByteArray newLockId();
+
+// A plain name beside `base` (a file name) for a file of the user's that the
+// program keeps there, "<base>.earlier", or with `attempt` above 0 a
+// numbered one: short enough for any name length limit, and never one that
+// the mark's shape takes for the program's, so that no sweep removes it.
+QByteArray keptName(const QByteArray &base, int attempt);

@@ -6,6 +6,7 @@
 bool RunOutputs::findOutput(const QString &path, const QStringList &sources)
 {
     found.reset();
+    outputPath = path;
     const std::optional<QByteArray> bytes = nativePath(path);
     if (!bytes)
         return false;
@@ -27,13 +28,10 @@ std::optional<CopyClash> RunOutputs::copyClash(const QStringList &inputs) const
 
 bool RunOutputs::takeOutput(QIODevice::OpenMode mode, ReplacingFile::Use use)
 {
-    return found && takeOutput(found, mode, use);
-}
-
-bool RunOutputs::takeOutput(std::shared_ptr<const OutputTarget> target, QIODevice::OpenMode mode,
-                            ReplacingFile::Use use)
-{
-    if (target && target->folder) {
+    if (!found)
+        return false;
+    std::shared_ptr<const OutputTarget> target = found;
+    if (target->folder) {
         auto shared = std::make_shared<OutputTarget>(*target);
         shared->folder = sharedFolder(target->folder);
         target = std::move(shared);
@@ -56,12 +54,12 @@ std::shared_ptr<const Folder> RunOutputs::sharedFolder(std::shared_ptr<const Fol
     return folder;
 }
 
-std::unique_ptr<ReplacingFile> RunOutputs::openCopy(std::shared_ptr<const Folder> folder, const QByteArray &name)
+std::unique_ptr<ReplacingFile> RunOutputs::openCopy(const CopyPlace &place)
 {
-    if (!folder)
+    if (!place.folder)
         return nullptr;
     auto copy = std::make_unique<ReplacingFile>(
-        std::make_shared<const OutputTarget>(findOutputTarget(sharedFolder(std::move(folder)), name, Links::Refuse)),
+        std::make_shared<const OutputTarget>(findOutputTarget(sharedFolder(place.folder), place.name, Links::Refuse)),
         ReplacingFile::AtPath::FileNotLink);
     if (!copy->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return nullptr;
@@ -79,6 +77,7 @@ bool RunOutputs::addCopy(std::unique_ptr<ReplacingFile> copy, const QString &pat
 RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::function<bool()> &pointOfNoReturn)
 {
     m_failedCopies.clear();
+    m_notPutBack.clear();
     // A file written in place may be another run's to write just now. The
     // wait comes first, while a stop is still taken and a signal still ends
     // the run at once, not in the step below, which would keep every signal
@@ -87,6 +86,7 @@ RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::functio
     output.holdInPlaceFile();
     if (!pointOfNoReturn())
         return Outcome::Stopped;
+    const auto outputFailed = [&output] { return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed; };
     // Everything on the disk before anything takes its name: a failure here
     // leaves every earlier file as it was.
     for (const Copy &copy : copies) {
@@ -96,39 +96,59 @@ RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::functio
         }
     }
     if (!output.prepareCommit())
-        return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed;
-    const auto outputFailed = [&output] { return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed; };
+        return outputFailed();
+    // The copies, then the output, and their paths.
+    const size_t count = copies.size() + 1;
+    const auto fileAt = [&](size_t i) -> ReplacingFile & { return i < copies.size() ? *copies[i].file : output; };
+    const auto pathAt = [&](size_t i) { return i < copies.size() ? copies[i].path : outputPath; };
     // The names in one step that a signal does not cut: all of them, or
     // none. Every name is looked at before the first is taken; a name that
     // is refused after others were taken puts theirs back.
     Outcome outcome = Outcome::Committed;
+    const auto failed = [&](size_t i) {
+        if (i < copies.size())
+            m_failedCopies << pathAt(i);
+        outcome = i < copies.size() ? Outcome::CopyFailed : outputFailed();
+        return false;
+    };
     withoutInterruption([&] {
-        for (const Copy &copy : copies) {
-            if (!copy.file->checkName()) {
-                m_failedCopies << copy.path;
-                outcome = Outcome::CopyFailed;
-                return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!fileAt(i).checkName())
+                return failed(i);
+        }
+        // First every name that can be given back; then those that can only
+        // be taken for good, in the same order, so that the output's comes
+        // after every copy's and the output written in place last of all.
+        std::vector<size_t> taken;
+        std::vector<size_t> forGood;
+        const auto take = [&](size_t i, ReplacingFile::Taking how) {
+            ReplacingFile &file = fileAt(i);
+            if (file.takeName(how)) {
+                taken.push_back(i);
+                return true;
             }
-        }
-        if (!output.checkName()) {
-            outcome = outputFailed();
-            return false;
-        }
-        // The output last: bytes written into a file in place are not put
-        // back.
-        size_t named = 0;
-        for (; named < copies.size(); ++named) {
-            if (!copies[named].file->takeName()) {
-                m_failedCopies << copies[named].path;
-                outcome = Outcome::CopyFailed;
-                break;
+            if (how == ReplacingFile::Taking::Reversibly && file.forGoodOnly()) {
+                forGood.push_back(i);
+                return true;
             }
-        }
-        if (outcome == Outcome::Committed && !output.takeName())
-            outcome = outputFailed();
-        if (outcome != Outcome::Committed) {
-            while (named > 0)
-                copies[--named].file->giveBackName();
+            // What came to the name meanwhile and could not be sent back.
+            if (!file.keptEarlier().isEmpty())
+                m_notPutBack.push_back({pathAt(i), displayPath(file.keptEarlier())});
+            return failed(i);
+        };
+        bool all = true;
+        for (size_t i = 0; all && i < count; ++i)
+            all = take(i, ReplacingFile::Taking::Reversibly);
+        for (size_t k = 0; all && k < forGood.size(); ++k)
+            all = take(forGood[k], ReplacingFile::Taking::AnyWay);
+        if (!all) {
+            while (!taken.empty()) {
+                const size_t i = taken.back();
+                taken.pop_back();
+                ReplacingFile &file = fileAt(i);
+                if (!file.giveBackName() && (file.earlierGone() || !file.keptEarlier().isEmpty()))
+                    m_notPutBack.push_back({pathAt(i), displayPath(file.keptEarlier())});
+            }
             return false;
         }
         for (const Copy &copy : copies)
@@ -150,4 +170,6 @@ void RunOutputs::clear()
     folders.clear();
     m_committedBytes = 0;
     m_failedCopies.clear();
+    m_notPutBack.clear();
+    outputPath.clear();
 }

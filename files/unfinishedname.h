@@ -56,6 +56,15 @@ public:
     // Finished otherwise: no longer listed, nothing removed (its lock file
     // stays for a later run, as a killed run's would).
     void unlist();
+    // What the listed name holds is the user's, not the program's (an
+    // earlier file that could not be put back): it is finished and no longer
+    // listed, and takes a plain name made from `base` (runmark.h keptName)
+    // without replacing anything, which no sweep and no signal removes.
+    // Where no such name can be taken, it keeps its marked name and its
+    // run gives up its lock file at once (RunLock::giveUpFile), so that no
+    // later run takes it for a dead run's. The name it has then; empty when
+    // it was not listed.
+    QByteArray keepForUser(const QByteArray &base);
 
     bool listed() const { return slot >= 0; }
     const QByteArray &name() const { return m_name; }

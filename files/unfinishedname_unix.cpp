@@ -154,6 +154,29 @@ void UnfinishedName::unlist()
     finish(r, Left::Name);
 }
 
+QByteArray UnfinishedName::keepForUser(const QByteArray &base)
+{
+    if (!listed())
+        return QByteArray();
+    NameRegistry &r = nameRegistry();
+    const std::lock_guard<std::recursive_timed_mutex> lock(r.mutex);
+    const int dirfd = m_folder->fd();
+    for (int attempt = 0; validName(base) && attempt < NameAttempts; ++attempt) {
+        const QByteArray name = keptName(base, attempt);
+        if (renameWithoutReplacing(dirfd, m_name.constData(), name.constData())) {
+            finish(r, Left::Nothing);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;  // anything but a name taken: no other name will do
+    }
+    if (m_locked)
+        m_folder->runLock().giveUpFile();
+    const QByteArray name = m_name;
+    finish(r, Left::Nothing);
+    return name;
+}
+
 void UnfinishedName::finish(NameRegistry &registry, Left left)
 {
     registry.entries[size_t(slot)] = ListedName();

@@ -145,3 +145,22 @@ void UnfinishedName::unlist()
 {
     slot = -1;
 }
+
+QByteArray UnfinishedName::keepForUser(const QByteArray &base)
+{
+    if (!listed())
+        return QByteArray();
+    const std::lock_guard<std::mutex> lock(listMutex);
+    slot = -1;  // a name no lock keeps: no run takes it for a dead run's
+    const QString from = QDir::toNativeSeparators(pathIn(*m_folder, m_name));
+    for (int attempt = 0; validName(base) && attempt < NameAttempts; ++attempt) {
+        const QByteArray name = keptName(base, attempt);
+        const QString to = QDir::toNativeSeparators(pathIn(*m_folder, name));
+        if (MoveFileExW(native(from), native(to), MOVEFILE_WRITE_THROUGH) != 0)
+            return name;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+            break;
+    }
+    return m_name;
+}

@@ -79,22 +79,28 @@ inline Outcome runHere(int type, const QString &output, const QStringList &input
     return o;
 }
 
-// Does `change` to the files once, when the run decides to commit: what
-// another program does to them while the run goes on.
+// Does `change` to the files once, when the run decides to commit (or
+// reaches another step of it): what another program, or the system, does to
+// them while the run goes on.
 class AtCommit : public CommitObserver
 {
 public:
-    explicit AtCommit(std::function<bool()> change) : change(std::move(change)) { installCommitObserver(this); }
+    explicit AtCommit(std::function<bool()> change, CommitStep at = CommitStep::Deciding)
+        : change(std::move(change)), at(at)
+    {
+        installCommitObserver(this);
+    }
     ~AtCommit() override { installCommitObserver(nullptr); }
     void reached(CommitStep step) override
     {
-        if (step == CommitStep::Deciding && !done)
+        if (step == at && !done)
             done = change();
     }
     bool done = false;
 
 private:
     const std::function<bool()> change;
+    const CommitStep at;
 };
 
 // Runs every raw-data type with "/repair" (or "/fixdate") for its scope.

@@ -4,7 +4,9 @@
 #include "bytepaths.h"
 #include "cardmount.h"
 #include "foldertree.h"
+#include "filesizelimit.h"
 #include "hardlink.h"
+#include "immutable.h"
 #include "lockholder.h"
 #include "lockwaiters.h"
 #include "nativepath.h"
@@ -56,6 +58,7 @@ private slots:
     void copiesInAFolderThatKeepsCase();
     void folderAtACopysNameWhileRunning_data();
     void folderAtACopysNameWhileRunning();
+    void earlierCopiesNotPutBackAreTold();
     void stopWhileAnotherProgramHoldsTheOutput_data() { addTypeRows(); }
     void stopWhileAnotherProgramHoldsTheOutput();
 
@@ -627,6 +630,63 @@ void TestOutputFiles::folderAtACopysNameWhileRunning()
     QCOMPARE(folderEntries(dir->path()), left);
     for (const QString &input : inputs)
         QCOMPARE(readFile(input), damaged);
+}
+
+void TestOutputFiles::earlierCopiesNotPutBackAreTold()
+{
+    // "--repair" of two recordings over earlier copies, into an output with
+    // a second name, written in place last. That write fails (the disk
+    // full), and the copies' folder refuses every change just then (made
+    // immutable), so no copy can be given back: the user is told where each
+    // earlier copy is kept, after the message of the output.
+    if (!runningAsRoot())
+        QSKIP("needs root to make a folder immutable");
+    const QString in = path("in");
+    QVERIFY(QDir().mkpath(in) && QDir().mkpath(path("out")));
+    if (!Immutable(QFile::encodeName(path("out"))).active())
+        QSKIP("the file system or the user cannot make a folder immutable here");
+    QByteArray damaged = recordingBytes();
+    damaged.chop(14);  // no end record: it gets a copy
+    const QStringList inputs{path("in/a.DAT"), path("in/b.DAT")};
+    const QStringList copies{path("in/a.R.DAT"), path("in/b.R.DAT")};
+    const QByteArray before("earlier");
+    for (const QString &input : inputs)
+        QVERIFY(writeFile(input, damaged));
+    for (const QString &copy : copies)
+        QVERIFY(writeFile(copy, before));
+    const QString output = path("out/out.log");
+    QVERIFY(writeFile(output, before) && hardLink(output, path("out/second.log")));
+    const RepairSwitch repair;
+    std::unique_ptr<Immutable> frozen;
+    std::unique_ptr<FileSizeLimit> full;
+    Outcome o;
+    {
+        const AtCommit refuse(
+            [&] {
+                frozen = std::make_unique<Immutable>(QFile::encodeName(in));
+                full = std::make_unique<FileSizeLimit>(0);
+                return true;
+            },
+            CommitStep::WritingInPlace);
+        o = runHere(FileTypeCanBoat, output, inputs, QString());
+    }
+    full.reset();
+    QVERIFY(frozen && frozen->active());
+    frozen.reset();
+    QVERIFY(o.result.isEmpty());
+    QCOMPARE(o.errors.size(), 3);
+    QCOMPARE(o.errors.first(), QString("Error writing to output file."));
+    QCOMPARE(readFile(output), before);
+    // The last copy taken is given back first.
+    for (int i = 1; i <= 2; ++i) {
+        const QString copy = copies[2 - i];
+        const QString told = "Unable to restore the previous file:\r\n" + copy
+                             + "\r\nIt is kept in the same folder as:\r\n." + QFileInfo(copy).fileName() + ".plix-";
+        QVERIFY2(o.errors[i].startsWith(told), qPrintable(o.errors[i]));
+        const QString keptAs = o.errors[i].mid(o.errors[i].lastIndexOf('\n') + 1);
+        QCOMPARE(readFile(QDir(in).filePath(keptAs)), before);
+        QVERIFY(readFile(copy) != before);
+    }
 }
 
 void TestOutputFiles::stopWhileAnotherProgramHoldsTheOutput()

@@ -1,12 +1,17 @@
 // Commits an output and its repaired copies together through the outputs of
 // a run, for the tests that have the file system refuse one of their names.
 //
-//   runcommit_child [--hidden] [--folder-at N] OUTPUT COPY...
+//   runcommit_child [--hidden] [--folder-at N] [--signal-after] OUTPUT COPY...
 //       writes "newer" into OUTPUT and into each COPY (named in its folder),
 //       under hidden names with --hidden, and commits them all; with
 //       --folder-at, the N-th copy's name (0 the first) becomes a folder
 //       just before the commit. Exit code: the commit's outcome
 //       (RunOutputs::Outcome), 10 and above when it could not be set up.
+//       With --signal-after it prints the outcome ("outcome N") and each
+//       earlier file not put back ("not put back PATH<tab>KEPT AS") and
+//       ends by SIGTERM right after the commit, before it drops anything:
+//       what the commit left listed goes as a signal removes it.
+#include "endingsignals.h"
 #include "runoutputs.h"
 
 #include <QCoreApplication>
@@ -14,6 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <csignal>
+#include <cstdio>
 
 namespace {
 const QByteArray Newer("newer");
@@ -27,8 +35,10 @@ bool writeNewer(ReplacingFile *file)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    removeUnfinishedOnSignals();
     QStringList args = app.arguments().mid(1);
     const bool hidden = args.removeAll(QStringLiteral("--hidden")) > 0;
+    const bool signalAfter = args.removeAll(QStringLiteral("--signal-after")) > 0;
     int folderAt = -1;
     const int option = args.indexOf(QStringLiteral("--folder-at"));
     if (option >= 0 && option + 1 < args.size()) {
@@ -46,12 +56,20 @@ int main(int argc, char **argv)
     for (const QString &path : copies) {
         const QFileInfo info(path);
         std::unique_ptr<ReplacingFile> copy =
-            outputs.openCopy(Folder::open(QFile::encodeName(info.path())), QFile::encodeName(info.fileName()));
+            outputs.openCopy({Folder::open(QFile::encodeName(info.path())), QFile::encodeName(info.fileName()), path});
         if (!writeNewer(copy.get()) || !outputs.addCopy(std::move(copy), path))
             return 12;
     }
     if (folderAt >= 0
         && (folderAt >= copies.size() || !QFile::remove(copies.at(folderAt)) || !QDir().mkdir(copies.at(folderAt))))
         return 13;
-    return int(outputs.commit(*outputs.output(), [] { return true; }));
+    const int outcome = int(outputs.commit(*outputs.output(), [] { return true; }));
+    if (!signalAfter)
+        return outcome;
+    std::printf("outcome %d\n", outcome);
+    for (const RunOutputs::NotPutBack &file : outputs.notPutBack())
+        std::printf("not put back %s\t%s\n", qPrintable(file.path), qPrintable(file.keptAs));
+    std::fflush(stdout);
+    std::raise(SIGTERM);
+    return 14;
 }

@@ -110,6 +110,8 @@ private slots:
     void onlyDeadRunsMarksRemoved_data();
     void onlyDeadRunsMarksRemoved();
     void ownNamesAreAlive();
+    void keptForTheUser_data();
+    void keptForTheUser();
     void onlyTheUsersOwnRemoved_data();
     void onlyTheUsersOwnRemoved();
     void onlyWellFormedNames();
@@ -338,6 +340,9 @@ void TestLeftovers::onlyDeadRunsMarksRemoved_data()
     const QByteArray marked = ".out.log.plix-" + FixedLockId + "-k3Xa9QzB";
     QTest::newRow("a name whose run holds its lock") << "held" << marked << false;
     QTest::newRow("a name whose lock is free (its run was killed)") << "free" << marked << true;
+    // Its run kept a file of the user's under that name, and could not
+    // remove the lock file: it gave it no rights instead.
+    QTest::newRow("a name whose lock is free and given up") << "given up" << marked << false;
     QTest::newRow("a name whose lock file is gone") << "none" << marked << false;
     QTest::newRow("a user's own file that only looks like a run's")
         << "none" << QByteArray(".notes.plix-" + FixedLockId + "-abcdefgh") << false;
@@ -362,8 +367,9 @@ void TestLeftovers::onlyDeadRunsMarksRemoved()
     if (lock == "held") {
         holder = holdLock(dir.path(), FixedLockId);
         QVERIFY(holder > 0);
-    } else if (lock == "free") {
+    } else if (lock == "free" || lock == "given up") {
         QVERIFY(writeFile(lockFile, QByteArray()));
+        QVERIFY(setMode(lockFile, lock == "free" ? 0600 : 0));
     } else if (lock == "link") {
         const QString target = elsewhere.filePath("free.lock");
         QVERIFY(writeFile(target, QByteArray()));
@@ -382,6 +388,54 @@ void TestLeftovers::onlyDeadRunsMarksRemoved()
     if (holder > 0)
         endProcess(holder);
     QCOMPARE(folderEntries(dir.path()), removed ? QStringList() : before);
+}
+
+void TestLeftovers::keptForTheUser_data()
+{
+    // A listed name that holds a file of the user's (an earlier file a
+    // failed commit could not put back) takes a plain name beside the one it
+    // stood for, replacing nothing, as short as the longest name allows.
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<QStringList>("there");  // the user's files beside it before
+    QTest::addColumn<QString>("keptAs");
+    const QByteArray longName = QByteArray(244, 'n') + ".R.DAT";
+    QTest::newRow("a free name") << QByteArray("trip.R.DAT") << QStringList() << "trip.R.DAT.earlier";
+    QTest::newRow("that name taken, and the next")
+        << QByteArray("trip.R.DAT") << QStringList{"trip.R.DAT.earlier", "trip.R.DAT.earlier-2"}
+        << "trip.R.DAT.earlier-3";
+    QTest::newRow("a name as long as names go") << longName << QStringList()
+                                                << QString::fromLatin1(longName.left(247)) + ".earlier";
+}
+
+void TestLeftovers::keptForTheUser()
+{
+    QFETCH(QByteArray, base);
+    QFETCH(QStringList, there);
+    QFETCH(QString, keptAs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &name : there)
+        QVERIFY(writeFile(dir.filePath(name), name.toUtf8()));
+    const std::shared_ptr<const Folder> folder = Folder::open(QFile::encodeName(dir.path()));
+    QVERIFY(folder);
+    {
+        UnfinishedName name;
+        const int fd = name.createFile(folder, base);
+        QVERIFY(fd >= 0);
+        QVERIFY(::write(fd, "earlier", 7) == 7 && ::close(fd) == 0);
+        QCOMPARE(QFile::decodeName(name.keepForUser(base)), keptAs);
+        QVERIFY(!name.listed());
+    }
+    // Nothing of the run's is left to take it for a dead run's, and a sweep
+    // leaves it.
+    QStringList expected = there + QStringList{keptAs};
+    expected.sort();
+    QCOMPARE(folderEntries(dir.path()), expected);
+    removeDeadRunsLeftovers(*Folder::open(QFile::encodeName(dir.path())));
+    QCOMPARE(folderEntries(dir.path()), expected);
+    QCOMPARE(readFile(dir.filePath(keptAs)), QByteArray("earlier"));
+    for (const QString &name : there)
+        QCOMPARE(readFile(dir.filePath(name)), name.toUtf8());
 }
 
 void TestLeftovers::ownNamesAreAlive()

@@ -3,9 +3,11 @@
 // and they all take their names or none does: a commit that cannot go
 // through, at whichever name, leaves every earlier file as it was.
 #include "commitobserver.h"
+#include "deadruns.h"
 #include "filesizelimit.h"
 #include "foldertree.h"
 #include "hardlink.h"
+#include "immutable.h"
 #include "lockwaiters.h"
 #include "openfiles.h"
 #include "runoutputs.h"
@@ -19,6 +21,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -47,6 +50,24 @@ bool goOn()
 {
     return true;
 }
+
+// Does `change` once, when the commit begins to write a file in place.
+class AtInPlaceWrite : public CommitObserver
+{
+public:
+    explicit AtInPlaceWrite(std::function<void()> change) : change(std::move(change)) { installCommitObserver(this); }
+    ~AtInPlaceWrite() override { installCommitObserver(nullptr); }
+    void reached(CommitStep step) override
+    {
+        if (step == CommitStep::WritingInPlace && change) {
+            change();
+            change = nullptr;
+        }
+    }
+
+private:
+    std::function<void()> change;
+};
 } // namespace
 
 class TestRunOutputs : public QObject
@@ -64,6 +85,7 @@ private slots:
     void stopWhileAnotherWriterHoldsTheOutput();
     void refusedNamesPutBack_data();
     void refusedNamesPutBack();
+    void earlierCopiesKeptWhereTheirFolderRefusesEverything();
     void folderAfterTheLastLook_data();
     void folderAfterTheLastLook();
 
@@ -111,9 +133,7 @@ std::vector<ReplacingFile *> TestRunOutputs::writeAll(RunOutputs &outputs, int c
 {
     if (!QFileInfo::exists(outputPath()) && !writeFile(outputPath(), Earlier))
         return {};
-    auto target =
-        std::make_shared<const OutputTarget>(findOutputTarget(QFile::encodeName(outputPath()), Links::Follow));
-    if (!outputs.takeOutput(target, QIODevice::WriteOnly, ReplacingFile::Use::Output)
+    if (!outputs.findOutput(outputPath(), {}) || !outputs.takeOutput(QIODevice::WriteOnly, ReplacingFile::Use::Output)
         || outputs.output()->device().write(Newer) != Newer.size())
         return {};
     const std::shared_ptr<const Folder> in = Folder::open(QFile::encodeName(dir->filePath("in")));
@@ -121,7 +141,8 @@ std::vector<ReplacingFile *> TestRunOutputs::writeAll(RunOutputs &outputs, int c
     for (int i = 0; i < copies; ++i) {
         if (!writeFile(copyPath(i), Earlier))
             return {};
-        std::unique_ptr<ReplacingFile> copy = outputs.openCopy(in, QFile::encodeName(QFileInfo(copyPath(i)).fileName()));
+        std::unique_ptr<ReplacingFile> copy =
+            outputs.openCopy({in, QFile::encodeName(QFileInfo(copyPath(i)).fileName()), copyPath(i)});
         if (!copy || copy->device().write(Newer) != Newer.size())
             return {};
         made.push_back(copy.get());
@@ -289,36 +310,76 @@ void TestRunOutputs::refusedNamesPutBack_data()
     // mount on it, makes it fail): the names taken go back to the files that
     // had them. Where names can be swapped in one step, where a second name
     // can keep the earlier file instead, and where neither (a memory card's
-    // FAT), whose names are looked at before the first is taken. An output
-    // written in place comes last: a copy's name refused leaves it unwritten.
+    // FAT), whose names are looked at before the first is taken and taken
+    // for good after every other, the output's last. An output written in
+    // place comes last: a copy's name refused leaves it unwritten. Where an
+    // earlier copy cannot be put back, it is kept beside its name, where no
+    // later run removes it, and the commit says so. What the names hold is
+    // looked at as the commit left them: a signal right after it removes
+    // what the run still lists.
     QTest::addColumn<QStringList>("injected");
     QTest::addColumn<int>("fresh");     // the copy that has no earlier file, -1 none
     QTest::addColumn<int>("folderAt");  // the copy whose name becomes a folder before the commit, -1 none
     QTest::addColumn<bool>("inPlace");  // the output has a second name: it is written in place, last
     QTest::addColumn<int>("outcome");
+    // Where each earlier copy is after a commit that failed (none: all put
+    // back): "earlier" put back or never replaced, "gone" replaced for good,
+    // "kept" under "<name>.earlier", "kept hidden" under its hidden name.
+    QTest::addColumn<QStringList>("earlierCopies");
     using O = RunOutputs::Outcome;
     const QStringList noSwap{"renameat2:error=EINVAL"};
     const QStringList noSecondName = noSwap + QStringList{"linkat:error=EPERM", "link:error=EPERM"};
+    // Only the output's folder gives second names: the copies' are taken for good.
+    const QStringList copiesForGood = noSwap + QStringList{"linkat:error=EPERM:when=1..3"};
+    const QStringList none;
+    const QStringList kept{"kept", "kept", "kept"};
     // Three copies, then the output: the second call is the second copy's,
     // the fourth the output's.
-    QTest::newRow("swapped: all taken") << QStringList() << -1 << -1 << false << int(O::Committed);
+    QTest::newRow("swapped: all taken") << QStringList() << -1 << -1 << false << int(O::Committed) << none;
     QTest::newRow("swapped: the second copy refused") << QStringList{"renameat2:error=EBUSY:when=2"} << -1 << -1
-                                                      << false << int(O::CopyFailed);
+                                                      << false << int(O::CopyFailed) << none;
     QTest::newRow("swapped: the output refused after every copy")
-        << QStringList{"renameat2:error=EBUSY:when=4"} << -1 << -1 << false << int(O::NameFailed);
+        << QStringList{"renameat2:error=EBUSY:when=4"} << -1 << -1 << false << int(O::NameFailed) << none;
     QTest::newRow("swapped: a new first copy, the second refused")
-        << QStringList{"renameat2:error=EBUSY:when=2"} << 0 << -1 << false << int(O::CopyFailed);
-    QTest::newRow("swapped: the output in place, all taken") << QStringList() << -1 << -1 << true << int(O::Committed);
+        << QStringList{"renameat2:error=EBUSY:when=2"} << 0 << -1 << false << int(O::CopyFailed) << none;
+    QTest::newRow("swapped: the output in place, all taken")
+        << QStringList() << -1 << -1 << true << int(O::Committed) << none;
     QTest::newRow("swapped: the output in place, the second copy refused")
-        << QStringList{"renameat2:error=EBUSY:when=2"} << -1 << -1 << true << int(O::CopyFailed);
-    QTest::newRow("second names: all taken") << noSwap << 1 << -1 << false << int(O::Committed);
+        << QStringList{"renameat2:error=EBUSY:when=2"} << -1 << -1 << true << int(O::CopyFailed) << none;
+    // The output refused, and then the last copy's swap back (the fifth
+    // call), or every call after: a plain name that replaces nothing keeps
+    // the earlier copy, or where that is refused too, its hidden name.
+    QTest::newRow("swapped: the output refused, the last copy not swapped back")
+        << QStringList{"renameat2:error=EBUSY:when=4..5"} << -1 << -1 << false << int(O::NameFailed)
+        << QStringList{"earlier", "earlier", "kept"};
+    QTest::newRow("swapped: the output refused, no copy swapped back nor renamed")
+        << QStringList{"renameat2:error=EBUSY:when=4+"} << -1 << -1 << false << int(O::NameFailed)
+        << QStringList{"kept hidden", "kept hidden", "kept hidden"};
+    QTest::newRow("second names: all taken") << noSwap << 1 << -1 << false << int(O::Committed) << none;
     QTest::newRow("second names: the second copy refused")
-        << noSwap + QStringList{"renameat:error=EBUSY:when=2"} << -1 << -1 << false << int(O::CopyFailed);
+        << noSwap + QStringList{"renameat:error=EBUSY:when=2"} << -1 << -1 << false << int(O::CopyFailed) << none;
     QTest::newRow("second names: the output refused after every copy")
-        << noSwap + QStringList{"renameat:error=EBUSY:when=4"} << -1 << -1 << false << int(O::NameFailed);
-    QTest::newRow("neither: all taken") << noSecondName << 1 << -1 << false << int(O::Committed);
+        << noSwap + QStringList{"renameat:error=EBUSY:when=4"} << -1 << -1 << false << int(O::NameFailed) << none;
+    QTest::newRow("second names: the output refused, no second name moved back")
+        << noSwap + QStringList{"renameat:error=EBUSY:when=4+"} << -1 << -1 << false << int(O::NameFailed) << kept;
+    // The output's name, which can be given back, is taken before any copy's
+    // that cannot: refused, it leaves every copy as it was; a copy refused
+    // after it gives it back, and only the copies taken before stay new.
+    QTest::newRow("copies for good: the output refused")
+        << copiesForGood + QStringList{"renameat:error=EBUSY:when=1"} << -1 << -1 << false << int(O::NameFailed)
+        << none;
+    QTest::newRow("copies for good: the second copy refused")
+        << copiesForGood + QStringList{"renameat:error=EBUSY:when=3"} << -1 << -1 << false << int(O::CopyFailed)
+        << QStringList{"gone", "earlier", "earlier"};
+    QTest::newRow("neither: all taken") << noSecondName << 1 << -1 << false << int(O::Committed) << none;
     QTest::newRow("neither: a folder at the last copy's name")
-        << noSecondName << -1 << 2 << false << int(O::CopyFailed);
+        << noSecondName << -1 << 2 << false << int(O::CopyFailed) << none;
+    QTest::newRow("neither: the output refused after every copy")
+        << noSecondName + QStringList{"renameat:error=EBUSY:when=4"} << -1 << -1 << false << int(O::NameFailed)
+        << QStringList{"gone", "gone", "gone"};
+    QTest::newRow("neither: the second copy refused")
+        << noSecondName + QStringList{"renameat:error=EBUSY:when=2"} << -1 << -1 << false << int(O::CopyFailed)
+        << QStringList{"gone", "earlier", "earlier"};
 }
 
 void TestRunOutputs::refusedNamesPutBack()
@@ -329,6 +390,7 @@ void TestRunOutputs::refusedNamesPutBack()
     QFETCH(int, folderAt);
     QFETCH(bool, inPlace);
     QFETCH(int, outcome);
+    QFETCH(QStringList, earlierCopies);
     // A file without a name takes its hidden name by a link.
     if (unnamed && !injected.filter("linkat").isEmpty())
         QSKIP("a file without a name needs a second name");
@@ -341,7 +403,7 @@ void TestRunOutputs::refusedNamesPutBack()
     QStringList args{"-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", "/dev/null"};
     for (const QString &fault : injected)
         args << "-e" << "inject=" + fault;
-    args << RUNCOMMIT_CHILD;
+    args << RUNCOMMIT_CHILD << "--signal-after";
     if (!unnamed)
         args << "--hidden";
     if (folderAt >= 0)
@@ -353,27 +415,108 @@ void TestRunOutputs::refusedNamesPutBack()
         args << copyPath(i);
     }
     const ToolRun run = runTool(strace, args);
-    QVERIFY2(run.exitCode == outcome,
-             qPrintable(QString::number(run.exitCode) + ' ' + QString::fromLocal8Bit(run.err)));
+    // What the commit said: its outcome, and each earlier file it did not
+    // put back, by path.
+    int said = -1;
+    QMap<QString, QString> notPutBack;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (line.startsWith("outcome "))
+            said = line.mid(8).toInt();
+        else if (line.startsWith("not put back "))
+            notPutBack.insert(QString::fromUtf8(line.mid(13).split('\t').value(0)),
+                              QString::fromUtf8(line.split('\t').value(1)));
+    }
+    QVERIFY2(said == outcome, qPrintable(QString::number(said) + ' ' + QString::fromLocal8Bit(run.err)));
     const bool committed = outcome == int(RunOutputs::Outcome::Committed);
     QCOMPARE(readFile(outputPath()), committed ? Newer : Earlier);
     if (inPlace)
         QCOMPARE(readFile(second), committed ? Newer : Earlier);
     QStringList names;
+    QStringList expectedPaths;
     for (int i = 0; i < Copies; ++i) {
+        const QString name = QFileInfo(copyPath(i)).fileName();
+        const QString earlier = committed ? QString("earlier") : earlierCopies.value(i, "earlier");
         if (i == folderAt) {
             QVERIFY(QFileInfo(copyPath(i)).isDir());
         } else if (i == fresh && !committed) {
             QVERIFY(!QFileInfo::exists(copyPath(i)));
             continue;
         } else {
-            QCOMPARE(readFile(copyPath(i)), committed ? Newer : Earlier);
+            QCOMPARE(readFile(copyPath(i)), committed || earlier != "earlier" ? Newer : Earlier);
         }
-        names << QFileInfo(copyPath(i)).fileName();
+        names << name;
+        if (earlier == "earlier")
+            continue;
+        expectedPaths << copyPath(i);
+        const QString keptAs = notPutBack.value(copyPath(i));
+        if (earlier == "gone") {
+            QVERIFY2(keptAs.isEmpty(), qPrintable(keptAs));
+            continue;
+        }
+        if (earlier == "kept")
+            QCOMPARE(keptAs, name + ".earlier");
+        else
+            QVERIFY2(keptAs.startsWith('.' + name + ".plix-"), qPrintable(keptAs));
+        QCOMPARE(readFile(dir->filePath("in/" + keptAs)), Earlier);
+        names << keptAs;
     }
-    // Nothing else is left beside them: no hidden name, no second name.
+    expectedPaths.sort();
+    QCOMPARE(notPutBack.keys(), expectedPaths);
+    // Nothing else is left beside them: no hidden name, no second name, no
+    // lock file that would let a later run take an earlier file kept under
+    // its hidden name for a dead run's; and a later run's sweep leaves it.
+    names.sort();
     QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"track.out"});
     QCOMPARE(folderEntries(dir->filePath("in")), names);
+    removeDeadRunsLeftovers(*Folder::open(QFile::encodeName(dir->filePath("in"))));
+    QCOMPARE(folderEntries(dir->filePath("in")), names);
+}
+
+void TestRunOutputs::earlierCopiesKeptWhereTheirFolderRefusesEverything()
+{
+    // The copies have their names; then the output, written in place last,
+    // fails (the disk full), and just then the copies' folder refuses every
+    // change (made immutable): no copy goes back, no earlier copy takes a
+    // plain name, and the lock file that would let a later run take their
+    // hidden names for a dead run's cannot be removed. The earlier copies
+    // stay under their hidden names, told, and the lock file, left behind,
+    // keeps every later sweep off them.
+    if (::geteuid() != 0)
+        QSKIP("needs root to make a folder immutable");
+    const QString in = dir->filePath("in");
+    if (!Immutable(QFile::encodeName(dir->filePath("out"))).active())
+        QSKIP("the file system or the user cannot make a folder immutable here");
+    constexpr int Copies = 2;
+    QVERIFY(writeFile(outputPath(), Earlier) && hardLink(outputPath(), dir->filePath("second")));
+    RunOutputs outputs;
+    QCOMPARE(int(writeAll(outputs, Copies).size()), Copies);
+    QCOMPARE(outputs.output()->commitWay(), ReplacingFile::Commit::WriteInPlace);
+    std::unique_ptr<Immutable> frozen;
+    std::unique_ptr<FileSizeLimit> full;
+    {
+        const AtInPlaceWrite refuse([&] {
+            frozen = std::make_unique<Immutable>(QFile::encodeName(in));
+            full = std::make_unique<FileSizeLimit>(0);
+        });
+        QCOMPARE(outputs.commit(*outputs.output(), goOn), RunOutputs::Outcome::WriteFailed);
+    }
+    full.reset();
+    QVERIFY(frozen && frozen->active());
+    frozen.reset();
+    QCOMPARE(int(outputs.notPutBack().size()), Copies);
+    QStringList names = copyNames(Copies);
+    for (const RunOutputs::NotPutBack &copy : outputs.notPutBack()) {
+        const QString name = QFileInfo(copy.path).fileName();
+        QVERIFY2(copy.keptAs.startsWith('.' + name + ".plix-"), qPrintable(copy.keptAs));
+        QCOMPARE(readFile(copy.path), Newer);
+        QCOMPARE(readFile(dir->filePath("in/" + copy.keptAs)), Earlier);
+        names << copy.keptAs;
+    }
+    outputs.clear();
+    const QStringList left = folderEntries(in);
+    QCOMPARE(left.size(), names.size() + 1);  // and the lock file
+    removeDeadRunsLeftovers(*Folder::open(QFile::encodeName(in)));
+    QCOMPARE(folderEntries(in), left);
 }
 
 void TestRunOutputs::folderAfterTheLastLook_data()
