@@ -19,7 +19,8 @@ bool giveAttributes(int to, int from, const FileStatus &was);
 // One writer at a time into an existing file: while a process holds it,
 // another that writes into the same file in place waits for it. The kernel
 // drops it with its holder (the descriptor closed, the process gone), so a
-// killed run never keeps the file from others.
+// killed run never keeps the file from others. Where the file system keeps
+// no locks, each writes as a plain open would.
 class InPlaceWriteLock
 {
 public:
@@ -30,11 +31,14 @@ public:
     ~InPlaceWriteLock();
     InPlaceWriteLock(const InPlaceWriteLock &) = delete;
     InPlaceWriteLock &operator=(const InPlaceWriteLock &) = delete;
+    // Whether the file is this process's to write into: locked, or on a
+    // file system that keeps no locks, where nothing can be.
     bool held() const { return m_held; }
 
 private:
     int m_fd;
     bool m_held = false;
+    bool m_locked = false;
 };
 
 // Takes the room that `size` bytes will need in the existing file `fd`

@@ -219,6 +219,13 @@ InPlaceWriteLock::InPlaceWriteLock(int fd, const HeldFileWait *wait) : m_fd(fd)
     // itself, so the two exclude each other, and neither excludes a writer
     // that takes no lock, as a plain open would not.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_held = m_locked = true;
+        return;
+    }
+    // A file system that keeps no locks (a network share whose lock service
+    // does not answer): the file is written as a plain open writes it, by
+    // whoever writes it, which is all any writer there can do.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
         m_held = true;
         return;
     }
@@ -228,7 +235,7 @@ InPlaceWriteLock::InPlaceWriteLock(int fd, const HeldFileWait *wait) : m_fd(fd)
     if (wait && wait->bell) {
         if (wait->told)
             wait->told(true);
-        m_held = waitForFileLock(fd, *wait) == LockWait::Taken;
+        m_held = m_locked = waitForFileLock(fd, *wait) == LockWait::Taken;
         if (wait->told)
             wait->told(false);
         return;
@@ -237,12 +244,12 @@ InPlaceWriteLock::InPlaceWriteLock(int fd, const HeldFileWait *wait) : m_fd(fd)
     do
         locked = ::flock(fd, LOCK_EX);
     while (locked != 0 && errno == EINTR);
-    m_held = locked == 0;
+    m_held = m_locked = locked == 0;
 }
 
 InPlaceWriteLock::~InPlaceWriteLock()
 {
-    if (m_held)
+    if (m_locked)
         ::flock(m_fd, LOCK_UN);
 }
 

@@ -355,21 +355,25 @@ bool ReplacingFile::giveBackName()
         back = true;
         break;
     case Taken::Exchanged:
-        // The new file has the hidden name again, and goes with it below.
-        back = back || hiddenName.exchangeWith(t.name);
-        // Where it could not be swapped back, the hidden name holds what
-        // stood there: the user's file, which no sweep may take for a run's.
-        if (!back)
-            keepEarlier(hiddenName);
+        // The hidden name holds what stood there: the user's file. Where the
+        // name is no longer this file's, whatever took it may be another
+        // run's new file that fails in turn and puts this run's back: the
+        // user's file is never removed on a guess, but kept where the user
+        // finds it, as where it could not be swapped back. No sweep may
+        // take it for a run's.
+        // Swapped back, the new file has the hidden name again, and goes
+        // below.
+        if ((back = ours && hiddenName.exchangeWith(t.name)))
+            break;
+        keepEarlier(hiddenName);
         break;
     case Taken::LinkedAside:
-        // The second name alone holds what stood there. Where a file of
-        // another's took the name since, it goes, as that file would have
-        // replaced it.
-        if (!ours)
-            aside.remove();
-        else if (!(back = aside.moveTo(t.name, UnfinishedName::Replacing::Yes)))
+        // The second name alone holds what stood there; kept likewise where
+        // the name is no longer this file's.
+        if (!ours || !(back = aside.moveTo(t.name, UnfinishedName::Replacing::Yes))) {
+            back = false;
             keepEarlier(aside);
+        }
         break;
     case Taken::Fresh: {
         UnfinishedName gone;

@@ -153,6 +153,7 @@ public:
     // How that wait is told and given up. Without it, the wait ends only
     // when the other process lets go, or a signal ends the program.
     void setHeldFileWait(HeldFileWait wait) { heldFileWait = std::move(wait); }
+    const HeldFileWait &heldWait() const { return heldFileWait; }
     // Prepared for its commit and closed where it has a name: a finished
     // file that waits for the commit of others holds no descriptor.
     bool park();

@@ -1,6 +1,7 @@
 #include "runoutputs.h"
 
 #include "endingsignals.h"
+#include "namesteplock.h"
 #include "nativepath.h"
 
 bool RunOutputs::findOutput(const QString &path, const QStringList &sources)
@@ -84,6 +85,15 @@ RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::functio
     // waiting as long as the other run. Only the output is ever written in
     // place: a copy's name is the program's own, and a new file takes it.
     output.holdInPlaceFile();
+    // One run at a time takes and gives back names in each folder of the
+    // commit, so that a run that fails finds each name it took as it left
+    // it. Waited for as the file above, and for the same reason here.
+    std::vector<std::shared_ptr<const Folder>> commitFolders{output.target()->folder};
+    for (const Copy &copy : copies)
+        commitFolders.push_back(copy.file->target()->folder);
+    NameStepLock nameStep;
+    if (!nameStep.lock(std::move(commitFolders), output.heldWait()))
+        return Outcome::Stopped;
     if (!pointOfNoReturn())
         return Outcome::Stopped;
     const auto outputFailed = [&output] { return output.renameFailed() ? Outcome::NameFailed : Outcome::WriteFailed; };

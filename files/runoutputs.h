@@ -12,9 +12,11 @@
 // place comes last of all. A commit that fails after them has replaced
 // those copies for good (by whole repaired copies); it never gives the
 // output's name away. And an earlier file that cannot be put back when the
-// commit fails (the file system refuses the swap back) is kept beside its
-// name under a plain name of its own, or where even that is refused under
-// its hidden name, which no later run then takes for a dead run's.
+// commit fails (the file system refuses the swap back, or another program
+// took the name meanwhile) is kept beside its name under a plain name of
+// its own, or where even that is refused under its hidden name, which no
+// later run then takes for a dead run's. Two runs never take names in one
+// folder at once (namesteplock.h).
 
 #include "fileid.h"
 #include "repairedcopies.h"

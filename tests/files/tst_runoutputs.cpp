@@ -11,11 +11,13 @@
 #include "lockwaiters.h"
 #include "openfiles.h"
 #include "runoutputs.h"
+#include "stopbell.h"
 #include "testfiles.h"
 #include "tools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -88,6 +90,13 @@ private slots:
     void earlierCopiesKeptWhereTheirFolderRefusesEverything();
     void folderAfterTheLastLook_data();
     void folderAfterTheLastLook();
+    void withoutFileLocks_data();
+    void withoutFileLocks();
+    void twoRunsOfOneRecording_data();
+    void twoRunsOfOneRecording();
+    void nameTakenMeanwhile_data();
+    void nameTakenMeanwhile();
+    void stopWhileAnotherRunTakesNames();
 
 private:
     // Takes the output and makes `copies` copies, each over an earlier file,
@@ -104,6 +113,9 @@ private:
         names.sort();
         return names;
     }
+    // runcommit_child with `args`, the call shim preloaded and set as
+    // `settings` say.
+    static void startShimmed(QProcess &p, const QStringList &args, const QMap<QString, QString> &settings);
     std::unique_ptr<QTemporaryDir> dir;
 };
 
@@ -584,6 +596,237 @@ void TestRunOutputs::folderAfterTheLastLook()
     }
     QCOMPARE(folderEntries(dir->filePath("out")), QStringList{"track.out"});
     QCOMPARE(folderEntries(dir->filePath("in")), copyNames(Copies));
+}
+
+void TestRunOutputs::startShimmed(QProcess &p, const QStringList &args, const QMap<QString, QString> &settings)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", PLIX_CALLSHIM);
+    // The sanitizer's runtime comes after the shim.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    for (auto setting = settings.begin(); setting != settings.end(); ++setting)
+        env.insert(setting.key(), setting.value());
+    p.setProcessEnvironment(env);
+    p.start(RUNCOMMIT_CHILD, args);
+}
+
+namespace {
+// Waits until `done` says so, or the guard against a hang runs out (not a
+// measure of speed).
+bool waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 120000)
+            return false;
+        ::usleep(2000);
+    }
+    return true;
+}
+
+// Where names are swapped in one step, and where the file system cannot,
+// so that a second name keeps the earlier file.
+void addNamingRows()
+{
+    QTest::addColumn<bool>("swaps");
+    QTest::newRow("names swapped") << true;
+    QTest::newRow("second names") << false;
+}
+
+// The call shim's settings that hold a run at the first rename to `output`
+// until `hold`, a FIFO made here, is written, and make `mark` then; without
+// swaps, every swap fails as where the file system has none.
+QMap<QString, QString> holdAtRename(const QString &output, const QString &hold, const QString &mark, bool swaps)
+{
+    if (::mkfifo(QFile::encodeName(hold).constData(), 0600) != 0)
+        return {};
+    QMap<QString, QString> settings{{"PLIX_SHIM_CALL", swaps ? "rename" : "rename,exchange"},
+                                    {"PLIX_SHIM_MATCH", '/' + QFileInfo(output).fileName() + '$'},
+                                    {"PLIX_SHIM_HOLD", hold},
+                                    {"PLIX_SHIM_MARK", mark}};
+    if (!swaps)
+        settings.insert("PLIX_SHIM_ERRNO", QString::number(EINVAL));
+    return settings;
+}
+
+// Lets a run held at a call of the shim's (PLIX_SHIM_HOLD) go on.
+bool release(const QString &hold)
+{
+    QFile go(hold);
+    return go.open(QIODevice::WriteOnly) && go.putChar('x');
+}
+} // namespace
+
+void TestRunOutputs::withoutFileLocks_data()
+{
+    // A file system that keeps no locks (a network share whose lock service
+    // does not answer): every flock fails with ENOLCK. The run writes as a
+    // plain open would, its output in place where it has a second name.
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("renamed") << false;
+    QTest::newRow("written in place") << true;
+}
+
+void TestRunOutputs::withoutFileLocks()
+{
+    QFETCH_GLOBAL(bool, unnamed);
+    QFETCH(bool, inPlace);
+    QVERIFY(writeFile(outputPath(), Earlier) && writeFile(copyPath(0), Earlier));
+    if (inPlace)
+        QVERIFY(hardLink(outputPath(), dir->filePath("out/second")));
+    QStringList args;
+    if (!unnamed)
+        args << "--hidden";
+    QProcess p;
+    startShimmed(p, args << outputPath() << copyPath(0), {{"PLIX_SHIM_CALL", "flock"}, {"PLIX_SHIM_ERRNO", QString::number(ENOLCK)}});
+    QVERIFY(p.waitForFinished(120000));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == int(RunOutputs::Outcome::Committed),
+             qPrintable(QString::number(p.exitCode()) + ' ' + p.readAllStandardError()));
+    QCOMPARE(readFile(outputPath()), Newer);
+    QCOMPARE(readFile(copyPath(0)), Newer);
+    if (inPlace)
+        QCOMPARE(readFile(dir->filePath("out/second")), Newer);
+    QCOMPARE(folderEntries(dir->filePath("out")).size(), inPlace ? 2 : 1);
+    QCOMPARE(folderEntries(dir->filePath("in")), copyNames(1));
+}
+
+void TestRunOutputs::twoRunsOfOneRecording_data()
+{
+    // Two runs repair the same recording at once, each into an output of
+    // its own. The first has taken the copy's name and is held at its
+    // output's; the second is started then. Both outputs' names are then
+    // refused (a folder put at each), so both fail: the copy must be as it
+    // was, whether names are swapped or kept by a second name.
+    addNamingRows();
+}
+
+void TestRunOutputs::twoRunsOfOneRecording()
+{
+    QFETCH_GLOBAL(bool, unnamed);
+    QFETCH(bool, swaps);
+    const QStringList outputs{dir->filePath("out/a.out"), dir->filePath("out/b.out")};
+    for (const QString &output : outputs)
+        QVERIFY(writeFile(output, Earlier));
+    QVERIFY(writeFile(copyPath(0), Earlier));
+    QProcess runs[2];
+    QStringList holds;
+    QStringList marks;
+    for (int i = 0; i < 2; ++i) {
+        holds << dir->filePath(QStringLiteral("hold%1").arg(i));
+        marks << dir->filePath(QStringLiteral("held%1").arg(i));
+        const QMap<QString, QString> settings = holdAtRename(outputs[i], holds[i], marks[i], swaps);
+        QVERIFY(!settings.isEmpty());
+        QStringList args;
+        if (!unnamed)
+            args << "--hidden";
+        startShimmed(runs[i], args << outputs[i] << copyPath(0), settings);
+        QVERIFY(runs[i].waitForStarted());
+        // The first held at its output's name; the second there too, or
+        // waiting until it may take names in the copy's folder.
+        const pid_t pid = pid_t(runs[i].processId());
+        QVERIFY2(waitUntil([&] {
+                     return QFileInfo::exists(marks[i]) || (i == 1 && waitsForLock(pid))
+                            || runs[i].state() == QProcess::NotRunning;
+                 }),
+                 "neither held nor waiting");
+        QVERIFY2(runs[i].state() == QProcess::Running, runs[i].readAllStandardError().constData());
+    }
+    for (const QString &output : outputs)
+        QVERIFY(QFile::remove(output) && QDir().mkdir(output));
+    QVERIFY(release(holds[0]));
+    QVERIFY(runs[0].waitForFinished(120000));
+    bool released = false;
+    QVERIFY(waitUntil([&] {
+        if (!released && QFileInfo::exists(marks[1]))
+            released = release(holds[1]);
+        return runs[1].waitForFinished(1);
+    }));
+    for (QProcess &run : runs) {
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == int(RunOutputs::Outcome::NameFailed),
+                 qPrintable(QString::number(run.exitCode()) + ' ' + run.readAllStandardError()));
+    }
+    QCOMPARE(readFile(copyPath(0)), Earlier);
+    QCOMPARE(folderEntries(dir->filePath("in")), copyNames(1));
+    QCOMPARE(folderEntries(dir->filePath("out")), (QStringList{"a.out", "b.out"}));
+}
+
+void TestRunOutputs::nameTakenMeanwhile_data()
+{
+    // Another program puts a file of its own at a copy's name after the run
+    // took it, and the output's name is then refused: the run cannot put
+    // the earlier copy back, and never removes it on a guess; it is kept
+    // beside its name, and the commit says so.
+    addNamingRows();
+}
+
+void TestRunOutputs::nameTakenMeanwhile()
+{
+    QFETCH_GLOBAL(bool, unnamed);
+    QFETCH(bool, swaps);
+    QVERIFY(writeFile(outputPath(), Earlier) && writeFile(copyPath(0), Earlier));
+    const QString hold = dir->filePath("hold");
+    const QString held = dir->filePath("held");
+    const QMap<QString, QString> settings = holdAtRename(outputPath(), hold, held, swaps);
+    QVERIFY(!settings.isEmpty());
+    QStringList args{"--signal-after"};
+    if (!unnamed)
+        args << "--hidden";
+    QProcess p;
+    startShimmed(p, args << outputPath() << copyPath(0), settings);
+    QVERIFY(p.waitForStarted());
+    QVERIFY2(waitUntil([&] { return QFileInfo::exists(held) || p.state() == QProcess::NotRunning; }),
+             "never held");
+    QVERIFY2(QFileInfo::exists(held), p.readAllStandardError().constData());
+    QCOMPARE(readFile(copyPath(0)), Newer);
+    // Renamed over it: a file made after the run's was removed could reuse
+    // its identity.
+    const QString theirs = dir->filePath("theirs");
+    QVERIFY(writeFile(theirs, Theirs));
+    QCOMPARE(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(copyPath(0)).constData()), 0);
+    QVERIFY(QFile::remove(outputPath()) && QDir().mkdir(outputPath()));
+    QVERIFY(release(hold));
+    QVERIFY(p.waitForFinished(120000));
+    const QList<QByteArray> said = p.readAllStandardOutput().split('\n');
+    QVERIFY2(said.contains("outcome " + QByteArray::number(int(RunOutputs::Outcome::NameFailed))),
+             p.readAllStandardError().constData());
+    QCOMPARE(readFile(copyPath(0)), Theirs);
+    QStringList left = folderEntries(dir->filePath("in"));
+    QVERIFY(left.removeAll(QFileInfo(copyPath(0)).fileName()) == 1);
+    // The earlier copy, under the name the commit told.
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(said.contains("not put back " + QFile::encodeName(copyPath(0)) + '\t' + QFile::encodeName(left.at(0))),
+             qPrintable(left.at(0)));
+    QCOMPARE(readFile(dir->filePath("in/" + left.at(0))), Earlier);
+}
+
+void TestRunOutputs::stopWhileAnotherRunTakesNames()
+{
+    // Another run takes names in a copy's folder (it holds the folder's
+    // lock): the run waits, says so, and a stop then ends the wait with
+    // nothing replaced.
+    RunOutputs outputs;
+    QVERIFY(writeAll(outputs, 2).size() == 2);
+    const int other = ::open(QFile::encodeName(dir->filePath("in")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+    StopBell bell;
+    std::atomic<bool> stop{false};
+    std::atomic<int> told{0};
+    outputs.output()->setHeldFileWait({&bell, [&stop] { return stop.load(); }, [&told](bool) { ++told; }});
+    std::atomic<int> outcome{-1};
+    std::thread run([&] { outcome = int(outputs.commit(*outputs.output(), [&stop] { return !stop.load(); })); });
+    const bool waiting = waitUntil([&] { return told.load() > 0 || outcome >= 0; }) && outcome < 0;
+    stop = true;
+    bell.ring();
+    run.join();
+    ::close(other);
+    QVERIFY2(waiting, "the run did not wait for the other run");
+    QCOMPARE(outcome.load(), int(RunOutputs::Outcome::Stopped));
+    QCOMPARE(told.load(), 2);
+    QCOMPARE(readFile(outputPath()), Earlier);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(readFile(copyPath(i)), Earlier);
 }
 
 QTEST_GUILESS_MAIN(TestRunOutputs)

@@ -4,12 +4,19 @@
  *
  *   PLIX_SHIM_CALL      open (open, openat), unlink (unlink, unlinkat),
  *                       mkdir (mkdir, mkdirat), rename (rename, renameat,
- *                       renameat2), sync (fsync, fdatasync) or copy
- *                       (copy_file_range); several, separated by commas
+ *                       renameat2), exchange (renameat2 that swaps two
+ *                       names), sync (fsync, fdatasync), copy
+ *                       (copy_file_range) or flock; several, separated by
+ *                       commas
  *   PLIX_SHIM_MATCH     what the call's path must hold: the folder and name
  *                       of a file opened, removed or made, the new name of a
- *                       rename, the file synced, the target of a copy; a "$"
- *                       at its end: what the path must end with
+ *                       rename, the file synced, the target of a copy, the
+ *                       file or folder locked; a "$" at its end: what the
+ *                       path must end with
+ *   PLIX_SHIM_ERRNO     an error number: each exchange or flock listed in
+ *                       PLIX_SHIM_CALL fails with it instead of being made,
+ *                       whatever its path, as on a file system that cannot
+ *                       swap names or keeps no locks
  *   PLIX_SHIM_SKIP      matching calls let through first (default 0)
  *   PLIX_SHIM_SLEEP_MS  each further matching call waits so long first
  *   PLIX_SHIM_HOLD      a FIFO: the first further matching call waits until
@@ -27,6 +34,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -201,9 +209,22 @@ int mkdir(const char *name, mode_t mode)
     return NEXT(int (*)(const char *, mode_t), "mkdir")(name, mode);
 }
 
+/* The error number the test has every call `call` fail with, or 0 where it
+ * is made. */
+static int failure(const char *call)
+{
+    const char *number = setting("PLIX_SHIM_ERRNO");
+    return number && callIs(call) ? atoi(number) : 0;
+}
+
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
 {
     atCall("rename", toDir, to);
+    const int error = (flags & RENAME_EXCHANGE) ? failure("exchange") : 0;
+    if (error) {
+        errno = error;
+        return -1;
+    }
     return NEXT(int (*)(int, const char *, int, const char *, unsigned int), "renameat2")(fromDir, from, toDir, to,
                                                                                         flags);
 }
@@ -254,4 +275,19 @@ ssize_t copy_file_range(int in, loff_t *inOffset, int out, loff_t *outOffset, si
     }
     return NEXT(ssize_t (*)(int, loff_t *, int, loff_t *, size_t, unsigned int), "copy_file_range")(
         in, inOffset, out, outOffset, length, flags);
+}
+
+int flock(int fd, int operation)
+{
+    if (callIs("flock")) {
+        char path[8192];
+        pathOfDescriptor(fd, path, sizeof path);
+        act(path);
+        const int error = failure("flock");
+        if (error) {
+            errno = error;
+            return -1;
+        }
+    }
+    return NEXT(int (*)(int, int), "flock")(fd, operation);
 }
