@@ -87,12 +87,17 @@ RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::functio
     output.holdInPlaceFile();
     // One run at a time takes and gives back names in each folder of the
     // commit, so that a run that fails finds each name it took as it left
-    // it. Waited for as the file above, and for the same reason here.
+    // it. Waited for here for the same reason as the file above, and given
+    // up alike, but not told: the holder is most likely another run that
+    // commits into the same folder just then, which holds no file of this
+    // run's.
     std::vector<std::shared_ptr<const Folder>> commitFolders{output.target()->folder};
     for (const Copy &copy : copies)
         commitFolders.push_back(copy.file->target()->folder);
+    HeldFileWait untold = output.heldWait();
+    untold.told = nullptr;
     NameStepLock nameStep;
-    if (!nameStep.lock(std::move(commitFolders), output.heldWait()))
+    if (!nameStep.lock(std::move(commitFolders), untold))
         return Outcome::Stopped;
     if (!pointOfNoReturn())
         return Outcome::Stopped;

@@ -803,8 +803,8 @@ void TestRunOutputs::nameTakenMeanwhile()
 void TestRunOutputs::stopWhileAnotherRunTakesNames()
 {
     // Another run takes names in a copy's folder (it holds the folder's
-    // lock): the run waits, says so, and a stop then ends the wait with
-    // nothing replaced.
+    // lock): the run waits, without saying that another program holds its
+    // output, and a stop then ends the wait with nothing replaced.
     RunOutputs outputs;
     QVERIFY(writeAll(outputs, 2).size() == 2);
     const int other = ::open(QFile::encodeName(dir->filePath("in")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -816,14 +816,14 @@ void TestRunOutputs::stopWhileAnotherRunTakesNames()
     outputs.output()->setHeldFileWait({&bell, [&stop] { return stop.load(); }, [&told](bool) { ++told; }});
     std::atomic<int> outcome{-1};
     std::thread run([&] { outcome = int(outputs.commit(*outputs.output(), [&stop] { return !stop.load(); })); });
-    const bool waiting = waitUntil([&] { return told.load() > 0 || outcome >= 0; }) && outcome < 0;
+    const bool waiting = waitUntil([&] { return waitsForLock(::getpid()) || outcome >= 0; }) && outcome < 0;
     stop = true;
     bell.ring();
     run.join();
     ::close(other);
     QVERIFY2(waiting, "the run did not wait for the other run");
     QCOMPARE(outcome.load(), int(RunOutputs::Outcome::Stopped));
-    QCOMPARE(told.load(), 2);
+    QCOMPARE(told.load(), 0);
     QCOMPARE(readFile(outputPath()), Earlier);
     for (int i = 0; i < 2; ++i)
         QCOMPARE(readFile(copyPath(i)), Earlier);
