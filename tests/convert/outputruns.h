@@ -3,7 +3,7 @@
 // recording that every type converts, the run on the calling thread (as a
 // child process that plays another user must run it), and what it showed.
 
-#include "commitobserver.h"
+#include "atcommit.h"
 #include "converter.h"
 #include "convertertest.h"
 #include "datbuilder.h"
@@ -78,30 +78,6 @@ inline Outcome runHere(int type, const QString &output, const QStringList &input
     o.result = c.resultText;
     return o;
 }
-
-// Does `change` to the files once, when the run decides to commit (or
-// reaches another step of it): what another program, or the system, does to
-// them while the run goes on.
-class AtCommit : public CommitObserver
-{
-public:
-    explicit AtCommit(std::function<bool()> change, CommitStep at = CommitStep::Deciding)
-        : change(std::move(change)), at(at)
-    {
-        installCommitObserver(this);
-    }
-    ~AtCommit() override { installCommitObserver(nullptr); }
-    void reached(CommitStep step) override
-    {
-        if (step == at && !done)
-            done = change();
-    }
-    bool done = false;
-
-private:
-    const std::function<bool()> change;
-    const CommitStep at;
-};
 
 // Runs every raw-data type with "/repair" (or "/fixdate") for its scope.
 class RepairSwitch

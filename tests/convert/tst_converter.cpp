@@ -330,21 +330,26 @@ void TestConverter::readError_data()
     QTest::addColumn<bool>("skipping");  // errors already skipped in this run
     QTest::addColumn<QString>("repair"); // "", "/repair" or "/fixdate"
     QTest::addColumn<int>("at");         // where the bad sector lies
-    QTest::newRow("GPX, Yes") << int(FileTypeGpx) << Answer::Yes << false << "" << 800000;
-    QTest::newRow("GPX, No") << int(FileTypeGpx) << Answer::No << false << "" << 800000;
-    QTest::newRow("GPX, Cancel") << int(FileTypeGpx) << Answer::Cancel << false << "" << 800000;
-    QTest::newRow("GPX, errors skipped") << int(FileTypeGpx) << Answer::No << true << "" << 800000;
-    QTest::newRow("GPX, at the header") << int(FileTypeGpx) << Answer::No << false << "" << 0;
-    QTest::newRow("CSV, No") << int(FileTypeCsv) << Answer::No << false << "" << 800000;
-    QTest::newRow("OpenSkipper, No") << int(FileTypeOpenSkipper) << Answer::No << false << "" << 800000;
-    QTest::newRow("LOG, No") << int(FileTypeCanBoat) << Answer::No << false << "" << 800000;
-    QTest::newRow("LOG, Cancel") << int(FileTypeCanBoat) << Answer::Cancel << false << "" << 800000;
-    QTest::newRow("CAN log, No") << int(FileTypeCanLog) << Answer::No << false << "" << 800000;
-    QTest::newRow("devices, No") << int(FileTypeDevices) << Answer::No << false << "" << 800000;
+    QTest::addColumn<int>("goodReads");  // the reads of it that still pass
+    QTest::newRow("GPX, Yes") << int(FileTypeGpx) << Answer::Yes << false << "" << 800000 << 0;
+    QTest::newRow("GPX, No") << int(FileTypeGpx) << Answer::No << false << "" << 800000 << 0;
+    QTest::newRow("GPX, Cancel") << int(FileTypeGpx) << Answer::Cancel << false << "" << 800000 << 0;
+    QTest::newRow("GPX, errors skipped") << int(FileTypeGpx) << Answer::No << true << "" << 800000 << 0;
+    QTest::newRow("GPX, at the header") << int(FileTypeGpx) << Answer::No << false << "" << 0 << 0;
+    QTest::newRow("CSV, No") << int(FileTypeCsv) << Answer::No << false << "" << 800000 << 0;
+    QTest::newRow("OpenSkipper, No") << int(FileTypeOpenSkipper) << Answer::No << false << "" << 800000 << 0;
+    QTest::newRow("LOG, No") << int(FileTypeCanBoat) << Answer::No << false << "" << 800000 << 0;
+    QTest::newRow("LOG, Cancel") << int(FileTypeCanBoat) << Answer::Cancel << false << "" << 800000 << 0;
+    QTest::newRow("CAN log, No") << int(FileTypeCanLog) << Answer::No << false << "" << 800000 << 0;
+    QTest::newRow("devices, No") << int(FileTypeDevices) << Answer::No << false << "" << 800000 << 0;
     // Damaged by the failure, the file is not copied as if it were whole.
-    QTest::newRow("LOG, /repair") << int(FileTypeCanBoat) << Answer::No << false << "/repair" << 800000;
+    QTest::newRow("LOG, /repair") << int(FileTypeCanBoat) << Answer::No << false << "/repair" << 800000 << 0;
     // The recovery scan that "/fixdate" runs first meets it too.
-    QTest::newRow("LOG, /fixdate") << int(FileTypeCanBoat) << Answer::No << false << "/fixdate" << 800000;
+    QTest::newRow("LOG, /fixdate") << int(FileTypeCanBoat) << Answer::No << false << "/fixdate" << 800000 << 0;
+    // A weak sector that passes the conversion's read and the recovery scan,
+    // and fails only when the copy is read: the copy goes all the same.
+    QTest::newRow("LOG, /fixdate, failing in the copy")
+        << int(FileTypeCanBoat) << Answer::No << false << "/fixdate" << 800000 << 2;
 }
 
 void TestConverter::readError()
@@ -354,12 +359,14 @@ void TestConverter::readError()
     QFETCH(bool, skipping);
     QFETCH(QString, repair);
     QFETCH(int, at);
+    QFETCH(int, goodReads);
     const QString unreadable = readfault::childFile();
     if (unreadable.isEmpty()) {
         const QString card = dir->filePath("card.DAT");
         QVERIFY(writeFile(card, readfault::largeRecording(T0).bytes()));
         readfault::BadSector bad;
         bad.at = at;
+        bad.goodReads = goodReads;
         QVERIFY(readfault::runTestInChild(card, bad));
         return;
     }

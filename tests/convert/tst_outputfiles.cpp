@@ -5,6 +5,7 @@
 #include "cardmount.h"
 #include "foldertree.h"
 #include "filesizelimit.h"
+#include "frozenatinplacewrite.h"
 #include "hardlink.h"
 #include "immutable.h"
 #include "lockholder.h"
@@ -657,22 +658,12 @@ void TestOutputFiles::earlierCopiesNotPutBackAreTold()
     const QString output = path("out/out.log");
     QVERIFY(writeFile(output, before) && hardLink(output, path("out/second.log")));
     const RepairSwitch repair;
-    std::unique_ptr<Immutable> frozen;
-    std::unique_ptr<FileSizeLimit> full;
     Outcome o;
     {
-        const AtCommit refuse(
-            [&] {
-                frozen = std::make_unique<Immutable>(QFile::encodeName(in));
-                full = std::make_unique<FileSizeLimit>(0);
-                return true;
-            },
-            CommitStep::WritingInPlace);
+        FrozenAtInPlaceWrite refuse(QFile::encodeName(in));
         o = runHere(FileTypeCanBoat, output, inputs, QString());
+        QVERIFY(refuse.thaw());
     }
-    full.reset();
-    QVERIFY(frozen && frozen->active());
-    frozen.reset();
     QVERIFY(o.result.isEmpty());
     QCOMPARE(o.errors.size(), 3);
     QCOMPARE(o.errors.first(), QString("Error writing to output file."));

@@ -6,10 +6,12 @@
 #include "deadruns.h"
 #include "filesizelimit.h"
 #include "foldertree.h"
+#include "frozenatinplacewrite.h"
 #include "hardlink.h"
 #include "immutable.h"
 #include "lockwaiters.h"
 #include "openfiles.h"
+#include "otheruser.h"
 #include "runoutputs.h"
 #include "stopbell.h"
 #include "testfiles.h"
@@ -53,23 +55,40 @@ bool goOn()
     return true;
 }
 
-// Does `change` once, when the commit begins to write a file in place.
-class AtInPlaceWrite : public CommitObserver
-{
-public:
-    explicit AtInPlaceWrite(std::function<void()> change) : change(std::move(change)) { installCommitObserver(this); }
-    ~AtInPlaceWrite() override { installCommitObserver(nullptr); }
-    void reached(CommitStep step) override
-    {
-        if (step == CommitStep::WritingInPlace && change) {
-            change();
-            change = nullptr;
-        }
-    }
+// A guard against a hang, not a measure of speed.
+constexpr int GuardMs = 120000;
 
-private:
-    std::function<void()> change;
-};
+// Where names are swapped in one step, and where the file system cannot,
+// so that a second name keeps the earlier file.
+void addNamingRows()
+{
+    QTest::addColumn<bool>("swaps");
+    QTest::newRow("names swapped") << true;
+    QTest::newRow("second names") << false;
+}
+
+// The call shim's settings that hold a run at the first rename to `output`
+// until `hold`, a FIFO made here, is written, and make `mark` then; without
+// swaps, every swap fails as where the file system has none.
+QMap<QString, QString> holdAtRename(const QString &output, const QString &hold, const QString &mark, bool swaps)
+{
+    if (::mkfifo(QFile::encodeName(hold).constData(), 0600) != 0)
+        return {};
+    QMap<QString, QString> settings{{"PLIX_SHIM_CALL", swaps ? "rename" : "rename,exchange"},
+                                    {"PLIX_SHIM_MATCH", '/' + QFileInfo(output).fileName() + '$'},
+                                    {"PLIX_SHIM_HOLD", hold},
+                                    {"PLIX_SHIM_MARK", mark}};
+    if (!swaps)
+        settings.insert("PLIX_SHIM_ERRNO", QString::number(EINVAL));
+    return settings;
+}
+
+// Lets a run held at a call of the shim's (PLIX_SHIM_HOLD) go on.
+bool release(const QString &hold)
+{
+    QFile go(hold);
+    return go.open(QIODevice::WriteOnly) && go.putChar('x');
+}
 } // namespace
 
 class TestRunOutputs : public QObject
@@ -493,7 +512,7 @@ void TestRunOutputs::earlierCopiesKeptWhereTheirFolderRefusesEverything()
     // hidden names for a dead run's cannot be removed. The earlier copies
     // stay under their hidden names, told, and the lock file, left behind,
     // keeps every later sweep off them.
-    if (::geteuid() != 0)
+    if (!runningAsRoot())
         QSKIP("needs root to make a folder immutable");
     const QString in = dir->filePath("in");
     if (!Immutable(QFile::encodeName(dir->filePath("out"))).active())
@@ -503,18 +522,11 @@ void TestRunOutputs::earlierCopiesKeptWhereTheirFolderRefusesEverything()
     RunOutputs outputs;
     QCOMPARE(int(writeAll(outputs, Copies).size()), Copies);
     QCOMPARE(outputs.output()->commitWay(), ReplacingFile::Commit::WriteInPlace);
-    std::unique_ptr<Immutable> frozen;
-    std::unique_ptr<FileSizeLimit> full;
     {
-        const AtInPlaceWrite refuse([&] {
-            frozen = std::make_unique<Immutable>(QFile::encodeName(in));
-            full = std::make_unique<FileSizeLimit>(0);
-        });
+        FrozenAtInPlaceWrite refuse(QFile::encodeName(in));
         QCOMPARE(outputs.commit(*outputs.output(), goOn), RunOutputs::Outcome::WriteFailed);
+        QVERIFY(refuse.thaw());
     }
-    full.reset();
-    QVERIFY(frozen && frozen->active());
-    frozen.reset();
     QCOMPARE(int(outputs.notPutBack().size()), Copies);
     QStringList names = copyNames(Copies);
     for (const RunOutputs::NotPutBack &copy : outputs.notPutBack()) {
@@ -560,31 +572,17 @@ void TestRunOutputs::folderAfterTheLastLook()
     }
     const QString hold = dir->filePath("hold");
     const QString held = dir->filePath("held");
-    QVERIFY(::mkfifo(QFile::encodeName(hold).constData(), 0600) == 0);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", PLIX_CALLSHIM);
-    // The sanitizer's runtime comes after the shim.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    env.insert("PLIX_SHIM_CALL", "rename");
-    env.insert("PLIX_SHIM_MATCH", '/' + QFileInfo(name).fileName() + '$');
-    env.insert("PLIX_SHIM_HOLD", hold);
-    env.insert("PLIX_SHIM_MARK", held);
+    const QMap<QString, QString> settings = holdAtRename(name, hold, held, true);
+    QVERIFY(!settings.isEmpty());
     QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(RUNCOMMIT_CHILD, args);
+    startShimmed(p, args, settings);
     QVERIFY(p.waitForStarted());
-    // A guard against a hang, not a measure of speed.
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFileInfo::exists(held) && clock.elapsed() < 120000 && !p.waitForFinished(10)) {
-    }
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(held) || p.state() == QProcess::NotRunning; }, GuardMs));
     QVERIFY2(QFileInfo::exists(held), p.readAllStandardError().constData());
     const QString taken = dir->filePath(name);
     QVERIFY(QFile::remove(taken) && QDir().mkdir(taken));
-    QFile go(hold);
-    QVERIFY(go.open(QIODevice::WriteOnly) && go.putChar('x'));
-    go.close();
-    QVERIFY(p.waitForFinished(120000));
+    QVERIFY(release(hold));
+    QVERIFY(p.waitForFinished(GuardMs));
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == outcome,
              qPrintable(QString::number(p.exitCode()) + ' ' + p.readAllStandardError()));
     QVERIFY(QFileInfo(taken).isDir());
@@ -610,53 +608,6 @@ void TestRunOutputs::startShimmed(QProcess &p, const QStringList &args, const QM
     p.start(RUNCOMMIT_CHILD, args);
 }
 
-namespace {
-// Waits until `done` says so, or the guard against a hang runs out (not a
-// measure of speed).
-bool waitUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 120000)
-            return false;
-        ::usleep(2000);
-    }
-    return true;
-}
-
-// Where names are swapped in one step, and where the file system cannot,
-// so that a second name keeps the earlier file.
-void addNamingRows()
-{
-    QTest::addColumn<bool>("swaps");
-    QTest::newRow("names swapped") << true;
-    QTest::newRow("second names") << false;
-}
-
-// The call shim's settings that hold a run at the first rename to `output`
-// until `hold`, a FIFO made here, is written, and make `mark` then; without
-// swaps, every swap fails as where the file system has none.
-QMap<QString, QString> holdAtRename(const QString &output, const QString &hold, const QString &mark, bool swaps)
-{
-    if (::mkfifo(QFile::encodeName(hold).constData(), 0600) != 0)
-        return {};
-    QMap<QString, QString> settings{{"PLIX_SHIM_CALL", swaps ? "rename" : "rename,exchange"},
-                                    {"PLIX_SHIM_MATCH", '/' + QFileInfo(output).fileName() + '$'},
-                                    {"PLIX_SHIM_HOLD", hold},
-                                    {"PLIX_SHIM_MARK", mark}};
-    if (!swaps)
-        settings.insert("PLIX_SHIM_ERRNO", QString::number(EINVAL));
-    return settings;
-}
-
-// Lets a run held at a call of the shim's (PLIX_SHIM_HOLD) go on.
-bool release(const QString &hold)
-{
-    QFile go(hold);
-    return go.open(QIODevice::WriteOnly) && go.putChar('x');
-}
-} // namespace
 
 void TestRunOutputs::withoutFileLocks_data()
 {
@@ -680,14 +631,14 @@ void TestRunOutputs::withoutFileLocks()
         args << "--hidden";
     QProcess p;
     startShimmed(p, args << outputPath() << copyPath(0), {{"PLIX_SHIM_CALL", "flock"}, {"PLIX_SHIM_ERRNO", QString::number(ENOLCK)}});
-    QVERIFY(p.waitForFinished(120000));
+    QVERIFY(p.waitForFinished(GuardMs));
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == int(RunOutputs::Outcome::Committed),
              qPrintable(QString::number(p.exitCode()) + ' ' + p.readAllStandardError()));
     QCOMPARE(readFile(outputPath()), Newer);
     QCOMPARE(readFile(copyPath(0)), Newer);
     if (inPlace)
         QCOMPARE(readFile(dir->filePath("out/second")), Newer);
-    QCOMPARE(folderEntries(dir->filePath("out")).size(), inPlace ? 2 : 1);
+    QCOMPARE(folderEntries(dir->filePath("out")), (inPlace ? QStringList{"second", "track.out"} : QStringList{"track.out"}));
     QCOMPARE(folderEntries(dir->filePath("in")), copyNames(1));
 }
 
@@ -725,23 +676,27 @@ void TestRunOutputs::twoRunsOfOneRecording()
         // The first held at its output's name; the second there too, or
         // waiting until it may take names in the copy's folder.
         const pid_t pid = pid_t(runs[i].processId());
-        QVERIFY2(waitUntil([&] {
-                     return QFileInfo::exists(marks[i]) || (i == 1 && waitsForLock(pid))
-                            || runs[i].state() == QProcess::NotRunning;
-                 }),
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return QFileInfo::exists(marks[i]) || (i == 1 && waitsForLock(pid))
+                                || runs[i].state() == QProcess::NotRunning;
+                     },
+                     GuardMs),
                  "neither held nor waiting");
         QVERIFY2(runs[i].state() == QProcess::Running, runs[i].readAllStandardError().constData());
     }
     for (const QString &output : outputs)
         QVERIFY(QFile::remove(output) && QDir().mkdir(output));
     QVERIFY(release(holds[0]));
-    QVERIFY(runs[0].waitForFinished(120000));
+    QVERIFY(runs[0].waitForFinished(GuardMs));
     bool released = false;
-    QVERIFY(waitUntil([&] {
-        if (!released && QFileInfo::exists(marks[1]))
-            released = release(holds[1]);
-        return runs[1].waitForFinished(1);
-    }));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!released && QFileInfo::exists(marks[1]))
+                released = release(holds[1]);
+            return runs[1].waitForFinished(1);
+        },
+        GuardMs));
     for (QProcess &run : runs) {
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == int(RunOutputs::Outcome::NameFailed),
                  qPrintable(QString::number(run.exitCode()) + ' ' + run.readAllStandardError()));
@@ -775,8 +730,7 @@ void TestRunOutputs::nameTakenMeanwhile()
     QProcess p;
     startShimmed(p, args << outputPath() << copyPath(0), settings);
     QVERIFY(p.waitForStarted());
-    QVERIFY2(waitUntil([&] { return QFileInfo::exists(held) || p.state() == QProcess::NotRunning; }),
-             "never held");
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(held) || p.state() == QProcess::NotRunning; }, GuardMs));
     QVERIFY2(QFileInfo::exists(held), p.readAllStandardError().constData());
     QCOMPARE(readFile(copyPath(0)), Newer);
     // Renamed over it: a file made after the run's was removed could reuse
@@ -786,7 +740,7 @@ void TestRunOutputs::nameTakenMeanwhile()
     QCOMPARE(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(copyPath(0)).constData()), 0);
     QVERIFY(QFile::remove(outputPath()) && QDir().mkdir(outputPath()));
     QVERIFY(release(hold));
-    QVERIFY(p.waitForFinished(120000));
+    QVERIFY(p.waitForFinished(GuardMs));
     const QList<QByteArray> said = p.readAllStandardOutput().split('\n');
     QVERIFY2(said.contains("outcome " + QByteArray::number(int(RunOutputs::Outcome::NameFailed))),
              p.readAllStandardError().constData());
@@ -816,7 +770,8 @@ void TestRunOutputs::stopWhileAnotherRunTakesNames()
     outputs.output()->setHeldFileWait({&bell, [&stop] { return stop.load(); }, [&told](bool) { ++told; }});
     std::atomic<int> outcome{-1};
     std::thread run([&] { outcome = int(outputs.commit(*outputs.output(), [&stop] { return !stop.load(); })); });
-    const bool waiting = waitUntil([&] { return waitsForLock(::getpid()) || outcome >= 0; }) && outcome < 0;
+    const bool waiting =
+        QTest::qWaitFor([&] { return waitsForLock(::getpid()) || outcome >= 0; }, GuardMs) && outcome < 0;
     stop = true;
     bell.ring();
     run.join();

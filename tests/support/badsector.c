@@ -11,6 +11,9 @@
  *                    returns the bytes before the region, as the system's
  *                    page cache does, and only a read that starts in the
  *                    region fails
+ *   PLIX_BAD_GOOD_READS  the reads that reach into the region and still pass
+ *                    before it fails (default 0): a weak sector that gives
+ *                    out as it is read again
  *
  * Built without the sanitizers: it is loaded into their runtime's programs
  * and into plain ones alike. */
@@ -61,6 +64,10 @@ static long long readable(int fd, long long offset, size_t count)
         return (long long)count;
     const long long end = offset + (long long)count;
     if (end <= from || offset >= to)
+        return (long long)count;
+    static long reads;
+    const char *good = setting("PLIX_BAD_GOOD_READS");
+    if (good && __atomic_add_fetch(&reads, 1, __ATOMIC_SEQ_CST) <= atol(good))
         return (long long)count;
     const char *whole = setting("PLIX_BAD_WHOLE");
     if (offset >= from || (whole && strcmp(whole, "1") == 0))

@@ -43,6 +43,7 @@ QProcessEnvironment environment(const QString &file, const BadSector &bad)
     env.insert("PLIX_BAD_AT", QString::number(bad.at));
     env.insert("PLIX_BAD_LENGTH", QString::number(bad.length));
     env.insert("PLIX_BAD_WHOLE", bad.wholeReadFails ? "1" : "0");
+    env.insert("PLIX_BAD_GOOD_READS", QString::number(bad.goodReads));
     return env;
 }
 

@@ -23,6 +23,9 @@ struct BadSector {
     // as the system's page cache does, and only a read that starts in the
     // region fails.
     bool wholeReadFails = false;
+    // The reads that reach into the region and still pass before it fails:
+    // a weak sector that gives out as it is read again.
+    int goodReads = 0;
 };
 
 // A recording of some 1.7 MB, which the reader takes in several blocks: 20
