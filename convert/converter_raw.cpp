@@ -107,7 +107,7 @@ void Converter::finishRaw(RawRun &raw)
         break;
     case CommitOutcome::Stopped:
     case CommitOutcome::CopyFailed:
-        return;  // nothing replaced; the message is out
+        return;  // nothing replaced but copies a memory card took for good; the message is out
     case CommitOutcome::WriteFailed:
     case CommitOutcome::NameFailed:
         rawWriteFailed(raw);

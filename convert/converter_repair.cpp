@@ -70,8 +70,8 @@ bool Converter::repairedCopiesClear()
     // A copy that the run will make, where it could not be made (where a
     // plain open would not make it, or over a file that only a write into
     // it could replace), is refused now rather than after its recording was
-    // read. Whether it
-    // will be made is asked only of the recordings whose copy could not be.
+    // read. Whether it will be made is asked only of the recordings whose
+    // copy could not be.
     for (const QString &input : qAsConst(files)) {
         const CopyPlace place = repairedCopyPlace(input);
         if (!copyPlaceWritable(place) && copyWillBeMade(input)) {

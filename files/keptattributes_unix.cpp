@@ -217,34 +217,20 @@ InPlaceWriteLock::InPlaceWriteLock(int fd, const HeldFileWait *wait) : m_fd(fd)
 {
     // The open file description's own lock: another run opened the file
     // itself, so the two exclude each other, and neither excludes a writer
-    // that takes no lock, as a plain open would not.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        m_held = m_locked = true;
-        return;
-    }
-    // A file system that keeps no locks (a network share whose lock service
-    // does not answer): the file is written as a plain open writes it, by
+    // that takes no lock, as a plain open would not. Where the file system
+    // keeps no locks, the file is written as a plain open writes it, by
     // whoever writes it, which is all any writer there can do.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+    switch (takeFileLock(fd, wait)) {
+    case LockTaken::Locked:
+        m_held = m_locked = true;
+        break;
+    case LockTaken::NoLocks:
         m_held = true;
-        return;
+        break;
+    case LockTaken::GivenUp:
+    case LockTaken::Failed:
+        break;
     }
-    if (errno != EWOULDBLOCK)
-        return;
-    // Another program holds it: a wait that may be long.
-    if (wait && wait->bell) {
-        if (wait->told)
-            wait->told(true);
-        m_held = m_locked = waitForFileLock(fd, *wait) == LockWait::Taken;
-        if (wait->told)
-            wait->told(false);
-        return;
-    }
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    m_held = m_locked = locked == 0;
 }
 
 InPlaceWriteLock::~InPlaceWriteLock()

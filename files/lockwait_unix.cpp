@@ -81,3 +81,35 @@ LockWait waitForFileLock(int fd, const HeldFileWait &wait)
         return LockWait::Taken;
     return gaveUp ? LockWait::GivenUp : LockWait::Failed;
 }
+
+LockTaken takeFileLock(int fd, const HeldFileWait *wait)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return LockTaken::Locked;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
+        return LockTaken::NoLocks;
+    if (errno != EWOULDBLOCK)
+        return LockTaken::Failed;
+    // Another program holds it: a wait that may be long.
+    if (wait && wait->bell) {
+        if (wait->told)
+            wait->told(true);
+        const LockWait waited = waitForFileLock(fd, *wait);
+        if (wait->told)
+            wait->told(false);
+        switch (waited) {
+        case LockWait::Taken:
+            return LockTaken::Locked;
+        case LockWait::GivenUp:
+            return LockTaken::GivenUp;
+        case LockWait::Failed:
+            break;
+        }
+        return LockTaken::Failed;
+    }
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0 ? LockTaken::Locked : LockTaken::Failed;
+}

@@ -25,8 +25,10 @@ public:
 
     // Locks each of `folders` once, in the order of their identities, so
     // that two runs that share folders never wait for each other in a
-    // circle. Another run that holds one is waited for, told and given up
-    // as `wait` says (lockwait.h): false when given up, with nothing held. A folder
+    // circle. Another run that holds one is waited for and given up as
+    // `wait` says (lockwait.h), but not told: the holder is most likely
+    // another run that commits into the same folder just then. False when
+    // given up, with nothing held. A folder
     // whose file system keeps no locks, or that this user may not open for
     // reading, is gone on with unlocked: such a run is as safe as one
     // without this lock, since a name another took meanwhile keeps the

@@ -5,39 +5,9 @@
 #include "uniquefd.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <tuple>
 #include <utility>
-
-namespace {
-enum class Locked { Yes, NoLocks, GivenUp };
-
-// The exclusive lock of the open folder `fd`.
-Locked lockFolder(int fd, const HeldFileWait &wait)
-{
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return Locked::Yes;
-    if (errno != EWOULDBLOCK)
-        return Locked::NoLocks;
-    if (wait.bell) {
-        if (wait.told)
-            wait.told(true);
-        const LockWait waited = waitForFileLock(fd, wait);
-        if (wait.told)
-            wait.told(false);
-        if (waited == LockWait::GivenUp)
-            return Locked::GivenUp;
-        return waited == LockWait::Taken ? Locked::Yes : Locked::NoLocks;
-    }
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    return locked == 0 ? Locked::Yes : Locked::NoLocks;
-}
-} // namespace
 
 NameStepLock::~NameStepLock()
 {
@@ -52,6 +22,10 @@ void NameStepLock::unlock()
 bool NameStepLock::lock(std::vector<std::shared_ptr<const Folder>> folders, const HeldFileWait &wait)
 {
     unlock();
+    // Not told: the holder is most likely another run that commits into the
+    // same folder just then, which holds no file of this run's.
+    HeldFileWait untold = wait;
+    untold.told = nullptr;
     std::vector<std::pair<FileId, std::shared_ptr<const Folder>>> byId;
     for (std::shared_ptr<const Folder> &folder : folders) {
         if (!folder)
@@ -73,13 +47,14 @@ bool NameStepLock::lock(std::vector<std::shared_ptr<const Folder>> folders, cons
         UniqueFd fd(::openat(folder.second->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!fd.valid())
             continue;
-        switch (lockFolder(fd.get(), wait)) {
-        case Locked::Yes:
+        switch (takeFileLock(fd.get(), &untold)) {
+        case LockTaken::Locked:
             held.push_back(std::move(fd));
             break;
-        case Locked::NoLocks:
+        case LockTaken::NoLocks:
+        case LockTaken::Failed:
             break;
-        case Locked::GivenUp:
+        case LockTaken::GivenUp:
             unlock();
             return false;
         }

@@ -9,9 +9,11 @@
 //
 // A replaced file keeps its owner, group, permissions, ACL and extended
 // attributes. Where a new file cannot have them (an owner or group this user
-// cannot give, an attribute this user cannot set) or where the file has
-// further names (hard links), the finished file is written into the
-// existing one at the commit instead, after room for it was taken.
+// cannot give, an attribute this user cannot set), where the file has
+// further names (hard links), or where this user may not rename over it
+// (another user's file in a folder with the sticky bit), the finished file
+// is written into the existing one at the commit instead, after room for it
+// was taken.
 
 #include "commitobserver.h"
 #include "outputtarget.h"

@@ -3,8 +3,9 @@
 // files that say whose they are. A name carries the id of a lock its run
 // holds in the same folder (runlock.h) for as long as it may write there;
 // the system drops the lock when the run ends, however it ends. A name
-// whose lock can be taken, or whose lock file is gone, is a dead run's. The
-// mark only tells the program's names from the user's own files.
+// whose lock file is there and can be locked is a dead run's; one whose
+// lock file is gone may be the user's own file, and stays. The mark only
+// tells the program's names from the user's own files.
 
 #include <QByteArray>
 

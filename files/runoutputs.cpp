@@ -88,16 +88,12 @@ RunOutputs::Outcome RunOutputs::commit(ReplacingFile &output, const std::functio
     // One run at a time takes and gives back names in each folder of the
     // commit, so that a run that fails finds each name it took as it left
     // it. Waited for here for the same reason as the file above, and given
-    // up alike, but not told: the holder is most likely another run that
-    // commits into the same folder just then, which holds no file of this
-    // run's.
+    // up alike.
     std::vector<std::shared_ptr<const Folder>> commitFolders{output.target()->folder};
     for (const Copy &copy : copies)
         commitFolders.push_back(copy.file->target()->folder);
-    HeldFileWait untold = output.heldWait();
-    untold.told = nullptr;
     NameStepLock nameStep;
-    if (!nameStep.lock(std::move(commitFolders), untold))
+    if (!nameStep.lock(std::move(commitFolders), output.heldWait()))
         return Outcome::Stopped;
     if (!pointOfNoReturn())
         return Outcome::Stopped;
