@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -22,10 +23,7 @@ namespace {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(1);
-    int locked;
-    do
-        locked = ::flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
+    const int locked = ::flock(fd, LOCK_EX);
     const char taken = 1;
     ::_exit(locked == 0 && ::write(said, &taken, 1) == 1 ? 0 : 1);
 }
@@ -42,9 +40,19 @@ LockWait waitForFileLock(int fd, const HeldFileWait &wait)
     UniqueFd heard(ends[0]);
     UniqueFd said(ends[1]);
     const pid_t parent = ::getpid();
+    // The child is born with every signal held back, and keeps them so: a
+    // signal meant for the run (Ctrl+C to the whole group, a kill of the
+    // wrong process) must not run the run's own handlers in this copy of it,
+    // which would remove the run's unfinished names while the run goes on.
+    // Only SIGKILL ends it, from the run or with it.
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t child = ::fork();
     if (child == 0)
         lockInChild(fd, said.get(), parent);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     said.reset();
     if (child < 0)
         return LockWait::Failed;

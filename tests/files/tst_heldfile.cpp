@@ -32,9 +32,26 @@ enum class Then {
     Stop,                // the user stops the run
     RingWithoutStop,     // the bell rings, but no stop was asked for; then the program ends
     WaiterKilled,        // the process that waits for the lock is killed from outside
+    WaiterSignalled,     // that process is sent a signal that ends a program; then the program ends
     StoppedBefore,       // the stop came before the wait began
     NobodyHolds,         // no program holds the file: no wait at all
 };
+
+// Whether `signal` waits, held back, at the process `pid`, or the process
+// is gone (as the signal's default action ends it).
+bool signalPendingOrGone(pid_t pid, int signal)
+{
+    const QByteArray status = readFile("/proc/" + QByteArray::number(pid) + "/status");
+    if (status.isEmpty() || status.contains("\nState:\tZ"))
+        return true;
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("ShdPnd:") || line.startsWith("SigPnd:")) {
+            if (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (signal - 1)))
+                return true;
+        }
+    }
+    return false;
+}
 } // namespace
 Q_DECLARE_METATYPE(Then)
 
@@ -56,6 +73,7 @@ void TestHeldFile::waitForTheHolder_data()
     QTest::newRow("a stop while waiting") << Then::Stop << false << waited;
     QTest::newRow("the bell without a stop") << Then::RingWithoutStop << true << waited;
     QTest::newRow("the waiting process killed") << Then::WaiterKilled << false << waited;
+    QTest::newRow("the waiting process sent SIGTERM") << Then::WaiterSignalled << true << waited;
     QTest::newRow("a stop before the wait") << Then::StoppedBefore << false << waited;
     QTest::newRow("nobody holds the file") << Then::NobodyHolds << true << std::vector<bool>();
 }
@@ -110,6 +128,7 @@ void TestHeldFile::waitForTheHolder()
     // Told, and the wait is in the kernel's list of lock waiters.
     const bool waiting = then == Then::StoppedBefore || then == Then::NobodyHolds
                          || QTest::qWaitFor([&] { return !toldNow().empty() && !waitersOn(path).isEmpty(); }, GuardMs);
+    bool signalSeen = true;
     if (waiting) {
         switch (then) {
         case Then::HolderEnds:
@@ -127,6 +146,15 @@ void TestHeldFile::waitForTheHolder()
             for (pid_t waiter : waitersOn(path))
                 ::kill(waiter, SIGKILL);
             break;
+        case Then::WaiterSignalled:
+            // Held back, not taken: the run's wait goes on.
+            for (pid_t waiter : waitersOn(path)) {
+                ::kill(waiter, SIGTERM);
+                signalSeen = signalSeen
+                             && QTest::qWaitFor([waiter] { return signalPendingOrGone(waiter, SIGTERM); }, GuardMs);
+            }
+            holder->letGo();
+            break;
         case Then::StoppedBefore:
         case Then::NobodyHolds:
             break;
@@ -134,7 +162,7 @@ void TestHeldFile::waitForTheHolder()
         // A stop does not wait for the program that holds the file: it
         // still runs when the wait has ended, and no process of the run
         // waits on.
-        QTest::qWaitFor([&done] { return done.load(); }, GuardMs);
+        static_cast<void>(QTest::qWaitFor([&done] { return done.load(); }, GuardMs));
     }
     const bool ended = done;
     const bool endedWhileHeld = ended && holder && holder->running();
@@ -144,6 +172,7 @@ void TestHeldFile::waitForTheHolder()
         holder->letGo();
     committer.join();
     QVERIFY2(waiting, "the commit did not wait for the program that holds the file");
+    QVERIFY2(signalSeen, "the signal neither reached the waiting process nor ended it");
     QVERIFY2(ended, "the wait did not end");
     QCOMPARE(commitDone, committed);
     if (!committed && then != Then::WaiterKilled)
