@@ -163,6 +163,10 @@ void TestReadErrors::badSector()
     QFETCH(int, type);
     QFETCH(QString, where);
     QFETCH(bool, wholeReadFails);
+    if (type == TypeLogBook) {
+        // The log book's content is compared as its archive holds it.
+        PLIX_REQUIRE_TOOL(unzip, "unzip");
+    }
     const QByteArray withEnd = readfault::largeRecording(T0).bytes();
     const QByteArray withoutEnd = readfault::largeRecording(T0, false).bytes();
     QCOMPARE(withoutEnd, withEnd.left(withoutEnd.size()));

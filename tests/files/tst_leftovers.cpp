@@ -54,7 +54,7 @@ pid_t holdLock(const QString &folder, const QByteArray &lockId, uid_t uid = 0)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
-        const bool user = uid == 0 || (::setgroups(0, nullptr) == 0 && ::setgid(OtherGid) == 0 && ::setuid(uid) == 0);
+        const bool user = uid == 0 || becomeUser(uid);
         const int fd = user ? ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600) : -1;
         const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
         [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);

@@ -94,6 +94,17 @@ QByteArray pattern(int size)
         b[i] = char((i * 7 + i / 251) & 0xFF);
     return b;
 }
+
+// Everything `block` gives from `from` on, taken `chunk` bytes a read.
+QByteArray readAllFrom(BlockBuffer &block, qint64 from, int chunk)
+{
+    block.seek(from);
+    std::vector<unsigned char> out(static_cast<size_t>(chunk));
+    QByteArray got;
+    for (int n; (n = block.read(out.data(), chunk)) > 0;)
+        got.append(reinterpret_cast<const char *>(out.data()), n);
+    return got;
+}
 } // namespace
 
 void TestBlockBuffer::readsLikeTheDevice_data()
@@ -271,14 +282,7 @@ void TestBlockBuffer::badSector()
     QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     BlockBuffer block(blockSize);
     block.attach(&device);
-    std::vector<unsigned char> out(static_cast<size_t>(blockSize));
-    const auto readFrom = [&](qint64 from) {
-        block.seek(from);
-        QByteArray got;
-        for (int n; (n = block.read(out.data(), 270)) > 0;)
-            got.append(reinterpret_cast<const char *>(out.data()), n);
-        return got;
-    };
+    const auto readFrom = [&block](qint64 from) { return readAllFrom(block, from, 270); };
     const QByteArray got = readFrom(0);
     QVERIFY(block.failed());
     QVERIFY2(got.size() <= at && got.size() >= at - at % BlockBuffer::SectorSize, qPrintable(QString::number(got.size())));
@@ -298,14 +302,7 @@ void TestBlockBuffer::worseAfterAJumpBack()
     QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     BlockBuffer block(64);
     block.attach(&device);
-    unsigned char out[64];
-    const auto readFrom = [&](qint64 from) {
-        block.seek(from);
-        QByteArray got;
-        for (int n; (n = block.read(out, 50)) > 0;)
-            got.append(reinterpret_cast<const char *>(out), n);
-        return got;
-    };
+    const auto readFrom = [&block](qint64 from) { return readAllFrom(block, from, 50); };
     QCOMPARE(readFrom(0), data.left(600));
     device.failFrom(300);
     QCOMPARE(readFrom(0), data.left(300));

@@ -28,13 +28,20 @@ inline bool runningAsRoot()
     return ::geteuid() == 0;
 }
 
+// Makes this process (a forked child) the user `uid`, of the unprivileged
+// group, with no further groups. False when the system refused.
+inline bool becomeUser(uid_t uid)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(OtherGid) == 0 && ::setuid(uid) == 0;
+}
+
 // Runs `body` in a child process as the unprivileged user; its result is the
 // child's exit code, or -1 when the child could not be made or ended
 // otherwise. The child ends with _exit: nothing of the test runs twice.
 inline int asOtherUser(const std::function<int()> &body)
 {
     return inForkedChild([&body] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(OtherGid) != 0 || ::setuid(OtherUid) != 0)
+        if (!becomeUser(OtherUid))
             return 125;
         return body();
     });
